@@ -1,0 +1,16 @@
+# One place for the language level, warnings and sanitizers; every target links it.
+add_library(yd_build_settings INTERFACE)
+target_compile_features(yd_build_settings INTERFACE cxx_std_20)
+target_compile_options(yd_build_settings INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_definitions(yd_build_settings INTERFACE
+    QT_NO_URL_CAST_FROM_STRING
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_USE_QSTRINGBUILDER)
+if(YD_WERROR)
+    target_compile_options(yd_build_settings INTERFACE -Werror)
+endif()
+if(YD_SANITIZE)
+    target_compile_options(yd_build_settings INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(yd_build_settings INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,219 @@
+#include "app/session.h"
+
+#include "common/app_paths.h"
+#include "common/codec.h"
+#include "common/list_input.h"
+#include "common/records.h"
+#include "common/safe_name.h"
+#include "common/text_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace yd {
+
+namespace {
+
+const QString kStateFile = QStringLiteral("\\txt\\init.txt");
+const QString kDailyFile = QStringLiteral("\\txt\\d.txt");
+const QString kRosterFile = QStringLiteral("\\选手名单.txt");
+const QString kPlayer1 = QStringLiteral("1号选手");
+const QString kPlayer2 = QStringLiteral("2号选手");
+
+} // namespace
+
+QStringList volumeListEntries()
+{
+    return {QStringLiteral("上卷"), QStringLiteral("下卷")};
+}
+
+QStringList statusListEntries()
+{
+    return {QStringLiteral("已会朗读"), QStringLiteral("正在朗读"), QStringLiteral("等待朗读"),
+            QStringLiteral("全部朗读")};
+}
+
+Session::Session(Paths paths, Clock& clock, PageLauncher& launcher)
+    : m_paths(std::move(paths)), m_clock(clock), m_launcher(launcher)
+{}
+
+QUrl Session::productPageUrl() const
+{
+    return QUrl::fromLocalFile(appPath(m_paths.appFolder, u"\\pages\\guide.html"));
+}
+
+QUrl Session::makerPageUrl() const
+{
+    return QUrl::fromLocalFile(appPath(m_paths.appFolder, u"\\pages\\about.html"));
+}
+
+void Session::DailyWebPage()
+{
+    const QString path = appPath(m_paths.appFolder, kDailyFile);
+    QString stored;
+    if (const std::optional<QString> text = readGbkFile(path)) {
+        ListInput input(*text);
+        if (const std::optional<ListField> field = input.nextField())
+            stored = field->text;
+    }
+    const QString today = m_clock.today().toString(QStringLiteral("MM-dd-yyyy"));
+    if (stored == today)
+        return;
+    // The date is recorded before the page opens, so a browser that hangs or fails cannot make
+    // every later start open the page again that day.
+    writeGbkFile(path, plainLine(today));
+    m_launcher.openPage(productPageUrl());
+}
+
+void Session::LoadPlayerRoster()
+{
+    const std::optional<QString> text = readGbkFile(appPath(m_paths.appFolder, kRosterFile));
+    if (!text) {
+        rosterFallback();
+        return;
+    }
+    m_playerCount = 0;
+    ListInput input(*text);
+    while (!input.atEnd()) {
+        const std::optional<ListField> field = input.nextField();
+        if (!field)
+            break;
+        if (m_playerCount >= kMaxPlayers) {
+            rosterFallback();
+            return;
+        }
+        m_playerNames[m_playerCount] = field->text;
+        ++m_playerCount;
+    }
+}
+
+void Session::rosterFallback()
+{
+    if (!m_paths.rosterFallbackFile.isEmpty()) {
+        QByteArray old;
+        QFile existing(m_paths.rosterFallbackFile);
+        if (existing.open(QIODevice::ReadOnly))
+            old = existing.read(kMaxDataFileBytes);
+        existing.close();
+        const QString added = quotedRecord({kPlayer2}) + quotedRecord({kPlayer1});
+        if (const std::optional<QByteArray> bytes = encodeGbk(added))
+            writeFileAtomically(m_paths.rosterFallbackFile, old + *bytes);
+    }
+    m_playerNames[2] = kPlayer2;
+    m_playerNames[3] = kPlayer1;
+    m_playerCount = 4;
+}
+
+QStringList Session::playerListEntries() const
+{
+    QStringList entries;
+    for (int i = m_playerCount - 1; i >= 0; --i)
+        entries.append(m_playerNames[i]);
+    return entries;
+}
+
+void Session::EnsureStateFile()
+{
+    const QString path = appPath(m_paths.appFolder, kStateFile);
+    if (QFileInfo::exists(path))
+        return;
+    writeGbkFile(path, QStringLiteral("1,1,0\r\n"));
+}
+
+void Session::ReadStateFile()
+{
+    const std::optional<QString> text = readGbkFile(appPath(m_paths.appFolder, kStateFile));
+    if (!text)
+        return;
+    ListInput input(*text);
+
+    // A field that is missing takes its default, so a truncated file behaves like a fresh one.
+    m_state.UserNo = QStringLiteral("1");
+    m_state.userNoIsNumber = true;
+    if (const std::optional<ListField> f = input.nextField()) {
+        const std::optional<qint64> n = f->quoted ? std::nullopt : parseWholeNumber(f->text);
+        m_state.userNoIsNumber = n.has_value();
+        m_state.UserNo = n ? QString::number(*n) : f->text;
+    }
+
+    m_state.BookName = QStringLiteral("1");
+    if (const std::optional<ListField> f = input.nextField()) {
+        const std::optional<qint64> n = f->quoted ? std::nullopt : parseWholeNumber(f->text);
+        m_state.BookName = n ? QString::number(*n) : f->text;
+    }
+
+    m_state.TextGroupFlag = 0;
+    if (const std::optional<ListField> f = input.nextField()) {
+        const std::optional<qint64> n = parseWholeNumber(f->text);
+        if (n && *n >= INT16_MIN && *n <= INT16_MAX)
+            m_state.TextGroupFlag = static_cast<qint16>(*n);
+    }
+}
+
+void Session::WriteStateFile()
+{
+    const QString record =
+        m_state.userNoIsNumber
+            ? quotedRecord(
+                  {m_state.UserNo.toLongLong(), m_state.BookName, qint64{m_state.TextGroupFlag}})
+            : quotedRecord({m_state.UserNo, m_state.BookName, qint64{m_state.TextGroupFlag}});
+    writeGbkFile(appPath(m_paths.appFolder, kStateFile), record);
+}
+
+bool Session::SelectPlayer(const QString& entryText)
+{
+    ReadStateFile();
+    bool taken = false;
+    if (!entryText.isEmpty()) {
+        m_state.username = entryText;
+        if (entryText.size() < 9)
+            m_state.username += QString(9 - entryText.size(), u' ');
+        taken = true;
+        const QString name = trimmedUsername();
+        if (name == kPlayer1) {
+            m_state.UserNo = QStringLiteral("1");
+            m_state.userNoIsNumber = false;
+        } else if (name == kPlayer2) {
+            m_state.UserNo = QStringLiteral("2");
+            m_state.userNoIsNumber = false;
+        }
+    }
+    WriteStateFile();
+    return taken;
+}
+
+void Session::SelectStatusList(const QString& entryText)
+{
+    ReadStateFile();
+    const qsizetype index = statusListEntries().indexOf(entryText);
+    if (index >= 0)
+        m_state.TextGroupFlag = static_cast<qint16>(index);
+    WriteStateFile();
+}
+
+void Session::SelectVolume(const QString& entryText)
+{
+    ReadStateFile();
+    if (entryText == volumeListEntries().at(0))
+        m_state.BookName = QStringLiteral("1");
+    else if (entryText == volumeListEntries().at(1))
+        m_state.BookName = QStringLiteral("2");
+    WriteStateFile();
+}
+
+QString Session::trimmedUsername() const
+{
+    return trimBlanks(m_state.username);
+}
+
+QString Session::avatarPath(const QString& extension) const
+{
+    const QString name = trimmedUsername();
+    if (!isSafeFileNamePart(name))
+        return {};
+    return appPath(m_paths.appFolder, QString(u"\\image\\" + name + extension));
+}
+
+} // namespace yd

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/platform.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace yd {
+
+// The values every window shares for the whole run: player, volume, status list, line group.
+struct SessionState
+{
+    // "1" or "2". A bare number in the state file keeps UserNo numeric until a player is chosen,
+    // and a write before that stores it bare again.
+    QString UserNo;
+    bool userNoIsNumber = false;
+    QString BookName;         // "1" = 上卷, "2" = 下卷
+    qint16 TextGroupFlag = 0; // 0 已会朗读, 1 正在朗读, 2 等待朗读, 3 全部朗读
+    QString username;         // roster name padded with blanks to 9 characters
+    QString flag;             // line-group code "1".."10"; empty until the first choice of the run
+};
+
+inline constexpr int kMaxPlayers = 101;
+
+// Start-up state and its files: the state file, the roster and the daily page. Owned by the
+// application for the whole run, so it survives the home window being closed and loaded again.
+class Session
+{
+public:
+    struct Paths
+    {
+        QString appFolder;
+        // Where the roster fallback appends its two names; nothing reads it.
+        QString rosterFallbackFile;
+    };
+
+    Session(Paths paths, Clock& clock, PageLauncher& launcher);
+
+    SessionState& state() { return m_state; }
+    const SessionState& state() const { return m_state; }
+    const QString& appFolder() const { return m_paths.appFolder; }
+    Clock& clock() const { return m_clock; }
+    PageLauncher& launcher() const { return m_launcher; }
+
+    QUrl productPageUrl() const;
+    QUrl makerPageUrl() const;
+
+    void DailyWebPage();
+
+    void LoadPlayerRoster();
+    // The player list's entries, top first: the roster's last field first.
+    QStringList playerListEntries() const;
+    const std::array<QString, kMaxPlayers>& PlayerNames() const { return m_playerNames; }
+    int PlayerCount() const { return m_playerCount; }
+
+    void EnsureStateFile();
+    void ReadStateFile();
+    void WriteStateFile();
+
+    // The three list handlers without their window parts. SelectPlayer returns whether a name
+    // was taken, in which case the window shows the new avatar.
+    bool SelectPlayer(const QString& entryText);
+    void SelectStatusList(const QString& entryText);
+    void SelectVolume(const QString& entryText);
+
+    // username without its padding.
+    QString trimmedUsername() const;
+    // "\image\<name>.jpg" (or .bmp); empty when the name is unsafe to put in a path.
+    QString avatarPath(const QString& extension) const;
+
+private:
+    void rosterFallback();
+
+    Paths m_paths;
+    Clock& m_clock;
+    PageLauncher& m_launcher;
+    SessionState m_state;
+    std::array<QString, kMaxPlayers> m_playerNames;
+    int m_playerCount = 0;
+};
+
+// The texts of the volume and status lists, in list order.
+QStringList volumeListEntries();
+QStringList statusListEntries();
+
+} // namespace yd

@@ -1,0 +1,54 @@
+#include "app/single_instance.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace yd {
+
+SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent), m_key(key)
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    m_lock = std::make_unique<QLockFile>(dir + u'/' + key + u".lock");
+    // The running copy never refreshes its lock, so no age may make it stale: only a lock whose
+    // owning process is gone is taken over (QLockFile checks the recorded process id).
+    m_lock->setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance()
+{
+    m_server.close();
+}
+
+bool SingleInstance::tryBecomePrimary()
+{
+    if (!m_lock->tryLock(0)) {
+        QLocalSocket socket;
+        socket.connectToServer(m_key);
+        if (socket.waitForConnected(500)) {
+            socket.write("raise\n");
+            socket.waitForBytesWritten(500);
+            socket.disconnectFromServer();
+        }
+        return false;
+    }
+    // The socket of a crashed copy may still be there; the lock proves it is ours to replace.
+    QLocalServer::removeServer(m_key);
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* peer = m_server.nextPendingConnection()) {
+            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+                if (peer->readAll().startsWith("raise"))
+                    emit raiseRequested();
+                peer->disconnectFromServer();
+            });
+            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+        }
+    });
+    m_server.listen(m_key);
+    return true;
+}
+
+} // namespace yd

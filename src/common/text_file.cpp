@@ -1,0 +1,43 @@
+#include "common/text_file.h"
+
+#include "common/codec.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace yd {
+
+std::optional<QString> readGbkFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(kMaxDataFileBytes);
+    // Editors on newer systems save UTF-8 with a byte-order mark; honour it rather than turn a
+    // teacher's roster into mojibake.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    return decodeGbk(bytes);
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool writeGbkFile(const QString& path, const QString& text)
+{
+    const std::optional<QByteArray> bytes = encodeGbk(text);
+    if (!bytes)
+        return false;
+    return writeFileAtomically(path, *bytes);
+}
+
+} // namespace yd

@@ -1,0 +1,53 @@
+#include "reader/volume_text.h"
+
+#include "common/list_input.h"
+#include "common/text_file.h"
+
+namespace yd {
+
+std::optional<QString> volumeFileRelativePath(const QString& bookName)
+{
+    if (bookName == u"1")
+        return QStringLiteral("\\txt\\韵对晨读上卷.txt");
+    if (bookName == u"2")
+        return QStringLiteral("\\txt\\韵对晨读下卷.txt");
+    return std::nullopt;
+}
+
+PieceText readPiece(const QString& volumeFile, int n)
+{
+    PieceText result;
+    if (n <= 0)
+        return result;
+    const std::optional<QString> text = readGbkFile(volumeFile);
+    if (!text) {
+        result.outcome = PieceText::Outcome::Unreadable;
+        return result;
+    }
+    ListInput input(*text);
+    QStringList fields;
+    for (int k = 1; k <= n; ++k) {
+        fields.clear();
+        for (int i = 0; i < kFieldsPerPiece; ++i) {
+            const std::optional<ListField> field = input.nextField();
+            if (!field) {
+                result.outcome = PieceText::Outcome::Unreadable;
+                return result;
+            }
+            fields.append(field->text);
+        }
+    }
+    result.outcome = PieceText::Outcome::Loaded;
+    result.fields = fields;
+    return result;
+}
+
+std::optional<int> longLineFontSize(const QString& textFlag, const QString& line11)
+{
+    if (textFlag != u"6" && textFlag != u"9")
+        return std::nullopt;
+    // Characters, not UTF-16 units, so a character outside the basic plane still counts one.
+    return line11.toUcs4().size() > 13 ? 80 : 90;
+}
+
+} // namespace yd

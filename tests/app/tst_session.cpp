@@ -1,0 +1,284 @@
+#include "app/session.h"
+#include "common/codec.h"
+#include "support/app_folder.h"
+#include "support/fakes.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace yd;
+using namespace yd::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kState = u"\\txt\\init.txt"_s;
+const QString kRoster = u"\\选手名单.txt"_s;
+const QString kDaily = u"\\txt\\d.txt"_s;
+
+struct Fixture
+{
+    AppFolder folder;
+    QTemporaryDir home;
+    FakeClock clock;
+    RecordingPageLauncher launcher;
+    Session session{{folder.path(), home.filePath(u"选手名单.txt"_s)}, clock, launcher};
+};
+
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartCreatesDefaultFile()
+    {
+        Fixture f;
+        f.session.EnsureStateFile();
+        QCOMPARE(f.folder.readBytes(kState), QByteArray("1,1,0\r\n"));
+        f.session.ReadStateFile();
+        QCOMPARE(f.session.state().UserNo, u"1"_s);
+        QVERIFY(f.session.state().userNoIsNumber);
+        // A write before any player is chosen keeps the number bare.
+        f.session.SelectVolume(u"上卷"_s);
+        QCOMPARE(f.folder.readBytes(kState), QByteArray("1,\"1\",0\r\n"));
+        f.session.SelectPlayer(u"1号选手"_s);
+        QCOMPARE(f.folder.readBytes(kState), QByteArray("\"1\",\"1\",0\r\n"));
+    }
+
+    void existingFileIsNotReplaced()
+    {
+        Fixture f;
+        f.folder.writeBytes(kState, "\"2\",\"2\",1\r\n");
+        f.session.EnsureStateFile();
+        QCOMPARE(f.folder.readBytes(kState), QByteArray("\"2\",\"2\",1\r\n"));
+    }
+
+    void readStateFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("userNo");
+        QTest::addColumn<bool>("numeric");
+        QTest::addColumn<QString>("bookName");
+        QTest::addColumn<int>("group");
+        QTest::newRow("default bare") << QByteArray("1,1,0\r\n") << u"1"_s << true << u"1"_s << 0;
+        QTest::newRow("quoted") << QByteArray("\"2\",\"2\",1\r\n") << u"2"_s << false << u"2"_s
+                                << 1;
+        QTest::newRow("quoted group")
+            << QByteArray("\"2\",\"1\",\"3\"\r\n") << u"2"_s << false << u"1"_s << 3;
+        QTest::newRow("out of range group kept")
+            << QByteArray("\"1\",\"1\",7\r\n") << u"1"_s << false << u"1"_s << 7;
+        QTest::newRow("bare LF") << QByteArray("\"2\",\"1\",2\n") << u"2"_s << false << u"1"_s << 2;
+        QTest::newRow("empty file gives defaults") << QByteArray() << u"1"_s << true << u"1"_s << 0;
+        QTest::newRow("truncated after one field")
+            << QByteArray("\"2\",") << u"2"_s << false << u"1"_s << 0;
+        QTest::newRow("group not a number")
+            << QByteArray("\"2\",\"2\",x\r\n") << u"2"_s << false << u"2"_s << 0;
+        QTest::newRow("group overflows 16 bits")
+            << QByteArray("\"2\",\"2\",70000\r\n") << u"2"_s << false << u"2"_s << 0;
+    }
+    void readStateFile()
+    {
+        QFETCH(QByteArray, content);
+        Fixture f;
+        f.folder.writeBytes(kState, content);
+        f.session.ReadStateFile();
+        QTEST(f.session.state().UserNo, "userNo");
+        QTEST(f.session.state().userNoIsNumber, "numeric");
+        QTEST(f.session.state().BookName, "bookName");
+        QTEST(int(f.session.state().TextGroupFlag), "group");
+    }
+
+    void selectReloadsTheOtherFieldsFromTheFile()
+    {
+        Fixture f;
+        f.folder.writeBytes(kState, "\"2\",\"1\",2\r\n");
+        f.session.state().BookName = u"2"_s; // memory disagrees; the file wins
+        f.session.SelectStatusList(u"全部朗读"_s);
+        QCOMPARE(f.folder.readBytes(kState), QByteArray("\"2\",\"1\",3\r\n"));
+        f.session.SelectVolume(u"下卷"_s);
+        QCOMPARE(f.folder.readBytes(kState), QByteArray("\"2\",\"2\",3\r\n"));
+    }
+
+    void groupSevenKeptUntilChosen()
+    {
+        Fixture f;
+        f.folder.writeBytes(kState, "\"1\",\"1\",7\r\n");
+        f.session.SelectPlayer(u"1号选手"_s);
+        f.session.SelectVolume(u"上卷"_s);
+        QCOMPARE(f.folder.readBytes(kState), QByteArray("\"1\",\"1\",7\r\n"));
+        f.session.SelectStatusList(u"正在朗读"_s);
+        QCOMPARE(f.folder.readBytes(kState), QByteArray("\"1\",\"1\",1\r\n"));
+    }
+
+    void usernamePadding_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("username");
+        QTest::newRow("player 1, five blanks") << u"1号选手"_s << u"1号选手     "_s;
+        QTest::newRow("eight characters, one blank")
+            << u"一二三四五六七八"_s << u"一二三四五六七八 "_s;
+        QTest::newRow("nine characters, none")
+            << u"一二三四五六七八九"_s << u"一二三四五六七八九"_s;
+        QTest::newRow("ten characters, none")
+            << u"一二三四五六七八九十"_s << u"一二三四五六七八九十"_s;
+    }
+    void usernamePadding()
+    {
+        QFETCH(QString, entry);
+        Fixture f;
+        f.folder.writeBytes(kState, "\"1\",\"1\",0\r\n");
+        QVERIFY(f.session.SelectPlayer(entry));
+        QTEST(f.session.state().username, "username");
+    }
+
+    void playerNumberFollowsName_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("userNo");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("player 2") << QByteArray("\"1\",\"1\",0\r\n") << u"2号选手"_s << u"2"_s
+                                  << QByteArray("\"2\",\"1\",0\r\n");
+        QTest::newRow("other name keeps the file's number")
+            << QByteArray("\"2\",\"1\",0\r\n") << u"小明"_s << u"2"_s
+            << QByteArray("\"2\",\"1\",0\r\n");
+        QTest::newRow("other name keeps a bare number bare")
+            << QByteArray("2,1,0\r\n") << u"小明"_s << u"2"_s << QByteArray("2,\"1\",0\r\n");
+    }
+    void playerNumberFollowsName()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, entry);
+        Fixture f;
+        f.folder.writeBytes(kState, file);
+        f.session.SelectPlayer(entry);
+        QTEST(f.session.state().UserNo, "userNo");
+        QTEST(f.folder.readBytes(kState), "written");
+    }
+
+    void emptyEntryChangesNothingButRewrites()
+    {
+        Fixture f;
+        f.folder.writeBytes(kState, "2,\"2\",1\r\n");
+        f.session.state().username = u"2号选手     "_s;
+        QVERIFY(!f.session.SelectPlayer(QString()));
+        QCOMPARE(f.session.state().username, u"2号选手     "_s);
+        QCOMPARE(f.session.state().UserNo, u"2"_s);
+        QCOMPARE(f.folder.readBytes(kState), QByteArray("2,\"2\",1\r\n"));
+    }
+
+    void roster_data()
+    {
+        QTest::addColumn<QString>("content"); // empty: no roster file
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<bool>("fallback");
+
+        QTest::newRow("reversed order") << u"\"2号选手\"\r\n\"1号选手\"\r\n"_s
+                                        << QStringList{u"1号选手"_s, u"2号选手"_s} << false;
+        QTest::newRow("missing file")
+            << QString() << QStringList{u"1号选手"_s, u"2号选手"_s, QString(), QString()} << true;
+
+        QString full;
+        QStringList fullEntries;
+        for (int i = 0; i < 101; ++i) {
+            full += u"\"名%1\"\r\n"_s.arg(i);
+            fullEntries.prepend(u"名%1"_s.arg(i));
+        }
+        QTest::newRow("101 fields read whole") << full << fullEntries << false;
+        QTest::newRow("102nd field falls back")
+            << full + u"\"多一个\"\r\n"_s
+            << QStringList{u"1号选手"_s, u"2号选手"_s, u"名1"_s, u"名0"_s} << true;
+        QTest::newRow("bare names, commas split")
+            << u"甲,乙\r\n丙\r\n"_s << QStringList{u"丙"_s, u"乙"_s, u"甲"_s} << false;
+    }
+    void roster()
+    {
+        QFETCH(QString, content);
+        QFETCH(QStringList, entries);
+        QFETCH(bool, fallback);
+        Fixture f;
+        if (!content.isEmpty())
+            f.folder.writeGbk(kRoster, content);
+        f.session.LoadPlayerRoster();
+        QCOMPARE(f.session.playerListEntries(), entries);
+        const QString fallbackFile = f.home.filePath(u"选手名单.txt"_s);
+        QCOMPARE(QFile::exists(fallbackFile), fallback);
+        if (fallback) {
+            QFile written(fallbackFile);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(decodeGbk(written.readAll()), u"\"2号选手\"\r\n\"1号选手\"\r\n"_s);
+        }
+    }
+
+    void fallbackKeepsEntriesOfAnEarlierLoad()
+    {
+        Fixture f;
+        f.folder.writeGbk(kRoster, u"\"甲\"\r\n\"乙\"\r\n"_s);
+        f.session.LoadPlayerRoster();
+        f.folder.remove(kRoster);
+        f.session.LoadPlayerRoster();
+        QCOMPARE(f.session.playerListEntries(),
+                 (QStringList{u"1号选手"_s, u"2号选手"_s, u"乙"_s, u"甲"_s}));
+    }
+
+    void hostileNameNeverReachesAPath_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("climbs out") << u"..\\..\\secret"_s;
+        QTest::newRow("slash") << u"../x"_s;
+        QTest::newRow("control") << u"a\u0007"_s;
+        QTest::newRow("device") << u"CON"_s;
+    }
+    void hostileNameNeverReachesAPath()
+    {
+        QFETCH(QString, name);
+        Fixture f;
+        f.folder.writeBytes(kState, "\"1\",\"1\",0\r\n");
+        f.session.SelectPlayer(name);
+        QVERIFY(f.session.avatarPath(u".jpg"_s).isEmpty());
+    }
+
+    void avatarPathUsesTrimmedName()
+    {
+        Fixture f;
+        f.folder.writeBytes(kState, "\"1\",\"1\",0\r\n");
+        f.session.SelectPlayer(u"2号选手"_s);
+        QCOMPARE(f.session.avatarPath(u".jpg"_s), f.folder.file(u"\\image\\2号选手.jpg"_s));
+    }
+
+    void dailyPage_data()
+    {
+        QTest::addColumn<QByteArray>("stored"); // "-": no file
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("same day") << QByteArray("12-23-2024\r\n") << false;
+        QTest::newRow("earlier day") << QByteArray("12-22-2024\r\n") << true;
+        QTest::newRow("missing file") << QByteArray("-") << true;
+        QTest::newRow("empty file") << QByteArray() << true;
+    }
+    void dailyPage()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, opens);
+        Fixture f;
+        if (stored != "-")
+            f.folder.writeBytes(kDaily, stored);
+        f.session.DailyWebPage();
+        QCOMPARE(f.launcher.opened.size(), opens ? 1 : 0);
+        if (opens)
+            QCOMPARE(f.launcher.opened.first(), f.session.productPageUrl());
+        QCOMPARE(f.folder.readBytes(kDaily),
+                 QByteArray(stored == "-" || opens ? QByteArray("12-23-2024\r\n") : stored));
+        // A second load on the same day opens nothing more.
+        f.session.DailyWebPage();
+        QCOMPARE(f.launcher.opened.size(), opens ? 1 : 0);
+        f.clock.date = f.clock.date.addDays(1);
+        f.session.DailyWebPage();
+        QCOMPARE(f.launcher.opened.size(), opens ? 2 : 1);
+        QCOMPARE(f.folder.readBytes(kDaily), QByteArray("12-24-2024\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"

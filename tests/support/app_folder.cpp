@@ -1,0 +1,88 @@
+#include "support/app_folder.h"
+
+#include "common/app_paths.h"
+#include "common/codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace yd::test {
+
+AppFolder::AppFolder()
+{
+    QDir root(m_dir.path());
+    for (const char* sub : {"txt/1", "txt/2", "image", "pages"})
+        root.mkpath(QString::fromLatin1(sub));
+    for (int b = 1; b <= 2; ++b) {
+        for (int k = 1; k <= 6; ++k) {
+            root.mkpath(QStringLiteral("mp3/%1/%2").arg(b).arg(k));
+            for (int u = 1; u <= 2; ++u)
+                root.mkpath(QStringLiteral("wav/%1/%2/%3").arg(b).arg(u).arg(k));
+        }
+    }
+}
+
+QString AppFolder::file(const QString& relative) const
+{
+    return appPath(m_dir.path(), relative);
+}
+
+void AppFolder::writeBytes(const QString& relative, const QByteArray& bytes) const
+{
+    const QString target = file(relative);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile f(target);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write fixture %s", qPrintable(target));
+    f.write(bytes);
+}
+
+void AppFolder::writeGbk(const QString& relative, const QString& text) const
+{
+    const std::optional<QByteArray> bytes = encodeGbk(text);
+    if (!bytes)
+        qFatal("fixture text is not GBK: %s", qPrintable(relative));
+    writeBytes(relative, *bytes);
+}
+
+QByteArray AppFolder::readBytes(const QString& relative) const
+{
+    QFile f(file(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QString AppFolder::readGbk(const QString& relative) const
+{
+    return decodeGbk(readBytes(relative));
+}
+
+bool AppFolder::exists(const QString& relative) const
+{
+    return QFileInfo::exists(file(relative));
+}
+
+void AppFolder::remove(const QString& relative) const
+{
+    QFile::remove(file(relative));
+}
+
+QString AppFolder::syntheticVolume(int pieces)
+{
+    QString text;
+    for (int p = 1; p <= pieces; ++p) {
+        text += QString::number(p) + u"\r\n";
+        text += QStringLiteral("一 东 其%1\r\n").arg(p);
+        for (int line = 1; line <= 12; ++line) {
+            if (line == 11)
+                text += QStringLiteral("甲乙丙丁，%1戊己庚辛壬癸。\r\n").arg(p % 10);
+            else
+                text += QStringLiteral("p%1-%2。\r\n").arg(p).arg(line);
+        }
+    }
+    return text;
+}
+
+} // namespace yd::test

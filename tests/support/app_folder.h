@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace yd::test {
+
+// A throw-away application folder with the installed folder tree (txt, image, mp3, wav) and
+// helpers to put files into it by the relative paths the program uses ("\txt\init.txt").
+class AppFolder
+{
+public:
+    AppFolder();
+
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& relative) const;
+
+    void writeBytes(const QString& relative, const QByteArray& bytes) const;
+    // Text given in UTF-8 source form, written as GBK.
+    void writeGbk(const QString& relative, const QString& text) const;
+    QByteArray readBytes(const QString& relative) const;
+    QString readGbk(const QString& relative) const;
+    bool exists(const QString& relative) const;
+    void remove(const QString& relative) const;
+
+    // A volume file of 45 records whose fields name their place: "p<N>-<field>", with field 0
+    // the piece number and line 11 (field 12) of 13 characters unless overridden.
+    static QString syntheticVolume(int pieces = 45);
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace yd::test
