@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace yd {
+
+// The reader's player: takes file paths, plays them on its own and never reports a failure to
+// the user. A path replaces whatever is loaded and starts at once; an empty path stops and
+// unloads. A playlist is an ordered queue played back to back from its first item, each item
+// once; a file that is missing or cannot be decoded is skipped.
+class MediaPlayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Stopped, Playing, Paused };
+    Q_ENUM(State)
+
+    using QObject::QObject;
+
+    // Replace-and-start; an empty path stops playback and unloads the media.
+    virtual void setUrl(const QString& path) = 0;
+
+    // A new, empty playlist becomes the current one, replacing any loaded media.
+    virtual void newPlaylist(const QString& name) = 0;
+    virtual int currentPlaylistCount() const = 0;
+    // Inserts a file into the current playlist; an index equal to the count appends it.
+    virtual void insertItem(int index, const QString& path) = 0;
+    // Starts the current playlist from its first item.
+    virtual void play() = 0;
+
+    // Transport for the player's own control bar.
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    virtual void stop() = 0;
+    virtual State state() const = 0;
+    virtual qint64 positionMs() const = 0; // within the item playing
+    virtual qint64 durationMs() const = 0; // of the item playing; 0 when unknown
+    virtual int volume() const = 0;        // 0..100
+    virtual void setVolume(int volume) = 0;
+
+signals:
+    void stateChanged(yd::MediaPlayer::State state);
+    // Emitted a few times a second while playing, never while stopped or paused.
+    void positionChanged(qint64 positionMs);
+    // The item that now plays (its index in the queue); lets a caller follow a queue.
+    void itemStarted(int index, const QString& path);
+};
+
+} // namespace yd
