@@ -1,7 +1,90 @@
+#include "app/app_controller.h"
+#include "app/fonts.h"
+#include "app/platform.h"
+#include "app/session.h"
+#include "app/single_instance.h"
+#include "home/home_window.h"
+#include "reader/media_player.h"
+#include "reader/reader_window.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+using namespace yd;
+
+namespace {
+
+// Where the roster fallback leaves its names: C:\ on Windows as the program always did, the
+// per-user data folder elsewhere (a program has no business writing to a system root there).
+QString rosterFallbackFile()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:/选手名单.txt");
+#else
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dir);
+    return dir + QStringLiteral("/选手名单.txt");
+#endif
+}
+
+// Stands in until the audio engine is wired up.
+class SilentPlayer final : public MediaPlayer
+{
+public:
+    void setUrl(const QString&) override {}
+    void newPlaylist(const QString&) override { m_count = 0; }
+    int currentPlaylistCount() const override { return m_count; }
+    void insertItem(int, const QString&) override { ++m_count; }
+    void play() override {}
+    void pause() override {}
+    void resume() override {}
+    void stop() override {}
+    State state() const override { return State::Stopped; }
+    qint64 positionMs() const override { return 0; }
+    qint64 durationMs() const override { return 0; }
+    int volume() const override { return 50; }
+    void setVolume(int) override {}
+
+private:
+    int m_count = 0;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("yunduichendu"));
+    QApplication::setOrganizationName(QStringLiteral("yunduichendu"));
+    // Windows come and go (home closes while the reader opens); the controller decides when
+    // the program ends.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance(QStringLiteral("yunduichendu-") + qEnvironmentVariable("USER"));
+    if (!instance.tryBecomePrimary())
+        return 0;
+
+    installFontSubstitutions();
+
+    SystemClock clock;
+    DesktopPageLauncher launcher;
+    UserSettingsStore settings;
+    SilentPlayer player;
+    Session session({QCoreApplication::applicationDirPath(), rosterFallbackFile()}, clock,
+                    launcher);
+    AppController controller(session, {clock, launcher, settings, player});
+    QObject::connect(&controller, &AppController::quitRequested, &app, &QApplication::quit);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &controller, [&controller] {
+        QWidget* window = controller.readerWindow()
+                              ? static_cast<QWidget*>(controller.readerWindow())
+                              : static_cast<QWidget*>(controller.homeWindow());
+        if (window) {
+            window->showMaximized();
+            window->raise();
+            window->activateWindow();
+        }
+    });
+    controller.start();
+    return app.exec();
 }

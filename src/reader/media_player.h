@@ -14,7 +14,12 @@ class MediaPlayer : public QObject
     Q_OBJECT
 
 public:
-    enum class State { Stopped, Playing, Paused };
+    enum class State
+    {
+        Stopped,
+        Playing,
+        Paused
+    };
     Q_ENUM(State)
 
     using QObject::QObject;

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/platform.h"
+#include "app/session.h"
+#include "home/home_window.h"
+#include "reader/reader_window.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace yd {
+
+class MediaPlayer;
+
+// What the windows need from the platform; owned by main for the whole run.
+struct AppServices
+{
+    Clock& clock;
+    PageLauncher& launcher;
+    SettingsStore& settings;
+    MediaPlayer& player;
+};
+
+// Owns what outlives the windows (the session, the reader's state) and moves the user between
+// them: the home window closes when a reader opens and is loaded anew when the reader returns.
+// Each window is shown with application modality and reports back by signal, so a test can
+// drive the whole flow step by step without nested event loops.
+class AppController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    AppController(Session& session, AppServices services, QObject* parent = nullptr);
+    ~AppController() override;
+
+    Session& session() { return m_session; }
+    const AppServices& services() const { return m_services; }
+
+    // Program start: loads the home window and shows it as the ordinary main window.
+    void start();
+
+    // A start button: closes the home window, stores the line group and opens the reader.
+    void OpenGroup(const QString& code);
+    // 返回首页: closes the reader and loads the home window again.
+    void ReturnHome();
+    // 退  出: ends the program at once; no window is told and nothing is written.
+    void Exit();
+    // A window was closed by its frame while no other window is open: the program ends.
+    void windowClosedByUser();
+
+    form0* homeWindow() const { return m_home; }
+    lwdy* readerWindow() const { return m_reader; }
+
+signals:
+    // The program should end (the event loop quits; tests watch this instead).
+    void quitRequested();
+
+private:
+    void loadHome(bool modal);
+
+    Session& m_session;
+    AppServices m_services;
+    QPointer<form0> m_home;
+    QPointer<lwdy> m_reader;
+};
+
+} // namespace yd
