@@ -59,6 +59,11 @@ void AppController::Exit()
     emit quitRequested();
 }
 
+void AppController::openRecorder()
+{
+    emit recorderRequested();
+}
+
 void AppController::windowClosedByUser()
 {
     // Home and reader never stand side by side, so the window closing is the last one.

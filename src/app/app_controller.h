@@ -45,6 +45,8 @@ public:
     void ReturnHome();
     // 退  出: ends the program at once; no window is told and nothing is written.
     void Exit();
+    // 我要录音: shows the mini recorder modally over the reader.
+    void openRecorder();
     // A window was closed by its frame while no other window is open: the program ends.
     void windowClosedByUser();
 
@@ -52,6 +54,8 @@ public:
     lwdy* readerWindow() const { return m_reader; }
 
 signals:
+    // Until the recorder window is wired in, openRecorder only announces itself.
+    void recorderRequested();
     // The program should end (the event loop quits; tests watch this instead).
     void quitRequested();
 
