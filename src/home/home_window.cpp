@@ -1,14 +1,273 @@
 #include "home/home_window.h"
 
 #include "app/app_controller.h"
+#include "common/units.h"
+#include "home/picture_button.h"
+#include "resources/art_resources.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
 
 namespace yd {
 
-form0::form0(AppController& app, QWidget* parent) : QWidget(parent), m_app(app) {}
+namespace {
 
-void form0::Form_Load() {}
+// Design client area of the home window, in twips.
+constexpr int kClientWidth = 29910;
+constexpr int kClientHeight = 15465;
+
+QFont designFont(const QString& face, qreal points, bool bold = false)
+{
+    QFont font(face);
+    font.setPointSizeF(points);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+struct PictureSpec
+{
+    const char* name;
+    int left, top, width, height;
+    const char16_t* tooltip;
+    const char* art;
+    const char* group; // the line group it opens
+};
+
+const PictureSpec kPictures[] = {
+    {"Image1", 3840, 2040, 8475, 4635, u"点击进入  一/二字对", "illustration1.svg", "1"},
+    {"Image2", 14280, 2040, 8475, 4575, u"点击进入  二字对", "illustration2.svg", "2"},
+    {"Image3", 3840, 6960, 8475, 4995, u"点击进入 第一段", "illustration3.svg", "7"},
+    {"Image4", 14280, 6960, 8475, 4995, u"点击进入 全文朗读", "illustration4.svg", "10"},
+};
+
+void centreOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+} // namespace
+
+form0::form0(AppController& app, QWidget* parent) : QWidget(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("form0"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    buildControls();
+}
+
+form0::~form0() = default;
+
+void form0::buildControls()
+{
+    resize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
+    const QFont song24 = designFont(QStringLiteral("宋体"), 24);
+    const QFont song36 = designFont(QStringLiteral("宋体"), 36);
+
+    lblTitle = new QLabel(QStringLiteral("童 声 书 房  《韵 对 晨 读》"), this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setGeometry(twipsRect(4680, 0, 17160, 1185));
+    lblTitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblTitle->setFont(designFont(QStringLiteral("黑体"), 48, true));
+    lblTitle->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+
+    Image5 = new QLabel(this);
+    Image5->setObjectName(QStringLiteral("Image5"));
+    Image5->setGeometry(twipsRect(2040, 120, 720, 720));
+    Image5->setPixmap(renderArt(QStringLiteral("logo.svg"), Image5->size()));
+
+    for (const PictureSpec& spec : kPictures) {
+        auto* picture = new PictureButton(this);
+        picture->setObjectName(QString::fromLatin1(spec.name));
+        picture->setGeometry(twipsRect(spec.left, spec.top, spec.width, spec.height));
+        picture->setScaledContents(true);
+        picture->setPixmap(renderArt(QString::fromLatin1(spec.art), picture->size()));
+        picture->setCursor(Qt::PointingHandCursor);
+        picture->setToolTip(QString::fromUtf16(spec.tooltip));
+        const QString group = QString::fromLatin1(spec.group);
+        connect(picture, &PictureButton::clicked, this, [this, group] { m_app.OpenGroup(group); });
+    }
+
+    for (int k = 1; k <= 10; ++k) {
+        auto* button = new QPushButton(QString::number(k), this);
+        button->setObjectName(QStringLiteral("Commandtext%1").arg(k));
+        button->setGeometry(twipsRect(3000 + (k - 1) * 2160, 12240, 1672, 1000));
+        button->setFont(song36);
+        const QString group = QString::number(k);
+        connect(button, &QPushButton::clicked, this, [this, group] { m_app.OpenGroup(group); });
+    }
+
+    Line1 = new QFrame(this);
+    Line1->setObjectName(QStringLiteral("Line1"));
+    // A 6-pixel grey rule from (2880, 13440) to (23880, 13440), centred on the line.
+    Line1->setGeometry(twipsToPixels(2880), twipsToPixels(13440) - 3, twipsToPixels(23880 - 2880),
+                       6);
+    Line1->setStyleSheet(QStringLiteral("background-color: rgb(128, 128, 128); border: none;"));
+
+    Label5 = new QLabel(QStringLiteral("启蒙教育，把握机会； 科学训练，事半功倍； "
+                                       "寓教于乐，新颖趣味；童声书房，伴读成长。"),
+                        this);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setGeometry(twipsRect(3720, 13680, 19815, 735));
+    Label5->setFont(song24);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(twipsRect(9960, 14400, 7440, 615));
+    Label1->setFont(song24);
+    Label1->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
+    Label1->setCursor(Qt::PointingHandCursor);
+    Label1->installEventFilter(this);
+
+    Label4 = new QLabel(QStringLiteral("© 2026 童声书房"), this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setGeometry(twipsRect(25320, 14400, 3345, 615));
+    Label4->setFont(designFont(QStringLiteral("宋体"), 12));
+    Label4->setAlignment(Qt::AlignCenter);
+
+    Image6 = new QLabel(this);
+    Image6->setObjectName(QStringLiteral("Image6"));
+    Image6->setGeometry(twipsRect(25320, 360, 3015, 1800));
+    Image6->setScaledContents(true);
+
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setGeometry(twipsRect(25320, 2640, 3225, 1050));
+    List1->setFont(song24);
+
+    Command4 = new QPushButton(QStringLiteral("软件证书"), this);
+    Command4->setObjectName(QStringLiteral("Command4"));
+    Command4->setGeometry(twipsRect(25320, 3960, 3285, 1000));
+    Command4->setFont(song36);
+    connect(Command4, &QPushButton::clicked, this, &form0::Command4_Click);
+
+    List3 = new QListWidget(this);
+    List3->setObjectName(QStringLiteral("List3"));
+    List3->setGeometry(twipsRect(25320, 6720, 3345, 1050));
+    List3->setFont(song24);
+
+    List2 = new QListWidget(this);
+    List2->setObjectName(QStringLiteral("List2"));
+    List2->setGeometry(twipsRect(25320, 9000, 3345, 2040));
+    List2->setFont(song24);
+
+    Command0 = new QPushButton(QStringLiteral("退  出"), this);
+    Command0->setObjectName(QStringLiteral("Command0"));
+    Command0->setGeometry(twipsRect(25320, 12240, 3344, 1000));
+    Command0->setFont(song36);
+    connect(Command0, &QPushButton::clicked, this, [this] { m_app.Exit(); });
+
+    // The handlers run whenever the selected entry changes, also when the program itself
+    // selects one: HomeLoad relies on that to set the session from the state file.
+    connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); });
+    connect(List2, &QListWidget::currentRowChanged, this, [this] { List2_Click(); });
+    connect(List3, &QListWidget::currentRowChanged, this, [this] { List3_Click(); });
+}
+
+void form0::Form_Load()
+{
+    Session& session = m_app.session();
+    // 1. Caption.
+    setWindowTitle(QStringLiteral("韵对晨读  —  版权所有 © 2026 童声书房"));
+    // 2. The product's page, once a day.
+    session.DailyWebPage();
+    // 3. Roster and player list.
+    session.LoadPlayerRoster();
+    List1->blockSignals(true);
+    List1->clear();
+    List1->addItems(session.playerListEntries());
+    List1->setCurrentRow(-1);
+    List1->blockSignals(false);
+    // 4. Volume and status lists, empty before this step.
+    List3->blockSignals(true);
+    List2->blockSignals(true);
+    List3->clear();
+    List3->addItems(volumeListEntries());
+    List3->setCurrentRow(-1);
+    List2->clear();
+    List2->addItems(statusListEntries());
+    List2->setCurrentRow(-1);
+    List3->blockSignals(false);
+    List2->blockSignals(false);
+    // 5. The link label.
+    Label1->setText(QStringLiteral("童声书房  关于本软件"));
+    // 6, 7. The state file.
+    session.EnsureStateFile();
+    session.ReadStateFile();
+    const SessionState& state = session.state();
+    // 8. The stored player; selecting runs SelectPlayer before step 9.
+    selectEntry(List1,
+                state.UserNo == u"1" ? QStringLiteral("1号选手") : QStringLiteral("2号选手"));
+    // 9.
+    ShowAvatar();
+    // 10. The stored volume (runs SelectVolume).
+    selectEntry(List3,
+                state.BookName == u"1" ? volumeListEntries().at(0) : volumeListEntries().at(1));
+    // 11. The stored status list (runs SelectStatusList); nothing for a value outside 0..3.
+    if (state.TextGroupFlag >= 0 && state.TextGroupFlag <= 3)
+        selectEntry(List2, statusListEntries().at(state.TextGroupFlag));
+}
+
+void form0::selectEntry(QListWidget* list, const QString& text)
+{
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+    if (!found.isEmpty())
+        list->setCurrentItem(found.first());
+}
+
+void form0::List1_Click()
+{
+    const QListWidgetItem* item = List1->currentItem();
+    if (m_app.session().SelectPlayer(item ? item->text() : QString()))
+        ShowAvatar();
+}
+
+void form0::List2_Click()
+{
+    const QListWidgetItem* item = List2->currentItem();
+    m_app.session().SelectStatusList(item ? item->text() : QString());
+}
+
+void form0::List3_Click()
+{
+    const QListWidgetItem* item = List3->currentItem();
+    m_app.session().SelectVolume(item ? item->text() : QString());
+}
+
+void form0::ShowAvatar()
+{
+    const QString path = m_app.session().avatarPath(QStringLiteral(".jpg"));
+    QPixmap picture;
+    // A missing or unreadable picture leaves the box empty.
+    if (!path.isEmpty())
+        picture.load(path);
+    Image6->setPixmap(picture);
+}
+
+void form0::Command4_Click()
+{
+    auto* page = new zhengshu(this);
+    page->show();
+}
+
+bool form0::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
+        m_app.session().launcher().openPage(m_app.session().makerPageUrl());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void form0::unload()
 {
@@ -24,6 +283,23 @@ void form0::closeEvent(QCloseEvent* event)
         deleteLater();
         m_app.windowClosedByUser();
     }
+}
+
+zhengshu::zhengshu(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("zhengshu"));
+    setWindowTitle(QStringLiteral("zhengshu"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Modal over the home window: it takes no input until the page is closed.
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(twipsToPixels(10335), twipsToPixels(14115));
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    // The picture overlaps the client area's top, right and bottom edges a little.
+    Image1->setGeometry(twipsRect(0, -120, 10395, 14265));
+    Image1->setScaledContents(true);
+    Image1->setPixmap(renderArt(QStringLiteral("certificate.svg"), Image1->size()));
+    centreOnScreen(this);
 }
 
 } // namespace yd

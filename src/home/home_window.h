@@ -2,29 +2,71 @@
 
 #include <QWidget>
 
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QFrame;
+
 namespace yd {
 
 class AppController;
 
-// The home window: player, volume and status lists, the fourteen start buttons.
+// The home window: player, volume and status lists, fourteen buttons that open the reader in a
+// line group, the certificate page and the exit. Control names follow the window's design
+// (`List1`, `Commandtext7`, `Image3`...) and are also the widgets' objectNames.
 class form0 final : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit form0(AppController& app, QWidget* parent = nullptr);
+    ~form0() override;
 
-    // HomeLoad: runs at every load of the window.
+    // HomeLoad: runs completely at every load of the window.
     void Form_Load();
     // Closes the window for good without ending the program (the reader takes over).
     void unload();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildControls();
+    void List1_Click();
+    void List2_Click();
+    void List3_Click();
+    void ShowAvatar();
+    void Command4_Click();
+    void selectEntry(QListWidget* list, const QString& text);
+
     AppController& m_app;
     bool m_unloading = false;
+
+    QLabel* lblTitle = nullptr;
+    QLabel* Image5 = nullptr;
+    QLabel* Image6 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QFrame* Line1 = nullptr;
+    QListWidget* List1 = nullptr;
+    QListWidget* List2 = nullptr;
+    QListWidget* List3 = nullptr;
+    QPushButton* Command0 = nullptr;
+    QPushButton* Command4 = nullptr;
+};
+
+// The certificate page: one stretched picture, closed only by the window frame.
+class zhengshu final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit zhengshu(QWidget* parent = nullptr);
+
+private:
+    QLabel* Image1 = nullptr;
 };
 
 } // namespace yd

@@ -1,0 +1,35 @@
+#include "resources/art_resources.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+static void initArtResourcesOutsideNamespace()
+{
+    Q_INIT_RESOURCE(art);
+}
+
+namespace yd {
+
+void initArtResources()
+{
+    static const bool done = [] {
+        initArtResourcesOutsideNamespace();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+QPixmap renderArt(const QString& name, const QSize& size)
+{
+    initArtResources();
+    QSvgRenderer renderer(QStringLiteral(":/art/") + name);
+    if (!renderer.isValid() || size.isEmpty())
+        return {};
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return pixmap;
+}
+
+} // namespace yd
