@@ -98,10 +98,13 @@ void form0::buildControls()
         connect(picture, &PictureButton::clicked, this, [this, group] { m_app.OpenGroup(group); });
     }
 
+    // The row is not evenly spaced: the first gap is 120 twips narrower than the others.
+    static constexpr int kButtonLefts[] = {3000,  5040,  7200,  9360,  11520,
+                                           13680, 15840, 18000, 20160, 22320};
     for (int k = 1; k <= 10; ++k) {
         auto* button = new QPushButton(QString::number(k), this);
         button->setObjectName(QStringLiteral("Commandtext%1").arg(k));
-        button->setGeometry(twipsRect(3000 + (k - 1) * 2160, 12240, 1672, 1000));
+        button->setGeometry(twipsRect(kButtonLefts[k - 1], 12240, 1672, 1000));
         button->setFont(song36);
         const QString group = QString::number(k);
         connect(button, &QPushButton::clicked, this, [this, group] { m_app.OpenGroup(group); });
@@ -299,7 +302,13 @@ zhengshu::zhengshu(QWidget* parent) : QWidget(parent, Qt::Window)
     Image1->setGeometry(twipsRect(0, -120, 10395, 14265));
     Image1->setScaledContents(true);
     Image1->setPixmap(renderArt(QStringLiteral("certificate.svg"), Image1->size()));
+}
+
+void zhengshu::showEvent(QShowEvent* event)
+{
+    // Centred once the frame exists, so the frame and not just the client area is centred.
     centreOnScreen(this);
+    QWidget::showEvent(event);
 }
 
 } // namespace yd

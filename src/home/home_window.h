@@ -65,6 +65,9 @@ class zhengshu final : public QWidget
 public:
     explicit zhengshu(QWidget* parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QLabel* Image1 = nullptr;
 };

@@ -1,0 +1,359 @@
+#include "app/app_controller.h"
+#include "app/session.h"
+#include "common/units.h"
+#include "home/home_window.h"
+#include "reader/media_player.h"
+#include "reader/reader_window.h"
+#include "support/app_folder.h"
+#include "support/fakes.h"
+#include "test_config.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace yd;
+using namespace yd::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kState = u"\\txt\\init.txt"_s;
+
+class NullPlayer final : public MediaPlayer
+{
+public:
+    void setUrl(const QString& path) override { urls.append(path); }
+    void newPlaylist(const QString&) override { m_count = 0; }
+    int currentPlaylistCount() const override { return m_count; }
+    void insertItem(int, const QString&) override { ++m_count; }
+    void play() override {}
+    void pause() override {}
+    void resume() override {}
+    void stop() override {}
+    State state() const override { return State::Stopped; }
+    qint64 positionMs() const override { return 0; }
+    qint64 durationMs() const override { return 0; }
+    int volume() const override { return 50; }
+    void setVolume(int) override {}
+
+    QStringList urls;
+
+private:
+    int m_count = 0;
+};
+
+void writeAvatar(const AppFolder& folder, const QString& name, QColor colour)
+{
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(colour);
+    QVERIFY(image.save(folder.file(u"\\image\\"_s + name + u".jpg"_s), "JPG"));
+}
+
+// Every file in the folder with its bytes, to prove that an action wrote nothing.
+QMap<QString, QByteArray> snapshot(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(it.filePath(), file.readAll());
+    }
+    return files;
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        folder.writeGbk(u"\\选手名单.txt"_s, u"\"2号选手\"\r\n\"1号选手\"\r\n"_s);
+        folder.writeBytes(u"\\txt\\d.txt"_s, "2024-12-23\r\n");
+    }
+
+    AppFolder folder;
+    QTemporaryDir homeDir;
+    FakeClock clock;
+    RecordingPageLauncher launcher;
+    MemorySettingsStore settings;
+    NullPlayer player;
+    Session session{{folder.path(), homeDir.filePath(u"选手名单.txt"_s)}, clock, launcher};
+    AppController app{session, {clock, launcher, settings, player}};
+
+    form0* home() const { return app.homeWindow(); }
+    template <typename T> T* control(const char* name) const
+    {
+        return home() ? home()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    QString current(const char* list) const
+    {
+        const QListWidgetItem* item = control<QListWidget>(list)->currentItem();
+        return item ? item->text() : QString();
+    }
+};
+
+} // namespace
+
+class TestHomeWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controlsStandWhereDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("title") << u"lblTitle"_s << QRect(4680, 0, 17160, 1185) << u"黑体"_s << 48
+                               << u"童 声 书 房  《韵 对 晨 读》"_s;
+        QTest::newRow("button 1") << u"Commandtext1"_s << QRect(3000, 12240, 1672, 1000)
+                                  << u"宋体"_s << 36 << u"1"_s;
+        QTest::newRow("button 10")
+            << u"Commandtext10"_s << QRect(22320, 12240, 1672, 1000) << u"宋体"_s << 36 << u"10"_s;
+        QTest::newRow("certificate")
+            << u"Command4"_s << QRect(25320, 3960, 3285, 1000) << u"宋体"_s << 36 << u"软件证书"_s;
+        QTest::newRow("exit") << u"Command0"_s << QRect(25320, 12240, 3344, 1000) << u"宋体"_s << 36
+                              << u"退  出"_s;
+        QTest::newRow("players") << u"List1"_s << QRect(25320, 2640, 3225, 1050) << u"宋体"_s << 24
+                                 << QString();
+        QTest::newRow("volumes") << u"List3"_s << QRect(25320, 6720, 3345, 1050) << u"宋体"_s << 24
+                                 << QString();
+        QTest::newRow("status") << u"List2"_s << QRect(25320, 9000, 3345, 2040) << u"宋体"_s << 24
+                                << QString();
+        QTest::newRow("link") << u"Label1"_s << QRect(9960, 14400, 7440, 615) << u"宋体"_s << 24
+                              << u"童声书房  关于本软件"_s;
+        QTest::newRow("slogan") << u"Label5"_s << QRect(3720, 13680, 19815, 735) << u"宋体"_s << 24
+                                << QString();
+        QTest::newRow("picture 4")
+            << u"Image4"_s << QRect(14280, 6960, 8475, 4995) << QString() << 0 << QString();
+        QTest::newRow("avatar") << u"Image6"_s << QRect(25320, 360, 3015, 1800) << QString() << 0
+                                << QString();
+    }
+
+    void controlsStandWhereDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, twips);
+        QFETCH(QString, face);
+        QFETCH(int, points);
+        QFETCH(QString, text);
+        Fixture f;
+        f.app.start();
+        QWidget* widget = f.home()->findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(),
+                 twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+        if (!face.isEmpty()) {
+            QCOMPARE(widget->font().family(), face);
+            QCOMPARE(widget->font().pointSize(), points);
+        }
+        if (!text.isEmpty()) {
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                QCOMPARE(label->text(), text);
+            else
+                QCOMPARE(qobject_cast<QPushButton*>(widget)->text(), text);
+        }
+    }
+
+    void windowAndPictureButtons()
+    {
+        Fixture f;
+        f.app.start();
+        QVERIFY(f.home()->isMaximized());
+        const auto* image3 = f.control<QLabel>("Image3");
+        QCOMPARE(image3->toolTip(), u"点击进入 第一段"_s);
+        QCOMPARE(image3->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(f.control<QLabel>("Label1")->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(!image3->pixmap().isNull());
+        QVERIFY(f.home()->windowTitle().startsWith(u"韵对晨读"_s));
+        QVERIFY(f.control<QLabel>("Label5")->text().startsWith(
+            u"启蒙教育，把握机会； 科学训练，事半功倍； 寓教于乐，新颖趣味；"_s));
+    }
+
+    void homeLoadRestoresTheStoredChoices_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("player");
+        QTest::addColumn<QString>("volume");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QByteArray>("rewritten");
+        QTest::newRow("first start") << QByteArray() << u"1号选手"_s << u"上卷"_s << u"已会朗读"_s
+                                     << QByteArray("\"1\",\"1\",0\r\n");
+        QTest::newRow("second player, lower volume, waiting")
+            << QByteArray("\"2\",\"2\",2\r\n") << u"2号选手"_s << u"下卷"_s << u"等待朗读"_s
+            << QByteArray("\"2\",\"2\",2\r\n");
+        // A status outside the list selects nothing and the value stays as stored.
+        QTest::newRow("status out of range")
+            << QByteArray("\"2\",\"1\",7\r\n") << u"2号选手"_s << u"上卷"_s << QString()
+            << QByteArray("\"2\",\"1\",7\r\n");
+    }
+
+    void homeLoadRestoresTheStoredChoices()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, player);
+        QFETCH(QString, volume);
+        QFETCH(QString, status);
+        QFETCH(QByteArray, rewritten);
+        Fixture f;
+        if (!stored.isEmpty())
+            f.folder.writeBytes(kState, stored);
+        f.app.start();
+        QCOMPARE(f.control<QListWidget>("List1")->count(), 2);
+        QCOMPARE(f.control<QListWidget>("List1")->item(0)->text(), u"1号选手"_s);
+        QCOMPARE(f.current("List1"), player);
+        QCOMPARE(f.current("List3"), volume);
+        QCOMPARE(f.current("List2"), status);
+        QCOMPARE(f.session.state().username.trimmed(), player);
+        QCOMPARE(f.folder.readBytes(kState), rewritten);
+    }
+
+    void startButtonsOpenTheReaderInTheirGroup_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("Commandtext1") << u"Commandtext1"_s << u"1"_s;
+        QTest::newRow("Commandtext7") << u"Commandtext7"_s << u"7"_s;
+        QTest::newRow("Commandtext10") << u"Commandtext10"_s << u"10"_s;
+        QTest::newRow("Image1") << u"Image1"_s << u"1"_s;
+        QTest::newRow("Image2") << u"Image2"_s << u"2"_s;
+        QTest::newRow("Image3") << u"Image3"_s << u"7"_s;
+        QTest::newRow("Image4") << u"Image4"_s << u"10"_s;
+    }
+
+    void startButtonsOpenTheReaderInTheirGroup()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, code);
+        Fixture f;
+        f.folder.writeBytes(kState, "\"2\",\"2\",2\r\n");
+        f.app.start();
+        QPointer<form0> home = f.home();
+        QWidget* target = home->findChild<QWidget*>(button);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        QCOMPARE(f.session.state().flag, code);
+        QVERIFY(f.app.readerWindow());
+        QCOMPARE(f.app.readerWindow()->windowModality(), Qt::ApplicationModal);
+        QVERIFY(!f.app.homeWindow());
+        QTRY_VERIFY(home.isNull()); // closed and destroyed, the session survives it
+
+        f.app.ReturnHome();
+        QVERIFY(!f.app.readerWindow());
+        QVERIFY(f.home());
+        QCOMPARE(f.current("List1"), u"2号选手"_s);
+        QCOMPARE(f.current("List3"), u"下卷"_s);
+        QCOMPARE(f.current("List2"), u"等待朗读"_s);
+        QCOMPARE(f.session.state().flag, code);
+    }
+
+    void choosingAPlayerShowsTheirAvatarAndStoresTheChoice()
+    {
+        Fixture f;
+        writeAvatar(f.folder, u"1号选手"_s, Qt::red);
+        writeAvatar(f.folder, u"2号选手"_s, Qt::blue);
+        f.app.start();
+        const auto* avatar = f.control<QLabel>("Image6");
+        QCOMPARE(QColor(avatar->pixmap().toImage().pixel(30, 20)).red() > 200, true);
+
+        f.control<QListWidget>("List1")->setCurrentRow(1);
+        QCOMPARE(f.folder.readBytes(kState), QByteArray("\"2\",\"1\",0\r\n"));
+        const QColor now(avatar->pixmap().toImage().pixel(30, 20));
+        QVERIFY(now.blue() > 200 && now.red() < 60);
+
+        // A click on the avatar changes nothing.
+        const QByteArray before = f.folder.readBytes(kState);
+        QTest::mouseClick(const_cast<QLabel*>(avatar), Qt::LeftButton);
+        QCOMPARE(f.folder.readBytes(kState), before);
+        QCOMPARE(f.session.state().username.trimmed(), u"2号选手"_s);
+    }
+
+    void missingAvatarLeavesTheBoxEmpty()
+    {
+        Fixture f;
+        f.app.start();
+        QVERIFY(f.control<QLabel>("Image6")->pixmap().isNull());
+    }
+
+    void linkOpensTheMakersPage()
+    {
+        Fixture f;
+        f.app.start();
+        f.launcher.opened.clear();
+        QTest::mouseClick(f.control<QLabel>("Label1"), Qt::LeftButton);
+        QCOMPARE(f.launcher.opened, QList<QUrl>{f.session.makerPageUrl()});
+    }
+
+    void certificateOpensCentredEachTime()
+    {
+        Fixture f;
+        f.app.start();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(f.control<QPushButton>("Command4"), Qt::LeftButton);
+            auto* page = f.home()->findChild<zhengshu*>();
+            QVERIFY(page);
+            QCOMPARE(page->windowTitle(), u"zhengshu"_s);
+            QCOMPARE(page->windowModality(), Qt::WindowModal);
+            QCOMPARE(page->size(), QSize(twipsToPixels(10335), twipsToPixels(14115)));
+            QVERIFY(qAbs(page->frameGeometry().center().x() - screen.center().x()) <= 1);
+            const auto* picture = page->findChild<QLabel*>(u"Image1"_s);
+            QCOMPARE(picture->geometry(), twipsRect(0, -120, 10395, 14265));
+            QVERIFY(!picture->pixmap().isNull());
+            QPointer<zhengshu> guard(page);
+            page->close();
+            QTRY_VERIFY(guard.isNull());
+        }
+        QCOMPARE(f.current("List1"), u"1号选手"_s);
+    }
+
+    void exitWritesNothing()
+    {
+        Fixture f;
+        f.app.start();
+        const auto before = snapshot(f.folder.path());
+        QSignalSpy quit(&f.app, &AppController::quitRequested);
+        QTest::mouseClick(f.control<QPushButton>("Command0"), Qt::LeftButton);
+        QCOMPARE(quit.size(), 1);
+        QCOMPARE(snapshot(f.folder.path()), before);
+    }
+
+    void closingByTheFrameEndsTheProgram()
+    {
+        Fixture f;
+        f.app.start();
+        QSignalSpy quit(&f.app, &AppController::quitRequested);
+        f.home()->close();
+        QCOMPARE(quit.size(), 1);
+    }
+
+    // Renders the window at design size for a person to look at; asserts only that it drew.
+    void screenshot()
+    {
+        Fixture f;
+        writeAvatar(f.folder, u"1号选手"_s, QColor(255, 200, 120));
+        f.app.start();
+        form0* home = f.home();
+        home->showNormal();
+        home->resize(twipsToPixels(29910), twipsToPixels(15465));
+        const QString dir = QStringLiteral(YD_TEST_BINARY_DIR "/../screens");
+        QDir().mkpath(dir);
+        QVERIFY(home->grab().save(dir + u"/home.png"_s));
+        QTest::mouseClick(f.control<QPushButton>("Command4"), Qt::LeftButton);
+        auto* page = home->findChild<zhengshu*>();
+        QVERIFY(page->grab().save(dir + u"/certificate.png"_s));
+    }
+};
+
+QTEST_MAIN(TestHomeWindow)
+#include "tst_home_window.moc"
