@@ -14,3 +14,7 @@ if(YD_SANITIZE)
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(yd_build_settings INTERFACE -fsanitize=address,undefined)
 endif()
+if(YD_FUZZ)
+    # Instrument the libraries for coverage; only the fuzz targets link the libFuzzer main.
+    target_compile_options(yd_build_settings INTERFACE -fsanitize=fuzzer-no-link)
+endif()

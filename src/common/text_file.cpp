@@ -12,7 +12,10 @@ std::optional<QString> readGbkFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.read(kMaxDataFileBytes);
+    // Sized to the file: a fixed 1 MiB buffer per read would cost more than the small files do.
+    const qint64 size = file.size();
+    const QByteArray bytes =
+        file.read(size > 0 && size < kMaxDataFileBytes ? size + 1 : kMaxDataFileBytes);
     // Editors on newer systems save UTF-8 with a byte-order mark; honour it rather than turn a
     // teacher's roster into mojibake.
     if (bytes.startsWith("\xEF\xBB\xBF"))

@@ -1,0 +1,46 @@
+// The roster reader on an arbitrary roster file, followed by what the home window does with it.
+#include "app/platform.h"
+#include "app/session.h"
+#include "fuzz_support.h"
+
+#include <cstdlib>
+
+namespace {
+
+class FixedClock final : public yd::Clock
+{
+public:
+    QDate today() const override { return {2024, 12, 23}; }
+    qint64 monotonicMs() const override { return 0; }
+};
+
+class NoPages final : public yd::PageLauncher
+{
+public:
+    void openPage(const QUrl&) override {}
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FixedClock clock;
+    static NoPages pages;
+    const QString folder = yd::fuzz::appFolder();
+    yd::fuzz::writeFile(folder + QStringLiteral("/选手名单.txt"), data, size);
+    // No fallback file: the fuzzer must not grow a file on every oversized roster.
+    yd::Session session({folder, QString()}, clock, pages);
+    session.LoadPlayerRoster();
+    const QStringList entries = session.playerListEntries();
+    if (entries.size() != session.PlayerCount() || session.PlayerCount() > yd::kMaxPlayers)
+        std::abort();
+    // The first and last entries are enough to reach every branch of the selection; choosing all
+    // of them would spend the run on file writes.
+    if (!entries.isEmpty()) {
+        for (const QString& entry : {entries.first(), entries.last()}) {
+            session.SelectPlayer(entry);
+            (void)session.avatarPath(QStringLiteral(".jpg"));
+        }
+    }
+    return 0;
+}

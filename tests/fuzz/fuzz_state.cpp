@@ -1,0 +1,55 @@
+// The state-file reader on arbitrary bytes. Whatever it accepts must survive a write and a
+// second read unchanged, or the home window would drift from one start to the next.
+#include "app/platform.h"
+#include "app/session.h"
+#include "fuzz_support.h"
+
+#include <cstdlib>
+
+namespace {
+
+class FixedClock final : public yd::Clock
+{
+public:
+    QDate today() const override { return {2024, 12, 23}; }
+    qint64 monotonicMs() const override { return 0; }
+};
+
+class NoPages final : public yd::PageLauncher
+{
+public:
+    void openPage(const QUrl&) override {}
+};
+
+// The file format has no escape for a double quote inside a field: a hand-edited value holding
+// one cannot come back as it was, and the home window replaces such a volume or player at once.
+bool representable(const yd::SessionState& s)
+{
+    return !s.UserNo.contains(u'"') && !s.BookName.contains(u'"');
+}
+
+bool same(const yd::SessionState& a, const yd::SessionState& b)
+{
+    return a.UserNo == b.UserNo && a.userNoIsNumber == b.userNoIsNumber &&
+           a.BookName == b.BookName && a.TextGroupFlag == b.TextGroupFlag;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FixedClock clock;
+    static NoPages pages;
+    const QString folder = yd::fuzz::appFolder();
+    yd::fuzz::writeFile(folder + QStringLiteral("/txt/init.txt"), data, size);
+    yd::Session session({folder, QString()}, clock, pages);
+    session.ReadStateFile();
+    const yd::SessionState first = session.state();
+    session.WriteStateFile();
+    session.ReadStateFile();
+    // A value the GBK writer cannot store is dropped by the write; nothing else may change.
+    QFile written(folder + QStringLiteral("/txt/init.txt"));
+    if (written.size() > 0 && representable(first) && !same(first, session.state()))
+        std::abort();
+    return 0;
+}
