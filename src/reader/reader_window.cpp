@@ -3,6 +3,7 @@
 #include "app/app_controller.h"
 #include "common/app_paths.h"
 #include "common/list_input.h"
+#include "common/records.h"
 #include "common/units.h"
 #include "reader/line_groups.h"
 #include "reader/media_player.h"
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -51,6 +53,50 @@ void setBackground(QWidget* widget, const QColor& colour)
     palette.setColor(QPalette::Window, colour);
     widget->setPalette(palette);
 }
+
+// Verse lines stand at fixed sizes in fixed boxes; a line a little too long for its box (the
+// long pair of the full text) is drawn narrower so it keeps its closing mark.
+class VerseLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QString line = text();
+        const QRectF box = contentsRect();
+        const qreal needed = QFontMetricsF(font()).horizontalAdvance(line);
+        if (line.isEmpty() || needed <= box.width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        const qreal factor = box.width() / needed;
+        painter.scale(factor, 1.0);
+        painter.drawText(QRectF(box.left() / factor, box.top(), needed, box.height()),
+                         static_cast<int>(alignment()), line);
+    }
+};
+
+// The player's name is kept padded with blanks; centring the blanks too would push a long
+// name out of its box, so the name alone is centred.
+class NameLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(contentsRect(), static_cast<int>(alignment()), trimBlanks(text()));
+    }
+};
 
 // The status board's tiles stand in one row; they overlap by a hair, as drawn, and the
 // eighteenth is narrower.
@@ -188,7 +234,9 @@ void lwdy::buildControls()
     Image1 = label(u"Image1"_s, twipsRect(25200, 480, 3015, 2055));
     Image1->setScaledContents(true);
 
-    Label9 = label(u"Label9"_s, twipsRect(25215, 2760, 3000, 1000));
+    Label9 = new NameLabel(this);
+    Label9->setObjectName(u"Label9"_s);
+    Label9->setGeometry(twipsRect(25215, 2760, 3000, 1000));
     Label9->setFont(buttonFont);
     Label9->setAlignment(Qt::AlignCenter);
     setBackground(Label9, colors::white);
@@ -247,7 +295,10 @@ void lwdy::buildControls()
     // The verse lines; a line group gives them place, size and colour.
     const QFont kai = designFont(u"楷体"_s, 70);
     for (int i = 1; i <= 12; ++i) {
-        Label2[i] = label(u"Label2_%1"_s.arg(i), twipsRect(1000, 2000, 24000, 1500));
+        Label2[i] = new VerseLabel(this);
+        Label2[i]->setObjectName(u"Label2_%1"_s.arg(i));
+        Label2[i]->setGeometry(twipsRect(1000, 2000, 24000, 1500));
+        Label2[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Label2[i]->setFont(kai);
         setTextColour(Label2[i], colors::darkBlue);
     }
