@@ -3,6 +3,7 @@
 #include "app/platform.h"
 #include "app/session.h"
 #include "home/home_window.h"
+#include "reader/reader_state.h"
 #include "reader/reader_window.h"
 
 #include <QObject>
@@ -35,6 +36,8 @@ public:
 
     Session& session() { return m_session; }
     const AppServices& services() const { return m_services; }
+    // The reader's piece, list and voice; outlives the reader window.
+    ReaderState& readerState() { return m_readerState; }
 
     // Program start: loads the home window and shows it as the ordinary main window.
     void start();
@@ -64,6 +67,7 @@ private:
 
     Session& m_session;
     AppServices m_services;
+    ReaderState m_readerState;
     QPointer<form0> m_home;
     QPointer<lwdy> m_reader;
 };

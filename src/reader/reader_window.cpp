@@ -1,18 +1,591 @@
 #include "reader/reader_window.h"
 
 #include "app/app_controller.h"
+#include "common/app_paths.h"
+#include "common/list_input.h"
+#include "common/records.h"
+#include "common/units.h"
+#include "reader/line_groups.h"
+#include "reader/media_player.h"
+#include "reader/play_plan.h"
+#include "reader/reader_state.h"
+#include "reader/reading_status.h"
+#include "reader/volume_text.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
 
 namespace yd {
 
-lwdy::lwdy(AppController& app, QWidget* parent) : QWidget(parent), m_app(app) {}
+namespace {
 
-void lwdy::Form_Load() {}
+// Design client area of the reader, in twips.
+constexpr int kClientWidth = 28560;
+constexpr int kClientHeight = 15315;
+
+const QString kTitle = u"韵对晨读"_s;
+
+QFont designFont(const QString& face, qreal points, bool bold = false)
+{
+    QFont font(face);
+    font.setPointSizeF(points);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+void setBackground(QWidget* widget, const QColor& colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
+
+// Verse lines stand at fixed sizes in fixed boxes; a line a little too long for its box (the
+// long pair of the full text) is drawn narrower so it keeps its closing mark.
+class VerseLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QString line = text();
+        const QRectF box = contentsRect();
+        const qreal needed = QFontMetricsF(font()).horizontalAdvance(line);
+        if (line.isEmpty() || needed <= box.width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        const qreal factor = box.width() / needed;
+        painter.scale(factor, 1.0);
+        painter.drawText(QRectF(box.left() / factor, box.top(), needed, box.height()),
+                         static_cast<int>(alignment()), line);
+    }
+};
+
+// The player's name is kept padded with blanks; centring the blanks too would push a long
+// name out of its box, so the name alone is centred.
+class NameLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(contentsRect(), static_cast<int>(alignment()), trimBlanks(text()));
+    }
+};
+
+// The status board's tiles stand in one row; they overlap by a hair, as drawn, and the
+// eighteenth is narrower.
+constexpr int kTileTop = 14160;
+constexpr int kTileHeight = 300;
+constexpr int kNarrowTile = 17;
+
+int tileWidth(int i)
+{
+    return i == kNarrowTile ? 495 : 555;
+}
+
+int tileLeft(int i)
+{
+    // From 345 to 24480: 480 after the narrow tile, elsewhere 555 with fourteen 540 steps
+    // spread evenly among the other 43.
+    int left = 345;
+    int other = 0;
+    for (int j = 0; j < i; ++j) {
+        if (j == kNarrowTile) {
+            left += 480;
+            continue;
+        }
+        const bool shortStep = (other + 1) * 14 / 43 > other * 14 / 43;
+        left += shortStep ? 540 : 555;
+        ++other;
+    }
+    return left;
+}
+
+// A stored placement value is taken as a number; anything else keeps its default.
+int placementValue(const QString& text, int fallback)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || value < INT_MIN / 2 || value > INT_MAX / 2)
+        return fallback;
+    return qRound(value);
+}
+
+QString statusButtonName(int code)
+{
+    switch (code) {
+    case kStatusKnown:
+        return u"Command9"_s;
+    case kStatusLearning:
+        return u"Command10"_s;
+    case kStatusWaiting:
+        return u"Command12"_s;
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+lwdy::lwdy(AppController& app, QWidget* parent) : QWidget(parent), m_app(app)
+{
+    setObjectName(u"lwdy"_s);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    buildControls();
+}
+
+lwdy::~lwdy() = default;
+
+ReaderState& lwdy::state()
+{
+    return m_app.readerState();
+}
+
+const ReaderState& lwdy::state() const
+{
+    return m_app.readerState();
+}
+
+const QString& lwdy::wavNo() const
+{
+    return state().WavNo;
+}
+
+const QString& lwdy::textFlag() const
+{
+    return state().TextFlag;
+}
+
+void lwdy::buildControls()
+{
+    resize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
+    setWindowTitle(kTitle + u"  —  版权所有 © 2026 童声书房"_s);
+
+    const QFont buttonFont = designFont(u"宋体"_s, 26.25);
+    const QFont song36Bold = designFont(u"宋体"_s, 36, true);
+
+    auto label = [this](const QString& name, const QRect& rect) {
+        auto* l = new QLabel(this);
+        l->setObjectName(name);
+        l->setGeometry(rect);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return l;
+    };
+    auto button = [this, &buttonFont](const QString& name, const QString& caption,
+                                      const QRect& rect, const QString& tip) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setGeometry(rect);
+        b->setFont(buttonFont);
+        if (!tip.isEmpty())
+            b->setToolTip(tip);
+        return b;
+    };
+
+    Label1 = label(u"Label1"_s, twipsRect(2640, 0, 8115, 1575));
+    Label1->setFont(designFont(u"隶书"_s, 72));
+    setTextColour(Label1, colors::red);
+
+    Label7 = label(u"Label7"_s, twipsRect(11520, 360, 1935, 840));
+    Label7->setFont(song36Bold);
+    setTextColour(Label7, colors::red);
+
+    Label2[0] = label(u"Label2_0"_s, twipsRect(14280, 480, 4440, 840));
+    Label2[0]->setFont(song36Bold);
+    setTextColour(Label2[0], colors::grey);
+
+    Label3 = label(u"Label3"_s, twipsRect(19080, 480, 3825, 840));
+    Label3->setFont(song36Bold);
+    Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setTextColour(Label3, colors::darkBlue);
+
+    Label6 = label(u"Label6"_s, twipsRect(23160, 480, 1845, 1575));
+    Label6->setFont(designFont(u"宋体"_s, 90, true));
+    Label6->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Label6->setToolTip(u"课文编号"_s);
+    setTextColour(Label6, colors::red);
+
+    Image1 = label(u"Image1"_s, twipsRect(25200, 480, 3015, 2055));
+    Image1->setScaledContents(true);
+
+    Label9 = new NameLabel(this);
+    Label9->setObjectName(u"Label9"_s);
+    Label9->setGeometry(twipsRect(25215, 2760, 3000, 1000));
+    Label9->setFont(buttonFont);
+    Label9->setAlignment(Qt::AlignCenter);
+    setBackground(Label9, colors::white);
+
+    Command11 = button(u"Command11"_s, u"系统朗读"_s, twipsRect(25215, 3960, 3000, 1000),
+                       u"系统朗读 与 我的朗读 切换"_s);
+
+    // The player's control bar takes this place once the audio engine is in.
+    WindowsMediaPlayer1 = new QWidget(this);
+    WindowsMediaPlayer1->setObjectName(u"WindowsMediaPlayer1"_s);
+    WindowsMediaPlayer1->setGeometry(twipsRect(25215, 5160, 3000, 1000));
+
+    Command8 = button(u"Command8"_s, u"我要录音"_s, twipsRect(25215, 6360, 3000, 1000),
+                      u"打开迷你录音机进行录音"_s);
+    Command9 = button(u"Command9"_s, u"已会朗读"_s, twipsRect(25215, 7560, 2400, 1000),
+                      u"将当前诗词转入 已会背诵 "_s);
+    Command10 = button(u"Command10"_s, u"正在朗读"_s, twipsRect(25215, 8760, 2400, 1000),
+                       u"将当前诗词转入 正在背诵"_s);
+    Command12 = button(u"Command12"_s, u"等待朗读"_s, twipsRect(25215, 9960, 2400, 1000),
+                       u"将当前诗词转入 等待背诵"_s);
+
+    Label4 = label(u"Label4"_s, twipsRect(27660, 7605, 600, 795));
+    setBackground(Label4, colors::green);
+    Label5 = label(u"Label5"_s, twipsRect(27660, 8880, 600, 795));
+    setBackground(Label5, colors::blue);
+    Label8 = label(u"Label8"_s, twipsRect(27660, 10035, 600, 795));
+    setBackground(Label8, colors::red);
+
+    const QFont song15 = designFont(u"宋体"_s, 15);
+    Label10 = label(u"Label10"_s, twipsRect(27780, 7800, 375, 405));
+    Label11 = label(u"Label11"_s, twipsRect(27780, 9060, 375, 405));
+    Label12 = label(u"Label12"_s, twipsRect(27780, 10200, 375, 405));
+    for (QLabel* counter : {Label10, Label11, Label12}) {
+        counter->setFont(song15);
+        counter->setAlignment(Qt::AlignCenter);
+        setBackground(counter, colors::white);
+    }
+
+    Command1 = button(u"Command1"_s, u"上一首"_s, twipsRect(25215, 11160, 3000, 1000), {});
+    Command2 = button(u"Command2"_s, u"下一首"_s, twipsRect(25215, 12360, 3000, 1000), {});
+    Command4 = button(u"Command4"_s, u"返回首页"_s, twipsRect(25200, 13560, 3000, 1000), {});
+
+    const QFont hei = designFont(u"黑体"_s, 15.75);
+    for (int i = 0; i < kPiecesPerVolume; ++i) {
+        QLabel* tile = label(u"Label13_%1"_s.arg(i),
+                             twipsRect(tileLeft(i), kTileTop, tileWidth(i), kTileHeight));
+        tile->setText(QString::number(i + 1));
+        tile->setFont(hei);
+        tile->setAlignment(Qt::AlignCenter);
+        setTextColour(tile, colors::white);
+        // Before the first colouring the board runs green, blue, red by thirds.
+        setBackground(tile, i < 15 ? colors::green : i < 30 ? colors::blue : colors::red);
+        Label13[i] = tile;
+    }
+
+    // The verse lines; a line group gives them place, size and colour.
+    const QFont kai = designFont(u"楷体"_s, 70);
+    for (int i = 1; i <= 12; ++i) {
+        Label2[i] = new VerseLabel(this);
+        Label2[i]->setObjectName(u"Label2_%1"_s.arg(i));
+        Label2[i]->setGeometry(twipsRect(1000, 2000, 24000, 1500));
+        Label2[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        Label2[i]->setFont(kai);
+        setTextColour(Label2[i], colors::darkBlue);
+    }
+
+    lblNotice = label(u"lblNotice"_s, twipsRect(1000, 2000, 24000, 1500));
+    lblNotice->setFont(buttonFont);
+    setTextColour(lblNotice, colors::red);
+    lblNotice->hide();
+
+    connect(Command1, &QPushButton::clicked, this, &lwdy::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &lwdy::Command2_Click);
+    connect(Command4, &QPushButton::clicked, this, &lwdy::Command4_Click);
+    connect(Command8, &QPushButton::clicked, this, &lwdy::Command8_Click);
+    connect(Command11, &QPushButton::clicked, this, &lwdy::Command11_Click);
+    connect(Command9, &QPushButton::clicked, this, [this] { markCurrentPiece(kStatusKnown); });
+    connect(Command10, &QPushButton::clicked, this, [this] { markCurrentPiece(kStatusLearning); });
+    connect(Command12, &QPushButton::clicked, this, [this] { markCurrentPiece(kStatusWaiting); });
+}
+
+void lwdy::Form_Load()
+{
+    Session& session = m_app.session();
+    const SessionState& s = session.state();
+    ReaderState& st = state();
+
+    // 1. Normal-state placement.
+    applyPlacement();
+    // 2. Avatar.
+    showAvatar();
+    // 4.
+    st.PiecesPerVolume = kPiecesPerVolume;
+    // 5. Title, volume and player.
+    Label1->setText(u"韵 对 晨 读"_s);
+    Label7->setText(parseWholeNumber(s.BookName) == 1 ? u"上卷"_s : u"下卷"_s);
+    Label9->setText(s.username);
+    // 6. Every opening starts with the narration.
+    st.VoiceFlag = kVoiceNarration;
+    Command11->setText(u"系统朗读"_s);
+    // 7.
+    st.TextFlag = s.flag;
+    HideAllLines();
+    // 8. The line group; the composite groups have no recordings of their own.
+    if (const LineGroup* group = findLineGroup(s.flag)) {
+        Label3->setText(group->name);
+        ShowLineGroup(s.flag);
+        if (!group->recordable)
+            Command8->setEnabled(false);
+    }
+    // 9. The filter's own status needs no button.
+    if (const QString name = statusButtonName(s.TextGroupFlag); !name.isEmpty()) {
+        if (auto* b = findChild<QPushButton*>(name))
+            b->setEnabled(false);
+    }
+    // 10 to 13.
+    BuildPieceList();
+    LoadPieceText();
+    ShowPieceStatusColour();
+    ShowStatusBoard();
+}
+
+void lwdy::applyPlacement()
+{
+    const SettingsStore& settings = m_app.services().settings;
+    const QString section = u"Settings"_s;
+    auto read = [&](const QString& key, int fallback) {
+        return placementValue(settings.value(kTitle, section, key, QString::number(fallback)),
+                              fallback);
+    };
+    m_normalPlacement = QRect(read(u"MainLeft"_s, 1000), read(u"MainTop"_s, 1000),
+                              read(u"MainWidth"_s, 6500), read(u"MainHeight"_s, 6500));
+    // The window opens maximized; this is where it goes when the user restores it.
+    move(twipsToPixels(m_normalPlacement.left()), twipsToPixels(m_normalPlacement.top()));
+    resize(qMax(1, twipsToPixels(m_normalPlacement.width())),
+           qMax(1, twipsToPixels(m_normalPlacement.height())));
+}
+
+void lwdy::showAvatar()
+{
+    const Session& session = m_app.session();
+    QString path = session.avatarPath(u".bmp"_s);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        path = session.avatarPath(u".jpg"_s);
+    QPixmap picture;
+    // A missing or unreadable picture leaves the box empty.
+    if (!path.isEmpty())
+        picture.load(path);
+    Image1->setPixmap(picture);
+}
+
+void lwdy::HideAllLines()
+{
+    for (int i = 1; i <= 12; ++i)
+        Label2[i]->setVisible(false);
+}
+
+void lwdy::ShowLineGroup(const QString& code)
+{
+    const LineGroup* group = findLineGroup(code);
+    if (!group)
+        return;
+    for (const LineLayout& line : group->lines) {
+        QLabel* l = Label2[line.line];
+        l->setGeometry(twipsRect(line.left, line.top, line.width, line.height));
+        QFont font = l->font();
+        font.setPointSizeF(line.fontPoints);
+        l->setFont(font);
+        setTextColour(l, line.colour);
+        l->setVisible(true);
+    }
+}
+
+QString lwdy::statusFilePath() const
+{
+    const SessionState& s = m_app.session().state();
+    const std::optional<QString> relative =
+        statusFileRelativePath(s.BookName, s.username, state().TextFlag);
+    return relative ? appPath(m_app.session().appFolder(), *relative) : QString();
+}
+
+void lwdy::BuildPieceList()
+{
+    const QString path = statusFilePath();
+    const StatusValues values = readStatusFile(path);
+    yd::BuildPieceList(state().navigation, values, m_app.session().state().TextGroupFlag);
+    applyNavigationRule();
+}
+
+void lwdy::applyNavigationRule()
+{
+    Command1->setEnabled(state().navigation.canStepBack());
+    Command2->setEnabled(state().navigation.canStepForward());
+}
+
+void lwdy::LoadPieceText()
+{
+    ReaderState& st = state();
+    const int n = st.navigation.CurrentPiece;
+    if (n <= 0) {
+        // No piece passes the filter: show none rather than one that does not belong.
+        showNoPiece(false);
+    } else {
+        const std::optional<QString> relative =
+            volumeFileRelativePath(m_app.session().state().BookName);
+        const PieceText piece = relative
+                                    ? readPiece(appPath(m_app.session().appFolder(), *relative), n)
+                                    : PieceText{PieceText::Outcome::Unreadable, {}};
+        if (piece.outcome != PieceText::Outcome::Loaded) {
+            showNoPiece(true);
+        } else {
+            st.PieceFields = piece.fields;
+            for (int i = 1; i < kFieldsPerPiece; ++i)
+                Label2[i - 1]->setText(piece.fields.at(i));
+            if (const std::optional<int> points =
+                    longLineFontSize(st.TextFlag, piece.fields.at(12))) {
+                for (QLabel* l : {Label2[11], Label2[12]}) {
+                    QFont font = l->font();
+                    font.setPointSizeF(*points);
+                    l->setFont(font);
+                }
+            }
+            Label6->setText(piece.fields.at(0));
+            st.WavNo = piece.fields.at(0);
+            lblNotice->hide();
+        }
+    }
+    PlayCurrentPiece();
+}
+
+void lwdy::showNoPiece(bool unreadable)
+{
+    ReaderState& st = state();
+    st.PieceFields.clear();
+    st.WavNo.clear();
+    for (QLabel* l : Label2)
+        l->clear();
+    Label6->clear();
+    lblNotice->setText(unreadable ? u"未能读取课文，请检查课文文件。"_s : QString());
+    lblNotice->setVisible(unreadable);
+}
+
+void lwdy::PlayCurrentPiece()
+{
+    const SessionState& s = m_app.session().state();
+    const ReaderState& st = state();
+    const PlaybackInputs inputs{m_app.session().appFolder(),
+                                s.BookName,
+                                s.UserNo,
+                                s.flag,
+                                st.TextFlag,
+                                st.WavNo,
+                                st.VoiceFlag};
+    startPlayback(m_app.services().player, planPlayback(inputs));
+}
+
+void lwdy::stopPlayback()
+{
+    m_app.services().player.setUrl(QString());
+}
+
+void lwdy::ShowPieceStatusColour()
+{
+    const PieceNavigation& nav = state().navigation;
+    const int piece = nav.CurrentPiece;
+    if (piece < 0 || piece > kPiecesPerVolume)
+        return;
+    if (const std::optional<QColor> colour = statusColour(nav.PieceStatus[piece]))
+        setTextColour(Label6, *colour);
+}
+
+void lwdy::ShowStatusBoard()
+{
+    const QString path = statusFilePath();
+    const StatusBoard board = statusBoard(readStatusFile(path));
+    for (int i = 0; i < kPiecesPerVolume; ++i) {
+        if (board.tiles[i]) {
+            if (const std::optional<QColor> colour = statusColour(*board.tiles[i]))
+                setBackground(Label13[i], *colour);
+        }
+    }
+    Label10->setText(QString::number(board.known));
+    Label11->setText(QString::number(board.learning));
+    Label12->setText(QString::number(board.waiting));
+}
+
+void lwdy::markCurrentPiece(int code)
+{
+    stopPlayback();
+    const QString path = statusFilePath();
+    if (!path.isEmpty())
+        markPiece(path, state().navigation.CurrentPiece, code);
+    BuildPieceList();
+    LoadPieceText();
+    ShowPieceStatusColour();
+    ShowStatusBoard();
+}
+
+void lwdy::Command1_Click()
+{
+    if (!state().navigation.stepBack())
+        return;
+    state().WavNo = QString::number(state().navigation.CurrentPiece);
+    applyNavigationRule();
+    LoadPieceText();
+    ShowPieceStatusColour();
+}
+
+void lwdy::Command2_Click()
+{
+    stopPlayback();
+    if (!state().navigation.stepForward())
+        return;
+    state().WavNo = QString::number(state().navigation.CurrentPiece);
+    applyNavigationRule();
+    LoadPieceText();
+    ShowPieceStatusColour();
+}
+
+void lwdy::Command4_Click()
+{
+    m_app.ReturnHome();
+}
+
+void lwdy::Command8_Click()
+{
+    stopPlayback();
+    // The recorder reads the piece from wavNo(); on its return nothing is reloaded or replayed.
+    m_app.openRecorder();
+}
+
+void lwdy::Command11_Click()
+{
+    ReaderState& st = state();
+    if (st.VoiceFlag == kVoiceNarration) {
+        st.VoiceFlag = kVoiceOwn;
+        Command11->setText(u"我的朗读"_s);
+    } else {
+        st.VoiceFlag = kVoiceNarration;
+        Command11->setText(u"系统朗读"_s);
+    }
+    PlayCurrentPiece();
+}
 
 void lwdy::unload()
 {
     m_unloading = true;
+    // The player outlives the window; leaving the reader must not leave the piece sounding.
+    stopPlayback();
     close();
     deleteLater();
 }

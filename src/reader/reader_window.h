@@ -1,30 +1,99 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
+
+#include <array>
+
+class QLabel;
+class QPushButton;
 
 namespace yd {
 
 class AppController;
+struct ReaderState;
 
 // The reader window: one piece in its line group, read aloud, with status and navigation.
+// Control names follow the window's design (`Command9`, `Label6`...) and are also the widgets'
+// objectNames; an element of a control array such as Label2(3) is named "Label2_3".
 class lwdy final : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit lwdy(AppController& app, QWidget* parent = nullptr);
+    ~lwdy() override;
 
     // The opening sequence: runs at every opening of the window.
     void Form_Load();
     // Closes the window for good without ending the program (the home window takes over).
     void unload();
 
+    // Number text of the piece on display, which the recorder names its file with; empty when
+    // no piece is shown.
+    const QString& wavNo() const;
+    // Line group of this reader.
+    const QString& textFlag() const;
+    // The normal-state placement taken from the settings store at opening, in twips.
+    QRect normalPlacementTwips() const { return m_normalPlacement; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildControls();
+    ReaderState& state();
+    const ReaderState& state() const;
+    QString statusFilePath() const;
+
+    void applyPlacement();
+    void showAvatar();
+    void HideAllLines();
+    void ShowLineGroup(const QString& code);
+    void BuildPieceList();
+    void applyNavigationRule();
+    void LoadPieceText();
+    void showNoPiece(bool unreadable);
+    void PlayCurrentPiece();
+    void stopPlayback();
+    void ShowPieceStatusColour();
+    void ShowStatusBoard();
+    void markCurrentPiece(int code);
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command4_Click();
+    void Command8_Click();
+    void Command11_Click();
+
     AppController& m_app;
     bool m_unloading = false;
+    QRect m_normalPlacement;
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* lblNotice = nullptr;
+    std::array<QLabel*, 13> Label2{};
+    std::array<QLabel*, 45> Label13{};
+    QWidget* WindowsMediaPlayer1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command4 = nullptr;
+    QPushButton* Command8 = nullptr;
+    QPushButton* Command9 = nullptr;
+    QPushButton* Command10 = nullptr;
+    QPushButton* Command11 = nullptr;
+    QPushButton* Command12 = nullptr;
 };
 
 } // namespace yd

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "reader/play_plan.h"
+#include "reader/reading_status.h"
+#include "reader/volume_text.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace yd {
+
+// What the reader knows about the piece on display. It belongs to the application rather than
+// to the window's controls, so the recorder can read it while the reader waits; each opening of
+// the reader sets it afresh.
+struct ReaderState
+{
+    QString WavNo;    // number text of the piece on display; empty when none is shown
+    QString TextFlag; // line group of the open reader
+    int PiecesPerVolume = kPiecesPerVolume;
+    PieceNavigation navigation;
+    QStringList PieceFields; // fields of the loaded piece; empty when none is shown
+    int VoiceFlag = kVoiceNarration;
+};
+
+} // namespace yd

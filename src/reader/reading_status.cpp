@@ -1,0 +1,130 @@
+#include "reader/reading_status.h"
+
+#include "common/list_input.h"
+#include "common/records.h"
+#include "common/safe_name.h"
+#include "common/text_file.h"
+#include "common/units.h"
+
+namespace yd {
+
+std::optional<QString> statusFileRelativePath(const QString& bookName, const QString& username,
+                                              const QString& textFlag)
+{
+    const QString book = trimBlanks(bookName);
+    const QString name = trimBlanks(username);
+    const QString fileName = name + trimBlanks(textFlag) + u".txt";
+    if (!isSafeFileNamePart(book) || !isSafeFileNamePart(name) || !isSafeFileNamePart(fileName))
+        return std::nullopt;
+    return QString(u"\\txt\\" + book + u'\\' + fileName);
+}
+
+StatusValues readStatusFile(const QString& path)
+{
+    StatusValues values{};
+    for (int i = 1; i <= kPiecesPerVolume; ++i)
+        values[i] = kStatusWaiting;
+    const std::optional<QString> text = path.isEmpty() ? std::nullopt : readGbkFile(path);
+    if (!text)
+        return values;
+    ListInput input(*text);
+    for (int i = 1; i <= kPiecesPerVolume; ++i) {
+        if (input.atEnd())
+            break;
+        // A value that is not a 16-bit number counts as waiting; the reader stays in step.
+        const std::optional<qint64> v = input.nextNumber();
+        if (v && *v >= INT16_MIN && *v <= INT16_MAX)
+            values[i] = static_cast<int>(*v);
+    }
+    return values;
+}
+
+bool writeStatusFile(const QString& path, const StatusValues& values)
+{
+    QString text;
+    for (int i = 1; i <= kPiecesPerVolume; ++i)
+        text += printNumberLine(values[i]);
+    return writeGbkFile(path, text);
+}
+
+bool markPiece(const QString& path, int piece, int code)
+{
+    if (piece < 1 || piece > kPiecesPerVolume)
+        return false;
+    StatusValues values = readStatusFile(path);
+    values[piece] = code;
+    return writeStatusFile(path, values);
+}
+
+bool PieceNavigation::stepBack()
+{
+    if (!canStepBack())
+        return false;
+    --PiecePos;
+    CurrentPiece = PieceList[PiecePos];
+    return true;
+}
+
+bool PieceNavigation::stepForward()
+{
+    if (!canStepForward())
+        return false;
+    ++PiecePos;
+    CurrentPiece = PieceList[PiecePos];
+    return true;
+}
+
+void BuildPieceList(PieceNavigation& navigation, const StatusValues& values, int filter)
+{
+    int n = 0;
+    for (int i = 1; i <= kPiecesPerVolume; ++i) {
+        const int v = values[i];
+        navigation.PieceStatus[i] = v;
+        if (filter >= kFilterAll || v == filter)
+            navigation.PieceList[n++] = i;
+    }
+    for (int j = n; j <= kPiecesPerVolume; ++j)
+        navigation.PieceList[j] = 0;
+    navigation.PieceCount = n;
+    navigation.PiecePos = 0;
+    navigation.CurrentPiece = n > 0 ? navigation.PieceList[0] : 0;
+}
+
+StatusBoard statusBoard(const StatusValues& values)
+{
+    StatusBoard board;
+    for (int i = 0; i < kPiecesPerVolume; ++i) {
+        const int v = values[i + 1];
+        switch (v) {
+        case kStatusKnown:
+            ++board.known;
+            break;
+        case kStatusLearning:
+            ++board.learning;
+            break;
+        case kStatusWaiting:
+            ++board.waiting;
+            break;
+        default:
+            continue;
+        }
+        board.tiles[i] = v;
+    }
+    return board;
+}
+
+std::optional<QColor> statusColour(int code)
+{
+    switch (code) {
+    case kStatusKnown:
+        return colors::green;
+    case kStatusLearning:
+        return colors::blue;
+    case kStatusWaiting:
+        return colors::red;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace yd

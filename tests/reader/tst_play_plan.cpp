@@ -1,0 +1,122 @@
+#include "reader/play_plan.h"
+#include "support/recording_media_player.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace yd;
+using namespace yd::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+PlaybackInputs inputs(const QString& group, int voice, const QString& user = u"1"_s,
+                      const QString& piece = u"12"_s, const QString& book = u"1"_s)
+{
+    return {u"/app"_s, book, user, group, group, piece, voice};
+}
+
+QStringList queue(const QStringList& paths)
+{
+    QStringList log{u"newPlaylist wav"_s};
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        log.append(u"insertItem %1 %2"_s.arg(i).arg(paths.at(i)));
+    log.append(u"play"_s);
+    return log;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(yd::PlaybackInputs)
+
+class TestPlayPlan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commands_data()
+    {
+        QTest::addColumn<PlaybackInputs>("in");
+        QTest::addColumn<QStringList>("log");
+        for (int k = 1; k <= 6; ++k) {
+            const QString g = QString::number(k);
+            QTest::addRow("group %d narration", k)
+                << inputs(g, kVoiceNarration)
+                << QStringList{u"setUrl /app/mp3/1/%1/12.mp3"_s.arg(k)};
+        }
+        QTest::newRow("group 3 own, player 2")
+            << inputs(u"3"_s, kVoiceOwn, u"2"_s) << QStringList{u"setUrl /app/wav/1/2/3/12.wav"_s};
+        QTest::newRow("group 6 own, 下卷") << inputs(u"6"_s, kVoiceOwn, u"1"_s, u"45"_s, u"2"_s)
+                                           << QStringList{u"setUrl /app/wav/2/1/6/45.wav"_s};
+        QTest::newRow("group 7 narration")
+            << inputs(u"7"_s, kVoiceNarration)
+            << queue({u"/app/mp3/1/1/12.mp3"_s, u"/app/mp3/1/2/12.mp3"_s});
+        QTest::newRow("group 8 own")
+            << inputs(u"8"_s, kVoiceOwn, u"2"_s)
+            << queue({u"/app/wav/1/2/3/12.wav"_s, u"/app/wav/1/2/4/12.wav"_s});
+        QTest::newRow("group 9 narration")
+            << inputs(u"9"_s, kVoiceNarration)
+            << queue({u"/app/mp3/1/5/12.mp3"_s, u"/app/mp3/1/6/12.mp3"_s});
+        QStringList six;
+        for (int k = 1; k <= 6; ++k)
+            six.append(u"/app/wav/1/2/%1/7.wav"_s.arg(k));
+        QTest::newRow("group 10 own") << inputs(u"10"_s, kVoiceOwn, u"2"_s, u"7"_s) << queue(six);
+        QTest::newRow("values trimmed") << PlaybackInputs{u"/app"_s, u" 1 "_s,   u" 2 "_s, u" 4 "_s,
+                                                          u" 4 "_s,  u"  12 "_s, kVoiceOwn}
+                                        << QStringList{u"setUrl /app/wav/1/2/4/12.wav"_s};
+        QTest::newRow("group not a number") << inputs(u"abc"_s, kVoiceNarration) << QStringList{};
+        QTest::newRow("no group") << inputs(QString(), kVoiceNarration) << QStringList{};
+        QTest::newRow("group 11") << inputs(u"11"_s, kVoiceNarration) << QStringList{};
+        QTest::newRow("group 0") << inputs(u"0"_s, kVoiceOwn) << QStringList{};
+        QTest::newRow("no piece") << inputs(u"10"_s, kVoiceNarration, u"1"_s, QString())
+                                  << QStringList{};
+        QTest::newRow("piece leaves folder")
+            << inputs(u"1"_s, kVoiceNarration, u"1"_s, u"../../x"_s) << QStringList{};
+        QTest::newRow("player leaves folder")
+            << inputs(u"1"_s, kVoiceOwn, u".."_s) << QStringList{};
+    }
+    void commands()
+    {
+        QFETCH(PlaybackInputs, in);
+        QFETCH(QStringList, log);
+        RecordingMediaPlayer player;
+        startPlayback(player, planPlayback(in));
+        QCOMPARE(player.log, log);
+    }
+
+    void queueReplacesAnEarlierOne()
+    {
+        // A second start makes a fresh playlist; the earlier items do not play again.
+        RecordingMediaPlayer player;
+        startPlayback(player, planPlayback(inputs(u"10"_s, kVoiceNarration)));
+        startPlayback(player, planPlayback(inputs(u"7"_s, kVoiceOwn, u"1"_s, u"3"_s)));
+        QCOMPARE(player.playlist(),
+                 (QStringList{u"/app/wav/1/1/1/3.wav"_s, u"/app/wav/1/1/2/3.wav"_s}));
+    }
+
+    void ownRecordingsFollowTheChosenGroup()
+    {
+        // The pair is named by the group chosen at home; narration by the reader's own group.
+        PlaybackInputs in = inputs(u"2"_s, kVoiceOwn);
+        in.flag = u"5"_s;
+        QCOMPARE(planPlayback(in).paths, QStringList{u"/app/wav/1/1/5/12.wav"_s});
+        in.voiceFlag = kVoiceNarration;
+        QCOMPARE(planPlayback(in).paths, QStringList{u"/app/mp3/1/2/12.mp3"_s});
+    }
+
+    void playersShareNarrationButNotRecordings()
+    {
+        for (const QString& group : {u"1"_s, u"10"_s}) {
+            const QStringList own1 = planPlayback(inputs(group, kVoiceOwn, u"1"_s)).paths;
+            const QStringList own2 = planPlayback(inputs(group, kVoiceOwn, u"2"_s)).paths;
+            QVERIFY(!own1.isEmpty());
+            QVERIFY(!QSet<QString>(own1.begin(), own1.end())
+                         .intersects(QSet<QString>(own2.begin(), own2.end())));
+            QCOMPARE(planPlayback(inputs(group, kVoiceNarration, u"1"_s)).paths,
+                     planPlayback(inputs(group, kVoiceNarration, u"2"_s)).paths);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayPlan)
+#include "tst_play_plan.moc"

@@ -1,0 +1,730 @@
+#include "app/app_controller.h"
+#include "app/session.h"
+#include "common/units.h"
+#include "reader/reader_window.h"
+#include "support/app_folder.h"
+#include "support/fakes.h"
+#include "support/recording_media_player.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace yd;
+using namespace yd::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kVolume1 = u"\\txt\\韵对晨读上卷.txt"_s;
+const QString kVolume2 = u"\\txt\\韵对晨读下卷.txt"_s;
+
+// 45 statuses from a compact pattern: "0;3=2;7=2" is all known except pieces 3 and 7 waiting.
+QString statusText(const QString& pattern)
+{
+    const QStringList parts = pattern.split(u';');
+    QList<int> v(46, parts.first().toInt());
+    for (qsizetype p = 1; p < parts.size(); ++p) {
+        const QStringList kv = parts.at(p).split(u'=');
+        v[kv.at(0).toInt()] = kv.at(1).toInt();
+    }
+    QString text;
+    for (int i = 1; i <= 45; ++i)
+        text += u' ' + QString::number(v[i]) + u" \r\n";
+    return text;
+}
+
+// The synthetic volume with line 11 of some pieces replaced.
+QString volumeWithLine11(const QMap<int, QString>& line11)
+{
+    QStringList fields = AppFolder::syntheticVolume().split(u"\r\n"_s);
+    for (auto it = line11.begin(); it != line11.end(); ++it)
+        fields[(it.key() - 1) * 14 + 12] = it.value();
+    return fields.join(u"\r\n"_s);
+}
+
+// One reader with its application around it, on a throw-away folder: player 1号选手, 上卷,
+// 全部朗读, both volumes present, no status file unless a test writes one.
+struct Fixture
+{
+    Fixture()
+        : session({folder.path(), folder.file(u"\\fallback.txt"_s)}, clock, launcher),
+          app(session, {clock, launcher, settings, player})
+    {
+        folder.writeGbk(kVolume1, AppFolder::syntheticVolume());
+        folder.writeGbk(kVolume2, AppFolder::syntheticVolume().replace(u"p"_s, u"q"_s));
+        SessionState& s = session.state();
+        s.UserNo = u"1"_s;
+        s.BookName = u"1"_s;
+        s.TextGroupFlag = 3;
+        s.username = u"1号选手     "_s;
+    }
+
+    QString statusFile(const QString& group, const QString& name = u"1号选手"_s) const
+    {
+        return u"\\txt\\1\\"_s + name + group + u".txt"_s;
+    }
+    void writeStatus(const QString& group, const QString& pattern,
+                     const QString& name = u"1号选手"_s)
+    {
+        folder.writeGbk(statusFile(group, name), statusText(pattern));
+    }
+
+    lwdy* open(const QString& group)
+    {
+        player.log.clear();
+        app.OpenGroup(group);
+        return app.readerWindow();
+    }
+
+    template <typename T> T* child(const QString& name) const
+    {
+        T* w = app.readerWindow() ? app.readerWindow()->findChild<T*>(name) : nullptr;
+        if (!w)
+            qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+    QLabel* label(const QString& name) const { return child<QLabel>(name); }
+    QPushButton* button(const QString& name) const { return child<QPushButton>(name); }
+    void click(const QString& name) const { button(name)->click(); }
+
+    // The piece number shown, and which of 上一首 / 下一首 are available: "9BF", "20B-".
+    QString position() const
+    {
+        return label(u"Label6"_s)->text() + (button(u"Command1"_s)->isEnabled() ? u"B" : u"-") +
+               (button(u"Command2"_s)->isEnabled() ? u"F" : u"-");
+    }
+    QString mp3(int k, int piece) const
+    {
+        return folder.file(u"\\mp3\\1\\%1\\%2.mp3"_s.arg(k).arg(piece));
+    }
+
+    AppFolder folder;
+    FakeClock clock;
+    RecordingPageLauncher launcher;
+    MemorySettingsStore settings;
+    RecordingMediaPlayer player;
+    Session session;
+    AppController app;
+};
+
+QColor textColour(const QWidget* w)
+{
+    return w->palette().color(QPalette::WindowText);
+}
+
+QColor background(const QWidget* w)
+{
+    return w->palette().color(QPalette::Window);
+}
+
+} // namespace
+
+class TestReaderWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layouts_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("name");
+        // Each shown line as line:left,top,width,height,points,colour (B dark blue, R red).
+        // Lines 11 and 12 of groups 6 and 9 are at the piece's size, 90 for the fixture.
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<bool>("recorder");
+        QTest::newRow("1") << u"1"_s << u"一/二字对"_s
+                           << u"1:1000,2000,24000,3000,140,B 2:1000,5500,24000,3000,140,B"_s
+                           << true;
+        QTest::newRow("2") << u"2"_s << u"二字对"_s
+                           << u"3:1000,2000,24000,3000,140,B 4:1000,5500,24000,3000,140,B"_s
+                           << true;
+        QTest::newRow("3") << u"3"_s << u"三/二字对"_s
+                           << u"5:1000,2000,24000,3000,140,B 6:1000,5500,24000,3000,140,B"_s
+                           << true;
+        QTest::newRow("4") << u"4"_s << u"五字对"_s
+                           << u"7:1000,2000,24000,3000,140,B 8:1000,5500,24000,3000,140,B"_s
+                           << true;
+        QTest::newRow("5") << u"5"_s << u"七字对"_s
+                           << u"9:1000,2000,24000,3000,140,B 10:1000,5500,24000,3000,140,B"_s
+                           << true;
+        QTest::newRow("6") << u"6"_s << u"十一字对"_s
+                           << u"11:1000,3000,25000,2000,90,B 12:1000,5500,25000,2000,90,B"_s
+                           << true;
+        QTest::newRow("7") << u"7"_s << u"歌谣一"_s
+                           << u"1:1000,2000,27000,2400,120,B 2:1000,4600,27000,2400,120,B "
+                              u"3:1000,7200,27000,2400,120,B 4:1000,9800,27000,2400,120,B"_s
+                           << false;
+        QTest::newRow("8") << u"8"_s << u"歌谣二"_s
+                           << u"5:1000,2000,24000,2400,120,B 6:1000,4600,24000,2400,120,B "
+                              u"7:1000,7200,24000,2400,120,B 8:1000,9800,24000,2400,120,B"_s
+                           << false;
+        QTest::newRow("9") << u"9"_s << u"歌谣三"_s
+                           << u"9:1000,2000,24500,2000,100,B 10:1000,4600,24500,2000,100,B "
+                              u"11:1000,7200,24500,2000,90,B 12:1000,9800,24500,2000,90,B"_s
+                           << false;
+        QTest::newRow("10") << u"10"_s << u"全文"_s
+                            << u"1:1000,2000,12000,1500,70,B 2:13000,2000,10000,1500,70,B "
+                               u"3:1000,3600,8500,1500,70,B 4:9500,3600,8500,1500,70,B "
+                               u"5:1000,5200,12000,1500,70,R 6:13000,5200,10000,1500,70,R "
+                               u"7:1000,6800,8500,1500,70,B 8:9500,6800,8500,1500,70,B "
+                               u"9:1000,8400,12000,1500,70,R 10:13000,8400,12000,1500,70,R "
+                               u"11:1000,10000,17000,1500,70,B 12:1000,11600,17000,1500,70,B"_s
+                            << false;
+        QTest::newRow("unknown code") << u"11"_s << QString() << QString() << true;
+        QTest::newRow("blank-padded code") << u" 1"_s << QString() << QString() << true;
+    }
+    void layouts()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, name);
+        QFETCH(QString, lines);
+        QFETCH(bool, recorder);
+        Fixture f;
+        f.open(group);
+        QCOMPARE(f.label(u"Label3"_s)->text(), name);
+        QCOMPARE(f.button(u"Command8"_s)->isEnabled(), recorder);
+
+        QMap<int, QStringList> shown;
+        for (const QString& spec : lines.split(u' ', Qt::SkipEmptyParts))
+            shown.insert(spec.section(u':', 0, 0).toInt(), spec.section(u':', 1).split(u','));
+        for (int i = 1; i <= 12; ++i) {
+            const QLabel* l = f.label(u"Label2_%1"_s.arg(i));
+            QCOMPARE(l->isVisible(), shown.contains(i));
+            if (!shown.contains(i))
+                continue;
+            const QStringList v = shown.value(i);
+            QCOMPARE(l->geometry(),
+                     twipsRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt()));
+            QCOMPARE(l->font().pointSizeF(), v[4].toDouble());
+            QCOMPARE(textColour(l), v[5] == u"R" ? colors::red : colors::darkBlue);
+            QCOMPARE(l->text(),
+                     u"p1-%1。"_s.arg(i).replace(u"p1-11。"_s, u"甲乙丙丁，1戊己庚辛壬癸。"_s));
+        }
+        // The heading stands outside every group.
+        const QLabel* heading = f.label(u"Label2_0"_s);
+        QVERIFY(heading->isVisible());
+        QCOMPARE(heading->geometry(), twipsRect(14280, 480, 4440, 840));
+        QCOMPARE(heading->text(), u"一 东 其1"_s);
+
+        // Stepping keeps the group, its name, its layout and the recorder's availability.
+        f.click(u"Command2"_s);
+        QCOMPARE(f.label(u"Label6"_s)->text(), u"2"_s);
+        QCOMPARE(f.label(u"Label3"_s)->text(), name);
+        QCOMPARE(f.button(u"Command8"_s)->isEnabled(), recorder);
+        for (int i = 1; i <= 12; ++i)
+            QCOMPARE(f.label(u"Label2_%1"_s.arg(i))->isVisible(), shown.contains(i));
+    }
+
+    void longLines_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("line11First");
+        QTest::addColumn<QString>("line11Second");
+        QTest::addColumn<int>("pointsFirst");
+        QTest::addColumn<int>("pointsSecond");
+        const QString thirteen = u"陌上春深，稚子折花寻路去；"_s;
+        const QString fourteen = u"陌上春正深，稚子折花寻路去；"_s;
+        QTest::newRow("6: 13 then 14") << u"6"_s << thirteen << fourteen << 90 << 80;
+        QTest::newRow("9: 14 then 13") << u"9"_s << fourteen << thirteen << 80 << 90;
+        QTest::newRow("10 keeps 70") << u"10"_s << fourteen << thirteen << 70 << 70;
+    }
+    void longLines()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, line11First);
+        QFETCH(QString, line11Second);
+        QFETCH(int, pointsFirst);
+        QFETCH(int, pointsSecond);
+        Fixture f;
+        f.folder.writeGbk(kVolume1, volumeWithLine11({{1, line11First}, {2, line11Second}}));
+        f.open(group);
+        QCOMPARE(f.label(u"Label2_11"_s)->text(), line11First);
+        QCOMPARE(f.label(u"Label2_11"_s)->font().pointSizeF(), qreal(pointsFirst));
+        QCOMPARE(f.label(u"Label2_12"_s)->font().pointSizeF(), qreal(pointsFirst));
+        f.click(u"Command2"_s);
+        QCOMPARE(f.label(u"Label2_11"_s)->font().pointSizeF(), qreal(pointsSecond));
+        QCOMPARE(f.label(u"Label2_12"_s)->font().pointSizeF(), qreal(pointsSecond));
+    }
+
+    void controls()
+    {
+        // Fixed controls: caption, place, look and tooltip as designed.
+        Fixture f;
+        f.session.state().username = u"2号选手     "_s;
+        f.session.state().BookName = u"2"_s;
+        f.open(u"1"_s);
+        QCOMPARE(f.label(u"Label1"_s)->text(), u"韵 对 晨 读"_s);
+        QCOMPARE(f.label(u"Label7"_s)->text(), u"下卷"_s);
+        QCOMPARE(f.label(u"Label9"_s)->text(), u"2号选手     "_s);
+        QCOMPARE(f.label(u"Label2_0"_s)->text(), u"一 东 其1"_s);
+        QCOMPARE(f.label(u"Label2_1"_s)->text(), u"q1-1。"_s);
+        QCOMPARE(f.label(u"Label6"_s)->toolTip(), u"课文编号"_s);
+        QCOMPARE(f.label(u"Label6"_s)->font().pointSizeF(), 90.0);
+        QVERIFY(f.label(u"Label6"_s)->font().bold());
+        const struct
+        {
+            const char16_t* name;
+            const char16_t* caption;
+            QRect rect;
+            const char16_t* tip;
+        } buttons[] = {
+            {u"Command11", u"系统朗读", twipsRect(25215, 3960, 3000, 1000),
+             u"系统朗读 与 我的朗读 切换"},
+            {u"Command8", u"我要录音", twipsRect(25215, 6360, 3000, 1000),
+             u"打开迷你录音机进行录音"},
+            {u"Command9", u"已会朗读", twipsRect(25215, 7560, 2400, 1000),
+             u"将当前诗词转入 已会背诵 "},
+            {u"Command10", u"正在朗读", twipsRect(25215, 8760, 2400, 1000),
+             u"将当前诗词转入 正在背诵"},
+            {u"Command12", u"等待朗读", twipsRect(25215, 9960, 2400, 1000),
+             u"将当前诗词转入 等待背诵"},
+            {u"Command1", u"上一首", twipsRect(25215, 11160, 3000, 1000), u""},
+            {u"Command2", u"下一首", twipsRect(25215, 12360, 3000, 1000), u""},
+            {u"Command4", u"返回首页", twipsRect(25200, 13560, 3000, 1000), u""},
+        };
+        for (const auto& b : buttons) {
+            const QPushButton* w = f.button(QString::fromUtf16(b.name));
+            QCOMPARE(w->text(), QString::fromUtf16(b.caption));
+            QCOMPARE(w->geometry(), b.rect);
+            QCOMPARE(w->toolTip(), QString::fromUtf16(b.tip));
+            QCOMPARE(w->font().pointSizeF(), 26.25);
+        }
+        QCOMPARE(f.child<QWidget>(u"WindowsMediaPlayer1"_s)->geometry(),
+                 twipsRect(25215, 5160, 3000, 1000));
+        // The board: one row of 45 numbered tiles from 345 to 24480, the 18th narrower.
+        const QLabel* first = f.label(u"Label13_0"_s);
+        const QLabel* narrow = f.label(u"Label13_17"_s);
+        const QLabel* last = f.label(u"Label13_44"_s);
+        QCOMPARE(first->geometry(), twipsRect(345, 14160, 555, 300));
+        QCOMPARE(narrow->width(), twipsRect(0, 0, 495, 300).width());
+        QCOMPARE(last->geometry(), twipsRect(24480, 14160, 555, 300));
+        QCOMPARE(last->text(), u"45"_s);
+        for (int i = 1; i < 45; ++i) {
+            const QLabel* prev = f.label(u"Label13_%1"_s.arg(i - 1));
+            const QLabel* tile = f.label(u"Label13_%1"_s.arg(i));
+            QCOMPARE(tile->text(), QString::number(i + 1));
+            QCOMPARE(tile->y(), first->y());
+            const int step = tile->x() - prev->x();
+            if (i == 18)
+                QCOMPARE(step, 32); // 480 twips
+            else
+                QVERIFY2(step == 36 || step == 37, qPrintable(u"tile %1"_s.arg(i)));
+        }
+    }
+
+    void filterButton_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("enabled"); // Command9, Command10, Command12
+        QTest::newRow("已会朗读") << 0 << u"-++"_s;
+        QTest::newRow("正在朗读") << 1 << u"+-+"_s;
+        QTest::newRow("等待朗读") << 2 << u"++-"_s;
+        QTest::newRow("全部朗读") << 3 << u"+++"_s;
+    }
+    void filterButton()
+    {
+        QFETCH(int, filter);
+        QFETCH(QString, enabled);
+        Fixture f;
+        f.writeStatus(u"1"_s, u"0;2=1;3=2;4=2;5=2"_s);
+        f.session.state().TextGroupFlag = static_cast<qint16>(filter);
+        f.open(u"1"_s);
+        QString got;
+        for (const QString& name : {u"Command9"_s, u"Command10"_s, u"Command12"_s})
+            got += f.button(name)->isEnabled() ? u'+' : u'-';
+        QCOMPARE(got, enabled);
+    }
+
+    void fivePiecesKeepTheStatusButtons()
+    {
+        // Marking down to five waiting pieces leaves them all markable.
+        Fixture f;
+        f.writeStatus(u"1"_s, u"0;3=2;7=2;9=2;11=2;13=2;15=2"_s);
+        f.session.state().TextGroupFlag = 2;
+        f.open(u"1"_s);
+        f.click(u"Command9"_s);
+        QCOMPARE(f.position(), u"7-F"_s);
+        QVERIFY(f.button(u"Command9"_s)->isEnabled());
+        QVERIFY(f.button(u"Command10"_s)->isEnabled());
+        f.click(u"Command10"_s);
+        QCOMPARE(f.position(), u"9-F"_s);
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // MainLeft, MainTop, MainWidth, MainHeight
+        QTest::addColumn<QRect>("twips");
+        QTest::newRow("nothing stored") << QStringList{} << QRect(1000, 1000, 6500, 6500);
+        QTest::newRow("all stored")
+            << QStringList{u"200"_s, u"300"_s, u"9000"_s, u"7000"_s} << QRect(200, 300, 9000, 7000);
+        QTest::newRow("not a number keeps its default")
+            << QStringList{u"1500"_s, u"top"_s, u" 8000 "_s, QString()}
+            << QRect(1500, 1000, 8000, 6500);
+    }
+    void placement()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QRect, twips);
+        Fixture f;
+        const QStringList keys{u"MainLeft"_s, u"MainTop"_s, u"MainWidth"_s, u"MainHeight"_s};
+        for (qsizetype i = 0; i < stored.size(); ++i)
+            f.settings.setValue(u"韵对晨读"_s, u"Settings"_s, keys.at(i), stored.at(i));
+        const QMap<QString, QString> before = f.settings.values;
+        lwdy* reader = f.open(u"1"_s);
+        QCOMPARE(reader->normalPlacementTwips(), twips);
+        QVERIFY(reader->isMaximized());
+        // Restoring the maximized window brings it there.
+        QCOMPARE(reader->normalGeometry(),
+                 twipsRect(twips.left(), twips.top(), twips.width(), twips.height()));
+        QCOMPARE(f.settings.values, before);
+    }
+
+    void avatar_data()
+    {
+        QTest::addColumn<QString>("files"); // which pictures exist: b = .bmp (red), j = .jpg (blue)
+        QTest::addColumn<QColor>("shown");  // invalid: empty box
+        QTest::newRow("both: bmp wins") << u"bj"_s << QColor(Qt::red);
+        QTest::newRow("jpg only") << u"j"_s << QColor(Qt::blue);
+        QTest::newRow("bmp only") << u"b"_s << QColor(Qt::red);
+        QTest::newRow("none") << QString() << QColor();
+    }
+    void avatar()
+    {
+        QFETCH(QString, files);
+        QFETCH(QColor, shown);
+        Fixture f;
+        QImage red(16, 16, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QImage blue(16, 16, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        if (files.contains(u'b'))
+            red.save(f.folder.file(u"\\image\\1号选手.bmp"_s), "BMP");
+        if (files.contains(u'j'))
+            blue.save(f.folder.file(u"\\image\\1号选手.jpg"_s), "JPG");
+        f.open(u"1"_s);
+        const QPixmap picture = f.label(u"Image1"_s)->pixmap();
+        if (!shown.isValid()) {
+            QVERIFY(picture.isNull());
+            return;
+        }
+        const QColor got = picture.toImage().pixelColor(8, 8);
+        QVERIFY2(qAbs(got.red() - shown.red()) < 40 && qAbs(got.blue() - shown.blue()) < 40,
+                 qPrintable(got.name()));
+    }
+
+    void navigation()
+    {
+        Fixture f;
+        f.writeStatus(u"2"_s, u"0;4=2;9=2;20=2;30=1"_s);
+        f.session.state().TextGroupFlag = 2;
+        lwdy* reader = f.open(u"2"_s);
+        QCOMPARE(f.position(), u"4-F"_s);
+        QCOMPARE(f.player.log, QStringList{u"setUrl "_s + f.mp3(2, 4)});
+        QCOMPARE(reader->wavNo(), u"4"_s);
+
+        const QStringList steps{u"Command2"_s, u"Command2"_s, u"Command1"_s, u"Command1"_s};
+        const QStringList expected{u"9BF"_s, u"20B-"_s, u"9BF"_s, u"4-F"_s};
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            f.player.log.clear();
+            f.click(steps.at(i));
+            QCOMPARE(f.position(), expected.at(i));
+            const QString piece = expected.at(i).chopped(2);
+            QCOMPARE(reader->wavNo(), piece);
+            QCOMPARE(f.label(u"Label2_3"_s)->text(), u"p%1-3。"_s.arg(piece));
+            // 下一首 silences the old piece before the new one starts; 上一首 replaces it.
+            QStringList log{u"setUrl "_s + f.mp3(2, piece.toInt())};
+            if (steps.at(i) == u"Command2")
+                log.prepend(u"setUrl "_s);
+            QCOMPARE(f.player.log, log);
+        }
+    }
+
+    void walkAll()
+    {
+        Fixture f;
+        f.writeStatus(u"5"_s, u"1;7=0;8=2"_s);
+        f.open(u"5"_s);
+        QCOMPARE(f.position(), u"1-F"_s);
+        for (int piece = 2; piece <= 45; ++piece) {
+            f.click(u"Command2"_s);
+            QCOMPARE(f.label(u"Label6"_s)->text(), QString::number(piece));
+        }
+        QCOMPARE(f.position(), u"45B-"_s);
+        for (int piece = 44; piece >= 1; --piece)
+            f.click(u"Command1"_s);
+        QCOMPARE(f.position(), u"1-F"_s);
+    }
+
+    void singleMatch()
+    {
+        Fixture f;
+        f.writeStatus(u"3"_s, u"0;31=1"_s);
+        f.session.state().TextGroupFlag = 1;
+        f.open(u"3"_s);
+        QCOMPARE(f.position(), u"31--"_s);
+    }
+
+    void marking()
+    {
+        Fixture f;
+        f.writeStatus(u"2"_s, u"0;3=2;7=2;9=2"_s);
+        f.session.state().TextGroupFlag = 2;
+        f.open(u"2"_s);
+        QCOMPARE(f.position(), u"3-F"_s);
+        QVERIFY(!f.button(u"Command12"_s)->isEnabled());
+        f.click(u"Command2"_s);
+        QCOMPARE(f.position(), u"7BF"_s);
+
+        f.player.log.clear();
+        f.click(u"Command10"_s);
+        QCOMPARE(f.folder.readGbk(f.statusFile(u"2"_s)), statusText(u"0;3=2;7=1;9=2"_s));
+        QCOMPARE(f.position(), u"3-F"_s);
+        QCOMPARE(f.player.log, (QStringList{u"setUrl "_s, u"setUrl "_s + f.mp3(2, 3)}));
+        QCOMPARE(textColour(f.label(u"Label6"_s)), colors::red);
+        QCOMPARE(background(f.label(u"Label13_6"_s)), colors::blue);
+        QCOMPARE(f.label(u"Label10"_s)->text(), u"42"_s);
+        QCOMPARE(f.label(u"Label11"_s)->text(), u"1"_s);
+        QCOMPARE(f.label(u"Label12"_s)->text(), u"2"_s);
+        QVERIFY(!f.button(u"Command12"_s)->isEnabled());
+        f.click(u"Command2"_s);
+        QCOMPARE(f.position(), u"9B-"_s);
+    }
+
+    void emptyListAtOpening()
+    {
+        Fixture f;
+        f.session.state().TextGroupFlag = 0; // no file: every piece waits, none is known
+        lwdy* reader = f.open(u"1"_s);
+        QCOMPARE(f.position(), u"--"_s);
+        QCOMPARE(reader->wavNo(), QString());
+        QCOMPARE(f.label(u"Label2_0"_s)->text(), QString());
+        QCOMPARE(f.label(u"Label2_1"_s)->text(), QString());
+        QVERIFY(f.player.log.isEmpty());
+        QVERIFY(!f.label(u"lblNotice"_s)->isVisible());
+        f.click(u"Command12"_s);
+        QVERIFY(!f.folder.exists(f.statusFile(u"1"_s)));
+        QCOMPARE(f.player.log, QStringList{u"setUrl "_s});
+    }
+
+    void emptyListAfterMarking()
+    {
+        Fixture f;
+        f.writeStatus(u"4"_s, u"0;5=2"_s);
+        f.session.state().TextGroupFlag = 2;
+        lwdy* reader = f.open(u"4"_s);
+        QCOMPARE(f.position(), u"5--"_s);
+        f.player.log.clear();
+        f.click(u"Command9"_s);
+        QCOMPARE(f.folder.readGbk(f.statusFile(u"4"_s)), statusText(u"0"_s));
+        // The piece left the list; nothing else takes its place.
+        QCOMPARE(f.position(), u"--"_s);
+        QCOMPARE(reader->wavNo(), QString());
+        QCOMPARE(f.label(u"Label2_7"_s)->text(), QString());
+        QCOMPARE(f.player.log, QStringList{u"setUrl "_s});
+        const QByteArray before = f.folder.readBytes(f.statusFile(u"4"_s));
+        f.click(u"Command10"_s);
+        QCOMPARE(f.folder.readBytes(f.statusFile(u"4"_s)), before);
+        QCOMPARE(background(f.label(u"Label13_4"_s)), colors::green);
+
+        // Nor does a later opening bring back the earlier list's piece.
+        f.app.ReturnHome();
+        f.session.state().TextGroupFlag = 2; // the home window reloaded it from its file
+        f.open(u"4"_s);
+        QCOMPARE(f.position(), u"--"_s);
+        QVERIFY(f.player.log.isEmpty());
+    }
+
+    void board_data()
+    {
+        QTest::addColumn<QString>("content"); // "-": no file
+        QTest::addColumn<QString>("tiles");   // g, b, r per tile
+        QTest::addColumn<QStringList>("counts");
+        QTest::addColumn<QColor>("number");
+        QTest::newRow("no file: all waiting")
+            << u"-"_s << QString(45, u'r') << QStringList{u"0"_s, u"0"_s, u"45"_s} << colors::red;
+        QTest::newRow("mixed") << statusText(u"1;1=0;2=2;45=0"_s)
+                               << (u"gr"_s + QString(42, u'b') + u"g"_s)
+                               << QStringList{u"2"_s, u"42"_s, u"1"_s} << colors::green;
+        // Odd values colour nothing and count nowhere: their tiles keep the first colouring
+        // (thirds) and the number its design colour.
+        QTest::newRow("odd values") << statusText(u"0;1=7;16=9;45=-1"_s)
+                                    << (QString(15, u'g') + u"b"_s + QString(28, u'g') + u"r"_s)
+                                    << QStringList{u"42"_s, u"0"_s, u"0"_s} << colors::red;
+    }
+    void board()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, tiles);
+        QFETCH(QStringList, counts);
+        QFETCH(QColor, number);
+        Fixture f;
+        if (content != u"-")
+            f.folder.writeGbk(f.statusFile(u"6"_s), content);
+        f.open(u"6"_s);
+        QString got;
+        for (int i = 0; i < 45; ++i) {
+            const QLabel* tile = f.label(u"Label13_%1"_s.arg(i));
+            QCOMPARE(textColour(tile), colors::white);
+            const QColor c = background(tile);
+            got += c == colors::green  ? u'g'
+                   : c == colors::blue ? u'b'
+                   : c == colors::red  ? u'r'
+                                       : u'?';
+        }
+        QCOMPARE(got, tiles);
+        QCOMPARE((QStringList{f.label(u"Label10"_s)->text(), f.label(u"Label11"_s)->text(),
+                              f.label(u"Label12"_s)->text()}),
+                 counts);
+        QCOMPARE(textColour(f.label(u"Label6"_s)), number);
+    }
+
+    void markingStaysInItsGroup()
+    {
+        Fixture f;
+        for (const QString& g : {u"1"_s, u"2"_s, u"7"_s})
+            f.writeStatus(g, u"2"_s);
+        f.open(u"7"_s);
+        f.click(u"Command9"_s);
+        QCOMPARE(f.folder.readGbk(f.statusFile(u"7"_s)), statusText(u"2;1=0"_s));
+        QCOMPARE(f.folder.readGbk(f.statusFile(u"1"_s)), statusText(u"2"_s));
+        QCOMPARE(f.folder.readGbk(f.statusFile(u"2"_s)), statusText(u"2"_s));
+    }
+
+    void renamedPlayer()
+    {
+        Fixture f;
+        f.session.state().username = u"小明     "_s;
+        f.session.state().TextGroupFlag = 1;
+        f.writeStatus(u"3"_s, u"1"_s);                 // the old name's file
+        f.writeStatus(u"3"_s, u"0;12=1"_s, u"小明"_s); // the new name's file
+        f.open(u"3"_s);
+        QCOMPARE(f.position(), u"12--"_s);
+        f.click(u"Command12"_s);
+        QCOMPARE(f.folder.readGbk(f.statusFile(u"3"_s, u"小明"_s)), statusText(u"0;12=2"_s));
+        QCOMPARE(f.folder.readGbk(f.statusFile(u"3"_s)), statusText(u"1"_s));
+    }
+
+    void voice()
+    {
+        Fixture f;
+        f.session.state().UserNo = u"2"_s;
+        f.open(u"3"_s);
+        QPushButton* toggle = f.button(u"Command11"_s);
+        const QString own = f.folder.file(u"\\wav\\1\\2\\3\\1.wav"_s);
+        QCOMPARE(f.player.log, QStringList{u"setUrl "_s + f.mp3(3, 1)});
+        toggle->click();
+        QCOMPARE(toggle->text(), u"我的朗读"_s);
+        toggle->click();
+        QCOMPARE(toggle->text(), u"系统朗读"_s);
+        QCOMPARE(f.player.log, (QStringList{u"setUrl "_s + f.mp3(3, 1), u"setUrl "_s + own,
+                                            u"setUrl "_s + f.mp3(3, 1)}));
+        // Stepping keeps the chosen voice.
+        toggle->click();
+        f.player.log.clear();
+        f.click(u"Command2"_s);
+        QCOMPARE(f.player.log.last(), u"setUrl "_s + f.folder.file(u"\\wav\\1\\2\\3\\2.wav"_s));
+
+        // The next opening starts with the narration again.
+        f.app.ReturnHome();
+        f.session.state().TextGroupFlag = 3; // the home window reloaded it from its file
+        f.open(u"3"_s);
+        QCOMPARE(f.button(u"Command11"_s)->text(), u"系统朗读"_s);
+        QCOMPARE(f.player.log, QStringList{u"setUrl "_s + f.mp3(3, 1)});
+    }
+
+    void fullTextOwnVoice()
+    {
+        Fixture f;
+        f.open(u"10"_s);
+        f.player.log.clear();
+        f.click(u"Command11"_s);
+        QStringList expected{u"newPlaylist wav"_s};
+        for (int k = 1; k <= 6; ++k)
+            expected.append(u"insertItem %1 "_s.arg(k - 1) +
+                            f.folder.file(u"\\wav\\1\\1\\%1\\1.wav"_s.arg(k)));
+        expected.append(u"play"_s);
+        QCOMPARE(f.player.log, expected);
+    }
+
+    void unreadableText_data()
+    {
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<QString>("volume"); // "-": no file
+        QTest::addColumn<int>("piece");
+        QTest::newRow("missing volume file") << u"1"_s << u"-"_s << 1;
+        QTest::newRow("file ends before the piece")
+            << u"1"_s << AppFolder::syntheticVolume(10) << 20;
+        QTest::newRow("volume neither 1 nor 2") << u"3"_s << AppFolder::syntheticVolume() << 1;
+    }
+    void unreadableText()
+    {
+        QFETCH(QString, book);
+        QFETCH(QString, volume);
+        QFETCH(int, piece);
+        Fixture f;
+        f.folder.remove(kVolume1);
+        if (volume != u"-")
+            f.folder.writeGbk(kVolume1, volume);
+        f.session.state().BookName = book;
+        f.session.state().TextGroupFlag = 1;
+        f.folder.writeGbk(u"\\txt\\%1\\1号选手1.txt"_s.arg(book),
+                          statusText(u"2;%1=1"_s.arg(piece)));
+        lwdy* reader = f.open(u"1"_s);
+        for (int i = 0; i <= 12; ++i)
+            QCOMPARE(f.label(u"Label2_%1"_s.arg(i))->text(), QString());
+        QCOMPARE(f.label(u"Label6"_s)->text(), QString());
+        QCOMPARE(reader->wavNo(), QString());
+        QVERIFY(f.label(u"lblNotice"_s)->isVisible());
+        QVERIFY(!f.label(u"lblNotice"_s)->text().isEmpty());
+        QVERIFY(f.player.log.isEmpty());
+    }
+
+    void recorder()
+    {
+        Fixture f;
+        f.open(u"4"_s);
+        QSignalSpy requested(&f.app, &AppController::recorderRequested);
+        f.player.log.clear();
+        f.click(u"Command8"_s);
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(f.player.log, QStringList{u"setUrl "_s});
+        QCOMPARE(f.app.readerWindow()->wavNo(), u"1"_s);
+    }
+
+    void returnHome()
+    {
+        Fixture f;
+        f.writeStatus(u"2"_s, u"0;4=2;9=2"_s);
+        f.session.state().TextGroupFlag = 2;
+        QPointer<lwdy> reader = f.open(u"2"_s);
+        f.click(u"Command2"_s);
+        f.player.log.clear();
+        f.click(u"Command4"_s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(reader.isNull());
+        QVERIFY(f.app.homeWindow() != nullptr);
+        QCOMPARE(f.player.log, QStringList{u"setUrl "_s});
+        // The session came back from the state file the home window wrote; reopening starts
+        // again from the first piece of the list.
+        f.session.state().TextGroupFlag = 2;
+        f.open(u"2"_s);
+        QCOMPARE(f.position(), u"4-F"_s);
+    }
+
+    void closingTheFrameEndsTheProgram()
+    {
+        Fixture f;
+        f.open(u"1"_s);
+        QSignalSpy quit(&f.app, &AppController::quitRequested);
+        f.player.log.clear();
+        f.app.readerWindow()->close();
+        QCOMPARE(quit.size(), 1);
+        QCOMPARE(f.player.log, QStringList{u"setUrl "_s});
+    }
+};
+
+QTEST_MAIN(TestReaderWindow)
+#include "tst_reader_window.moc"
