@@ -1,0 +1,58 @@
+// Rewrites the state file and a status file through the program's own writers, over and over,
+// alternating between two contents, until it is killed. Prints "ready" once both exist.
+#include "app/platform.h"
+#include "app/session.h"
+#include "common/app_paths.h"
+#include "reader/reading_status.h"
+
+#include <QDate>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace {
+
+class NoClock final : public yd::Clock
+{
+public:
+    QDate today() const override { return {2024, 12, 23}; }
+    qint64 monotonicMs() const override { return 0; }
+};
+
+class NoPages final : public yd::PageLauncher
+{
+public:
+    void openPage(const QUrl&) override {}
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2)
+        return 2;
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString statusFile = yd::appPath(folder, u"\\txt\\1\\2号选手3.txt");
+    NoClock clock;
+    NoPages pages;
+    yd::Session session({folder, QString()}, clock, pages);
+
+    yd::StatusValues first{};
+    yd::StatusValues second{};
+    for (int piece = 1; piece <= yd::kPiecesPerVolume; ++piece) {
+        first[piece] = piece % 3;
+        second[piece] = (piece + 1) % 3;
+    }
+    std::puts("ready");
+    std::fflush(stdout);
+    for (unsigned round = 0;; ++round) {
+        const bool odd = round % 2;
+        yd::SessionState& state = session.state();
+        state.UserNo = odd ? QStringLiteral("2") : QStringLiteral("1");
+        state.userNoIsNumber = false;
+        state.BookName = odd ? QStringLiteral("2") : QStringLiteral("1");
+        state.TextGroupFlag = odd ? 3 : 0;
+        session.WriteStateFile();
+        yd::writeStatusFile(statusFile, odd ? second : first);
+    }
+}
