@@ -311,14 +311,15 @@ int layoutApp(const QString& appFolder, const QString& sourceFolder, Synthesizer
         return kExitFailed;
 
     bool failed = false;
-    QMap<int, QByteArray> marks = readImportMarks(appFolder);
+    const QMap<int, QByteArray> marksBefore = readImportMarks(appFolder);
+    QMap<int, QByteArray> marks = marksBefore;
     std::array<VolumeText, 2> installed;
     for (int book = 1; book <= 2; ++book) {
         failed = !installVolume(appFolder, book, sources[book - 1], installed[book - 1], marks,
                                 console.out, console.err) ||
                  failed;
     }
-    if (!writeImportMarks(appFolder, marks)) {
+    if (marks != marksBefore && !writeImportMarks(appFolder, marks)) {
         console.err << shown(kImportMarks) << ": could NOT be written" << Qt::endl;
         failed = true;
     }

@@ -125,8 +125,10 @@ void EspeakSynthesizer::start(const QString& text, Done done)
         return;
     }
     p->speak->start(m_espeak, speakArguments());
-    p->speak->write(text.toUtf8());
-    p->speak->closeWriteChannel();
+    if (p->speak->state() != QProcess::NotRunning) {
+        p->speak->write(text.toUtf8());
+        p->speak->closeWriteChannel();
+    }
 }
 
 } // namespace yd::data

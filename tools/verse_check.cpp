@@ -74,12 +74,10 @@ public:
 
     void problemAt(int piece, int field, int fileLine, const QString& what)
     {
+        // One substitution pass: a file name or a line may itself hold "%1".
         m_problems.append(QStringLiteral("%1, piece %2, %3 (file line %4): %5")
-                              .arg(m_volume)
-                              .arg(piece)
-                              .arg(placeName(field))
-                              .arg(fileLine)
-                              .arg(what));
+                              .arg(m_volume, QString::number(piece), placeName(field),
+                                   QString::number(fileLine), what));
     }
 
     void problem(const QString& what) { m_problems.append(m_volume + u": " + what); }
