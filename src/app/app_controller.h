@@ -4,12 +4,15 @@
 #include "app/session.h"
 #include "home/home_window.h"
 #include "reader/reader_window.h"
+#include "recorder/capture_commands.h"
+#include "recorder/recorder_window.h"
 
 #include <QObject>
 #include <QPointer>
 
 namespace yd {
 
+class CaptureDevice;
 class MediaPlayer;
 
 // What the windows need from the platform; owned by main for the whole run.
@@ -19,6 +22,7 @@ struct AppServices
     PageLauncher& launcher;
     SettingsStore& settings;
     MediaPlayer& player;
+    CaptureDevice& capture;
 };
 
 // Owns what outlives the windows (the session, the reader's state) and moves the user between
@@ -45,16 +49,21 @@ public:
     void ReturnHome();
     // 退  出: ends the program at once; no window is told and nothing is written.
     void Exit();
-    // 我要录音: shows the mini recorder modally over the reader.
+    // 我要录音: shows the mini recorder modally over the reader. The window is loaded at its
+    // first opening and kept while it only hides itself; once it has unloaded, the next opening
+    // loads a fresh one.
     void openRecorder();
     // A window was closed by its frame while no other window is open: the program ends.
     void windowClosedByUser();
 
     form0* homeWindow() const { return m_home; }
     lwdy* readerWindow() const { return m_reader; }
+    newrecorder* recorderWindow() const { return m_recorder; }
+    // The capture layer and its format fields, kept for the whole run.
+    Mdl_Sub& captureLayer() { return m_capture; }
 
 signals:
-    // Until the recorder window is wired in, openRecorder only announces itself.
+    // The recorder window has been shown.
     void recorderRequested();
     // The program should end (the event loop quits; tests watch this instead).
     void quitRequested();
@@ -66,6 +75,8 @@ private:
     AppServices m_services;
     QPointer<form0> m_home;
     QPointer<lwdy> m_reader;
+    Mdl_Sub m_capture;
+    QPointer<newrecorder> m_recorder;
 };
 
 } // namespace yd

@@ -19,6 +19,9 @@ public:
     // Closes the window for good without ending the program (the home window takes over).
     void unload();
 
+    // Number text of the piece on display; the recorder names its file with it.
+    QString WavNo;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
