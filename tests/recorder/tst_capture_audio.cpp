@@ -1,13 +1,18 @@
 #include "recorder/capture_commands.h"
+#include "recorder/mini_recorder.h"
 #include "recorder/qt_capture_device.h"
+#include "support/app_folder.h"
+#include "support/fakes.h"
 
 #include <QAudioSink>
 #include <QAudioSource>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sndfile.h>
 
@@ -112,6 +117,7 @@ private slots:
     void initTestCase();
     void nothingRecordedReadsZero();
     void recordsToneAtStoredRateAndPlaysItBack();
+    void recorderSavesTheTakeWhereTheReaderPlaysIt();
 };
 
 void TestCaptureAudio::initTestCase()
@@ -197,6 +203,50 @@ void TestCaptureAudio::recordsToneAtStoredRateAndPlaysItBack()
                             .arg(power(after, 1000, 48000))
                             .arg(power(before, 1000, 48000))));
     expectTone(after, 48000, 1000);
+}
+
+// The three large buttons on the real device and clock: record, stop-and-listen, save.
+void TestCaptureAudio::recorderSavesTheTakeWhereTheReaderPlaysIt()
+{
+    test::AppFolder app;
+    // A group folder missing from the installed tree is created by the save.
+    QVERIFY(QDir(app.file(QStringLiteral("\\wav\\2\\1\\5"))).removeRecursively());
+    QVERIFY(!app.exists(QStringLiteral("\\wav\\2\\1\\5")));
+    QtCaptureDevice device;
+    Mdl_Sub capture(device);
+    SystemClock clock;
+    test::MemorySettingsStore settings;
+    SessionState session;
+    session.BookName = QStringLiteral("2");
+    session.UserNo = QStringLiteral("1");
+    session.flag = QStringLiteral("5");
+    MiniRecorder recorder(capture, clock, settings, session, app.path(),
+                          [] { return QStringLiteral("45"); });
+    QTimer timer;
+    timer.setInterval(300);
+    QObject::connect(&timer, &QTimer::timeout, &recorder, &MiniRecorder::Timer1_Timer);
+    timer.start();
+
+    recorder.Form_Load();
+    {
+        TonePlayer tone(1000, 3);
+        QTest::qWait(300);
+        recorder.Command1_Click();
+        QTest::qWait(1600);
+        recorder.Command1_Click();
+    }
+    const QString shown = recorder.lengthText().mid(5).chopped(1);
+    QVERIFY2(shown.toDouble() >= 1.2 && shown.toDouble() <= 1.7, qPrintable(shown));
+    QVERIFY(recorder.isPlaying());
+    QTest::qWait(300);
+    recorder.Command3_Click();
+    recorder.Form_Unload();
+
+    const Take take = readTake(app.file(QStringLiteral("\\wav\\2\\1\\5\\45.wav")));
+    QCOMPARE(take.info.samplerate, 110025);
+    QVERIFY2(qAbs(double(take.info.frames) / 110025 - shown.toDouble()) < 0.35,
+             qPrintable(QString::number(take.info.frames)));
+    expectTone(take.samples, 110025, 1000);
 }
 
 QTEST_GUILESS_MAIN(TestCaptureAudio)
