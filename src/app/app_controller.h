@@ -12,7 +12,6 @@
 
 namespace yd {
 
-class CaptureDevice;
 class MediaPlayer;
 
 // What the windows need from the platform; owned by main for the whole run.

@@ -86,6 +86,11 @@ int main(int argc, char* argv[])
             window->raise();
             window->activateWindow();
         }
+        // A recorder on display is modal over the reader and must stay in front of it.
+        if (QWidget* recorder = controller.recorderWindow(); recorder && recorder->isVisible()) {
+            recorder->raise();
+            recorder->activateWindow();
+        }
     });
     controller.start();
     return app.exec();
