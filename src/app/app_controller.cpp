@@ -3,15 +3,17 @@
 #include "home/home_window.h"
 #include "reader/media_player.h"
 #include "reader/reader_window.h"
+#include "recorder/recorder_window.h"
 
 namespace yd {
 
 AppController::AppController(Session& session, AppServices services, QObject* parent)
-    : QObject(parent), m_session(session), m_services(services)
+    : QObject(parent), m_session(session), m_services(services), m_capture(services.capture)
 {}
 
 AppController::~AppController()
 {
+    delete m_recorder;
     delete m_reader;
     delete m_home;
 }
@@ -61,6 +63,25 @@ void AppController::Exit()
 
 void AppController::openRecorder()
 {
+    if (!m_recorder) {
+        // The piece number is asked for at the moment of saving: the reader may have moved on
+        // while the recorder was hidden.
+        auto wavNo = [this] {
+            return m_reader ? m_reader->wavNo() : QString();
+        };
+        auto* recorder = new newrecorder(m_capture, m_services.clock, m_services.settings,
+                                         m_session.state(), m_session.appFolder(), wavNo);
+        m_recorder = recorder;
+        connect(recorder, &newrecorder::unloaded, this, [this, recorder] {
+            if (m_recorder == recorder)
+                m_recorder = nullptr;
+        });
+        recorder->setWindowModality(Qt::ApplicationModal);
+        recorder->Form_Load(m_reader ? m_reader->frameGeometry() : QRect());
+    }
+    m_recorder->show();
+    m_recorder->raise();
+    m_recorder->activateWindow();
     emit recorderRequested();
 }
 

@@ -5,6 +5,8 @@
 #include "home/home_window.h"
 #include "reader/reader_state.h"
 #include "reader/reader_window.h"
+#include "recorder/capture_commands.h"
+#include "recorder/recorder_window.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,6 +22,7 @@ struct AppServices
     PageLauncher& launcher;
     SettingsStore& settings;
     MediaPlayer& player;
+    CaptureDevice& capture;
 };
 
 // Owns what outlives the windows (the session, the reader's state) and moves the user between
@@ -48,16 +51,21 @@ public:
     void ReturnHome();
     // 退  出: ends the program at once; no window is told and nothing is written.
     void Exit();
-    // 我要录音: shows the mini recorder modally over the reader.
+    // 我要录音: shows the mini recorder modally over the reader. The window is loaded at its
+    // first opening and kept while it only hides itself; once it has unloaded, the next opening
+    // loads a fresh one.
     void openRecorder();
     // A window was closed by its frame while no other window is open: the program ends.
     void windowClosedByUser();
 
     form0* homeWindow() const { return m_home; }
     lwdy* readerWindow() const { return m_reader; }
+    newrecorder* recorderWindow() const { return m_recorder; }
+    // The capture layer and its format fields, kept for the whole run.
+    Mdl_Sub& captureLayer() { return m_capture; }
 
 signals:
-    // Until the recorder window is wired in, openRecorder only announces itself.
+    // The recorder window has been shown.
     void recorderRequested();
     // The program should end (the event loop quits; tests watch this instead).
     void quitRequested();
@@ -70,6 +78,8 @@ private:
     ReaderState m_readerState;
     QPointer<form0> m_home;
     QPointer<lwdy> m_reader;
+    Mdl_Sub m_capture;
+    QPointer<newrecorder> m_recorder;
 };
 
 } // namespace yd

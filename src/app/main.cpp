@@ -6,6 +6,7 @@
 #include "home/home_window.h"
 #include "reader/media_player.h"
 #include "reader/reader_window.h"
+#include "recorder/qt_capture_device.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,9 +72,10 @@ int main(int argc, char* argv[])
     DesktopPageLauncher launcher;
     UserSettingsStore settings;
     SilentPlayer player;
+    QtCaptureDevice capture;
     Session session({QCoreApplication::applicationDirPath(), rosterFallbackFile()}, clock,
                     launcher);
-    AppController controller(session, {clock, launcher, settings, player});
+    AppController controller(session, {clock, launcher, settings, player, capture});
     QObject::connect(&controller, &AppController::quitRequested, &app, &QApplication::quit);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &controller, [&controller] {
         QWidget* window = controller.readerWindow()
@@ -83,6 +85,11 @@ int main(int argc, char* argv[])
             window->showMaximized();
             window->raise();
             window->activateWindow();
+        }
+        // A recorder on display is modal over the reader and must stay in front of it.
+        if (QWidget* recorder = controller.recorderWindow(); recorder && recorder->isVisible()) {
+            recorder->raise();
+            recorder->activateWindow();
         }
     });
     controller.start();

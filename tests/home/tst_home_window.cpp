@@ -5,7 +5,9 @@
 #include "reader/media_player.h"
 #include "reader/reader_window.h"
 #include "support/app_folder.h"
+#include "support/fake_capture_device.h"
 #include "support/fakes.h"
+#include "support/recording_media_player.h"
 #include "test_config.h"
 
 #include <QDir>
@@ -28,29 +30,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kState = u"\\txt\\init.txt"_s;
-
-class NullPlayer final : public MediaPlayer
-{
-public:
-    void setUrl(const QString& path) override { urls.append(path); }
-    void newPlaylist(const QString&) override { m_count = 0; }
-    int currentPlaylistCount() const override { return m_count; }
-    void insertItem(int, const QString&) override { ++m_count; }
-    void play() override {}
-    void pause() override {}
-    void resume() override {}
-    void stop() override {}
-    State state() const override { return State::Stopped; }
-    qint64 positionMs() const override { return 0; }
-    qint64 durationMs() const override { return 0; }
-    int volume() const override { return 50; }
-    void setVolume(int) override {}
-
-    QStringList urls;
-
-private:
-    int m_count = 0;
-};
 
 void writeAvatar(const AppFolder& folder, const QString& name, QColor colour)
 {
@@ -85,9 +64,10 @@ struct Fixture
     FakeClock clock;
     RecordingPageLauncher launcher;
     MemorySettingsStore settings;
-    NullPlayer player;
+    RecordingMediaPlayer player;
+    FakeCaptureDevice capture;
     Session session{{folder.path(), homeDir.filePath(u"选手名单.txt"_s)}, clock, launcher};
-    AppController app{session, {clock, launcher, settings, player}};
+    AppController app{session, {clock, launcher, settings, player, capture}};
 
     form0* home() const { return app.homeWindow(); }
     template <typename T> T* control(const char* name) const

@@ -7,6 +7,7 @@
 #include "reader/reader_window.h"
 #include "resources/art_resources.h"
 #include "support/app_folder.h"
+#include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/recording_media_player.h"
 #include "test_config.h"
@@ -86,8 +87,9 @@ int main(int argc, char* argv[])
     RecordingPageLauncher launcher;
     MemorySettingsStore settings;
     RecordingMediaPlayer player;
+    FakeCaptureDevice capture;
     Session session({folder.path(), folder.file(u"\\fallback.txt"_s)}, clock, launcher);
-    AppController app(session, {clock, launcher, settings, player});
+    AppController app(session, {clock, launcher, settings, player, capture});
     SessionState& s = session.state();
     s.UserNo = u"1"_s;
     s.BookName = u"1"_s;

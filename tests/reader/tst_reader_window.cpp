@@ -3,6 +3,7 @@
 #include "common/units.h"
 #include "reader/reader_window.h"
 #include "support/app_folder.h"
+#include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/recording_media_player.h"
 
@@ -51,7 +52,7 @@ struct Fixture
 {
     Fixture()
         : session({folder.path(), folder.file(u"\\fallback.txt"_s)}, clock, launcher),
-          app(session, {clock, launcher, settings, player})
+          app(session, {clock, launcher, settings, player, capture})
     {
         folder.writeGbk(kVolume1, AppFolder::syntheticVolume());
         folder.writeGbk(kVolume2, AppFolder::syntheticVolume().replace(u"p"_s, u"q"_s));
@@ -106,6 +107,7 @@ struct Fixture
     RecordingPageLauncher launcher;
     MemorySettingsStore settings;
     RecordingMediaPlayer player;
+    FakeCaptureDevice capture;
     Session session;
     AppController app;
 };

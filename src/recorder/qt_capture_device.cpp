@@ -1,0 +1,228 @@
+#include "recorder/qt_capture_device.h"
+
+#include "recorder/wave_file.h"
+
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QMediaDevices>
+
+#include <algorithm>
+#include <limits>
+
+namespace yd {
+
+namespace {
+
+// A hidden recorder keeps recording until its 30-second stop; this only guards memory against
+// a device that never stops.
+constexpr qint64 kMaxTakeSeconds = 600;
+
+QAudioFormat::SampleFormat sampleFormatFor(qint32 bitsPerSample)
+{
+    switch (bitsPerSample) {
+    case 8:
+        return QAudioFormat::UInt8;
+    case 16:
+        return QAudioFormat::Int16;
+    case 32:
+        return QAudioFormat::Int32;
+    default:
+        return QAudioFormat::Unknown;
+    }
+}
+
+} // namespace
+
+QtCaptureDevice::QtCaptureDevice(DeviceSource input, DeviceSource output, QObject* parent)
+    : QObject(parent), m_input(std::move(input)), m_output(std::move(output))
+{
+    if (!m_input)
+        m_input = [] {
+            return QMediaDevices::defaultAudioInput();
+        };
+    if (!m_output)
+        m_output = [] {
+            return QMediaDevices::defaultAudioOutput();
+        };
+}
+
+QtCaptureDevice::~QtCaptureDevice()
+{
+    release();
+}
+
+void QtCaptureDevice::release()
+{
+    endRecording();
+    endPlayback();
+    m_open = false;
+    m_format = QAudioFormat();
+    m_wave = WaveFormat();
+    m_take.clear();
+    m_positionFrames = 0;
+}
+
+void QtCaptureDevice::closeAll()
+{
+    release();
+}
+
+void QtCaptureDevice::close()
+{
+    release();
+}
+
+void QtCaptureDevice::openNew()
+{
+    release();
+    m_open = !m_input().isNull();
+}
+
+void QtCaptureDevice::seekToStart()
+{
+    if (!m_open)
+        return;
+    endRecording();
+    endPlayback();
+    m_positionFrames = 0;
+}
+
+void QtCaptureDevice::setFormat(const WaveFormat& format)
+{
+    if (!m_open || m_source || m_sink)
+        return;
+    m_format = QAudioFormat();
+    m_wave = WaveFormat();
+    if (!isStorableWaveFormat(format))
+        return;
+    QAudioFormat qt;
+    qt.setSampleRate(format.samplesPerSec);
+    qt.setChannelCount(format.channels);
+    qt.setSampleFormat(sampleFormatFor(format.bitsPerSample));
+    if (!qt.isValid())
+        return;
+    m_format = qt;
+    m_wave = format;
+    m_take.clear();
+    m_positionFrames = 0;
+}
+
+void QtCaptureDevice::record()
+{
+    if (!m_open || !m_format.isValid() || m_source)
+        return;
+    endPlayback();
+    const QAudioDevice device = m_input();
+    if (device.isNull())
+        return;
+    // Recording goes on from the current position and replaces what followed it.
+    m_take.truncate(m_positionFrames * m_wave.alignment);
+    m_source = std::make_unique<QAudioSource>(device, m_format);
+    // Push mode: the source hands us whatever it has captured. Its processedUSecs stays 0 in
+    // this mode, so the take's length is counted from the bytes received.
+    m_sourceIo = m_source->start();
+    if (!m_sourceIo) {
+        m_source.reset();
+        return;
+    }
+    connect(m_sourceIo, &QIODevice::readyRead, this, &QtCaptureDevice::drainInput);
+}
+
+void QtCaptureDevice::drainInput()
+{
+    if (!m_sourceIo)
+        return;
+    const QByteArray chunk = m_sourceIo->readAll();
+    const qint64 room = kMaxTakeSeconds * m_wave.bytesPerSec - m_take.size();
+    if (room > 0)
+        m_take.append(chunk.left(qMin<qint64>(room, chunk.size())));
+    m_positionFrames = takeFrames();
+}
+
+void QtCaptureDevice::endRecording()
+{
+    if (!m_source)
+        return;
+    drainInput();
+    if (m_sourceIo)
+        disconnect(m_sourceIo, nullptr, this, nullptr);
+    m_source->stop();
+    m_source.reset();
+    m_sourceIo = nullptr;
+    // A partial frame at the end would shift every later sample into the wrong channel.
+    m_take.truncate(takeFrames() * m_wave.alignment);
+    m_positionFrames = takeFrames();
+}
+
+void QtCaptureDevice::endPlayback()
+{
+    if (!m_sink)
+        return;
+    m_positionFrames = playbackFrame();
+    m_sink->stop();
+    m_sink.reset();
+    m_playBuffer.close();
+}
+
+void QtCaptureDevice::stop()
+{
+    endRecording();
+    endPlayback();
+}
+
+qint64 QtCaptureDevice::takeFrames() const
+{
+    return m_wave.alignment > 0 ? m_take.size() / m_wave.alignment : 0;
+}
+
+qint64 QtCaptureDevice::playbackFrame() const
+{
+    if (!m_sink)
+        return m_positionFrames;
+    const qint64 played = m_sink->processedUSecs() * m_wave.samplesPerSec / 1000000;
+    return qMin(m_playStartFrame + played, takeFrames());
+}
+
+qint32 QtCaptureDevice::positionMs()
+{
+    if (!m_open || m_wave.samplesPerSec <= 0)
+        return 0;
+    if (m_source)
+        drainInput();
+    const qint64 frames = m_source ? takeFrames() : playbackFrame();
+    const qint64 ms = frames * 1000 / m_wave.samplesPerSec;
+    return qint32(qMin<qint64>(ms, std::numeric_limits<qint32>::max()));
+}
+
+void QtCaptureDevice::playFrom(qint32 positionMs)
+{
+    // Playing over a running recording is not something this element does.
+    if (!m_open || !m_format.isValid() || m_source)
+        return;
+    endPlayback();
+    const qint64 total = takeFrames();
+    const qint64 ms = std::clamp<qint64>(positionMs, 0, total * 1000 / m_wave.samplesPerSec);
+    m_playStartFrame = qMin(total, ms * m_wave.samplesPerSec / 1000);
+    m_positionFrames = m_playStartFrame;
+    const QAudioDevice device = m_output();
+    if (device.isNull())
+        return;
+    m_playBuffer.setData(m_take.mid(m_playStartFrame * m_wave.alignment));
+    m_playBuffer.open(QIODevice::ReadOnly);
+    m_sink = std::make_unique<QAudioSink>(device, m_format);
+    // Pull mode from the buffer. The sink turns idle about 120 ms before the last samples are
+    // heard, so it is left running rather than stopped there; the next command releases it.
+    m_sink->start(&m_playBuffer);
+}
+
+bool QtCaptureDevice::save(const QString& path)
+{
+    if (!m_open || !m_format.isValid())
+        return false;
+    if (m_source)
+        drainInput();
+    const qint64 bytes = takeFrames() * m_wave.alignment;
+    return writeWaveFile(path, m_wave, m_take.left(bytes));
+}
+
+} // namespace yd

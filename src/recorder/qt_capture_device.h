@@ -1,0 +1,69 @@
+#pragma once
+
+#include "recorder/capture_device.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QBuffer>
+#include <QByteArray>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QAudioSink;
+class QAudioSource;
+
+namespace yd {
+
+// The recording element on Qt Multimedia: records from the default audio input into memory
+// and plays the take on the default output. Opening fails on a machine without an audio input,
+// after which every command is refused, as a missing wave device would refuse it.
+class QtCaptureDevice final : public QObject, public CaptureDevice
+{
+    Q_OBJECT
+
+public:
+    using DeviceSource = std::function<QAudioDevice()>;
+
+    // The devices are looked up at each use, so a headset plugged in later is picked up. Tests
+    // hand in null devices to stand for a machine without sound hardware.
+    explicit QtCaptureDevice(DeviceSource input = {}, DeviceSource output = {},
+                             QObject* parent = nullptr);
+    ~QtCaptureDevice() override;
+
+    void closeAll() override;
+    void openNew() override;
+    void seekToStart() override;
+    void setFormat(const WaveFormat& format) override;
+    void record() override;
+    void stop() override;
+    void close() override;
+    qint32 positionMs() override;
+    void playFrom(qint32 positionMs) override;
+    bool save(const QString& path) override;
+
+private:
+    void drainInput();
+    void endRecording();
+    void endPlayback();
+    void release();
+    qint64 takeFrames() const;
+    qint64 playbackFrame() const;
+
+    DeviceSource m_input;
+    DeviceSource m_output;
+    bool m_open = false;
+    WaveFormat m_wave;
+    QAudioFormat m_format; // invalid until the device accepted a format
+    QByteArray m_take;
+    qint64 m_positionFrames = 0;
+
+    std::unique_ptr<QAudioSource> m_source;
+    QIODevice* m_sourceIo = nullptr;
+    std::unique_ptr<QAudioSink> m_sink;
+    QBuffer m_playBuffer;
+    qint64 m_playStartFrame = 0;
+};
+
+} // namespace yd

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "recorder/mini_recorder.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QToolBar;
+
+namespace yd {
+
+// The mini recorder window: three large buttons over a six-button toolbar, a slider and the
+// length readout. The procedures live in MiniRecorder; the window forwards its controls' events
+// and shows the recorder's state. Hiding keeps everything running; closing unloads: the device
+// is closed, the settings written, and the window deletes itself.
+class newrecorder final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(newrecorder)
+
+public:
+    newrecorder(Mdl_Sub& capture, Clock& clock, SettingsStore& settings,
+                const SessionState& session, const QString& appFolder,
+                std::function<QString()> wavNo, QWidget* parent = nullptr);
+    ~newrecorder() override;
+
+    // Places the window below and right of the reader (kept on its screen) and loads the
+    // recorder. readerFrame is the reader window's outer geometry.
+    void Form_Load(const QRect& readerFrame);
+
+    MiniRecorder& recorder() { return m_recorder; }
+    bool isLoaded() const { return m_loaded; }
+
+signals:
+    // The window has run its unload steps and is about to be deleted.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void syncControls();
+
+    MiniRecorder m_recorder;
+    bool m_loaded = false;
+    bool m_syncing = false;
+
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QToolBar* Toolbar1 = nullptr;
+    QSlider* Slider1 = nullptr;
+    QLabel* Lbl_Lenth = nullptr;
+    QTimer* Timer1 = nullptr;
+};
+
+} // namespace yd

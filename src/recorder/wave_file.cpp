@@ -1,0 +1,161 @@
+#include "recorder/wave_file.h"
+
+#include "common/text_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sndfile.h>
+
+#include <cstring>
+#include <vector>
+
+namespace yd {
+
+namespace {
+
+// libsndfile writes the header last, seeking back to the start; this lets it do so in memory.
+struct MemoryFile
+{
+    QByteArray bytes;
+    sf_count_t pos = 0;
+};
+
+sf_count_t memLength(void* user)
+{
+    return static_cast<MemoryFile*>(user)->bytes.size();
+}
+
+sf_count_t memSeek(sf_count_t offset, int whence, void* user)
+{
+    auto* file = static_cast<MemoryFile*>(user);
+    sf_count_t base = 0;
+    if (whence == SEEK_CUR)
+        base = file->pos;
+    else if (whence == SEEK_END)
+        base = file->bytes.size();
+    const sf_count_t target = base + offset;
+    if (target < 0)
+        return -1;
+    file->pos = target;
+    return target;
+}
+
+sf_count_t memRead(void* ptr, sf_count_t count, void* user)
+{
+    auto* file = static_cast<MemoryFile*>(user);
+    const sf_count_t available = qMax<sf_count_t>(0, file->bytes.size() - file->pos);
+    const sf_count_t n = qMin(count, available);
+    if (n > 0)
+        std::memcpy(ptr, file->bytes.constData() + file->pos, static_cast<size_t>(n));
+    file->pos += n;
+    return n;
+}
+
+sf_count_t memWrite(const void* ptr, sf_count_t count, void* user)
+{
+    auto* file = static_cast<MemoryFile*>(user);
+    const sf_count_t end = file->pos + count;
+    if (end > file->bytes.size())
+        file->bytes.resize(static_cast<qsizetype>(end));
+    std::memcpy(file->bytes.data() + file->pos, ptr, static_cast<size_t>(count));
+    file->pos = end;
+    return count;
+}
+
+sf_count_t memTell(void* user)
+{
+    return static_cast<MemoryFile*>(user)->pos;
+}
+
+int subtypeFor(qint32 bitsPerSample)
+{
+    switch (bitsPerSample) {
+    case 8:
+        return SF_FORMAT_PCM_U8;
+    case 16:
+        return SF_FORMAT_PCM_16;
+    case 32:
+        return SF_FORMAT_PCM_32;
+    default:
+        return 0;
+    }
+}
+
+template <typename Sample>
+bool writeSamples(SNDFILE* sf, const QByteArray& pcm, sf_count_t sampleCount,
+                  sf_count_t (*write)(SNDFILE*, const Sample*, sf_count_t))
+{
+    // The audio buffer carries no alignment promise for wider samples; copy before handing it on.
+    std::vector<Sample> samples(static_cast<size_t>(sampleCount));
+    if (sampleCount > 0)
+        std::memcpy(samples.data(), pcm.constData(),
+                    static_cast<size_t>(sampleCount) * sizeof(Sample));
+    return write(sf, samples.data(), sampleCount) == sampleCount;
+}
+
+} // namespace
+
+bool isStorableWaveFormat(const WaveFormat& format)
+{
+    if (subtypeFor(format.bitsPerSample) == 0)
+        return false;
+    if (format.channels < 1 || format.channels > 32 || format.samplesPerSec < 1)
+        return false;
+    if (format.alignment != format.bitsPerSample / 8 * format.channels)
+        return false;
+    return qint64(format.bytesPerSec) == qint64(format.alignment) * format.samplesPerSec;
+}
+
+std::optional<QByteArray> encodeWave(const WaveFormat& format, const QByteArray& pcm)
+{
+    if (!isStorableWaveFormat(format))
+        return std::nullopt;
+
+    SF_INFO info{};
+    info.samplerate = format.samplesPerSec;
+    info.channels = format.channels;
+    info.format = SF_FORMAT_WAV | subtypeFor(format.bitsPerSample);
+    if (!sf_format_check(&info))
+        return std::nullopt;
+
+    MemoryFile file;
+    SF_VIRTUAL_IO io{memLength, memSeek, memRead, memWrite, memTell};
+    SNDFILE* sf = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (!sf)
+        return std::nullopt;
+
+    const sf_count_t frames = pcm.size() / format.alignment;
+    const sf_count_t samples = frames * format.channels;
+    bool ok = true;
+    switch (format.bitsPerSample) {
+    case 8:
+        // Unsigned 8-bit is stored byte for byte.
+        ok = frames == 0 || sf_write_raw(sf, pcm.constData(), frames * format.alignment) ==
+                                frames * format.alignment;
+        break;
+    case 16:
+        ok = writeSamples<short>(sf, pcm, samples, sf_write_short);
+        break;
+    case 32:
+        ok = writeSamples<int>(sf, pcm, samples, sf_write_int);
+        break;
+    }
+    if (sf_close(sf) != 0 || !ok)
+        return std::nullopt;
+    return file.bytes;
+}
+
+bool writeWaveFile(const QString& path, const WaveFormat& format, const QByteArray& pcm)
+{
+    const std::optional<QByteArray> bytes = encodeWave(format, pcm);
+    if (!bytes)
+        return false;
+    // The wav tree under the application folder may lack a player's or a group's folder; a
+    // take must not be lost for that.
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    return writeFileAtomically(path, *bytes);
+}
+
+} // namespace yd

@@ -1,0 +1,556 @@
+#include "recorder/mini_recorder.h"
+#include "recorder/qt_capture_device.h"
+#include "support/app_folder.h"
+#include "support/fake_capture_device.h"
+#include "support/fakes.h"
+
+#include <QAudioDevice>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace yd;
+using namespace yd::test;
+
+namespace {
+
+const QString kApp = QStringLiteral("/app");
+const QString kDefaultFormat = QStringLiteral("setFormat 2 16 110025 1 220050");
+const QStringList kOpenAndFormat{"closeAll", "openNew", "seekToStart", kDefaultFormat};
+
+QString length(const QString& value)
+{
+    return QStringLiteral("长度:\r\n") + value;
+}
+
+// The recorder with a logging device, a fake clock and an in-memory settings store.
+struct Rig
+{
+    Rig()
+    {
+        session.BookName = QStringLiteral("1");
+        session.UserNo = QStringLiteral("2");
+        session.flag = QStringLiteral("3");
+    }
+
+    // The window's timer: ticks every 300 ms while enabled, until the clock reads `untilMs`
+    // after the current tick start or the timer stops.
+    void tickFor(qint64 ms)
+    {
+        const qint64 end = clock.ms + ms;
+        while (clock.ms + 300 <= end && recorder.timerEnabled()) {
+            clock.ms += 300;
+            recorder.Timer1_Timer();
+        }
+    }
+
+    QList<bool> toolbar() const
+    {
+        QList<bool> out;
+        for (int p = 1; p <= MiniRecorder::kToolbarButtons; ++p)
+            out << recorder.toolbarButtonEnabled(p);
+        return out;
+    }
+
+    FakeCaptureDevice device;
+    Mdl_Sub capture{device};
+    FakeClock clock;
+    MemorySettingsStore settings;
+    SessionState session;
+    QString wavNo = QStringLiteral("4");
+    MiniRecorder recorder{capture, clock, settings, session, kApp, [this] {
+                              return wavNo;
+                          }};
+};
+
+QString storedValue(const MemorySettingsStore& store, const char* key)
+{
+    return store.values.value(QStringLiteral("AudioRecorder/StartUp/") + QLatin1String(key),
+                              QStringLiteral("<missing>"));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestMiniRecorder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadOpensDeviceAndShowsReadyState();
+    void firstRecordClickStartsTake();
+    void secondClickStopsAndPlaysBack();
+    void recordingStopsItselfAfterThirtySeconds();
+    void stopBeforeAnyTickShowsBareSeconds();
+    void playbackSliderMaximumFromShownLength_data();
+    void playbackSliderMaximumFromShownLength();
+    void toolbarStopDuringPlaybackRewritesLength();
+    void listenDuringRecordingRestartsTheClock();
+    void toolbarExitHidesWhileTheTakeRunsOn();
+    void settingsRoundTrip_data();
+    void settingsRoundTrip();
+    void resetRereadsSettingsAndCompletesRename();
+    void unloadClosesDeviceWritesSettingsAndCompletesRename();
+    void recordingPath_data();
+    void recordingPath();
+    void saveUsesPieceShownAtSaveTime();
+    void saveWithUnusablePathSavesNothingButStillCloses();
+    void withoutSoundHardwareEverythingWorksAndNothingIsSaved();
+};
+
+void TestMiniRecorder::loadOpensDeviceAndShowsReadyState()
+{
+    Rig rig;
+    rig.capture.RenamePending = true; // left over from an earlier run of the window
+    rig.recorder.Form_Load();
+    QCOMPARE(rig.device.take(), kOpenAndFormat);
+    QVERIFY(!rig.capture.RenamePending);
+    QCOMPARE(rig.recorder.command1Caption(), QStringLiteral("录  音"));
+    QCOMPARE(rig.toolbar(), (QList<bool>{true, false, false, false, true, true}));
+    QCOMPARE(rig.recorder.lengthText(), length("0.00秒"));
+    QVERIFY(!rig.recorder.timerEnabled());
+    QVERIFY(!rig.recorder.isPlaying());
+}
+
+void TestMiniRecorder::firstRecordClickStartsTake()
+{
+    Rig rig;
+    rig.recorder.Form_Load();
+    rig.device.take();
+    rig.recorder.Command1_Click();
+
+    QCOMPARE(rig.recorder.command1Caption(), QStringLiteral("停  止"));
+    QCOMPARE(rig.recorder.lengthText(), length("30秒"));
+    QCOMPARE(rig.toolbar(), (QList<bool>{false, true, false, false, true, true}));
+    QVERIFY(rig.recorder.timerEnabled());
+    QCOMPARE(rig.recorder.sliderMaximum(), 12);
+    QCOMPARE(rig.recorder.sliderValue(), 0);
+    // Reset (open, format), then the recording itself (open, format, record).
+    QCOMPARE(rig.device.take(), kOpenAndFormat + kOpenAndFormat + QStringList{"record"});
+}
+
+void TestMiniRecorder::secondClickStopsAndPlaysBack()
+{
+    Rig rig;
+    rig.recorder.Form_Load();
+    rig.recorder.Command1_Click();
+    rig.tickFor(2400);
+    QCOMPARE(rig.recorder.elapsedText(), QStringLiteral("2.40"));
+    QCOMPARE(rig.recorder.sliderValue(), 2);
+    rig.clock.ms += 100; // the click falls between two ticks
+    rig.device.take();
+    rig.device.positionReply = 2480;
+    rig.recorder.Command1_Click();
+
+    QCOMPARE(rig.recorder.command1Caption(), QStringLiteral("录  音"));
+    // The length is the elapsed time of the last tick, not the device's 2480 ms.
+    QCOMPARE(rig.recorder.lengthText(), length("2.40秒"));
+    QCOMPARE(rig.device.take(), (QStringList{"stop", "position", "position", "playFrom 2"}));
+    QCOMPARE(rig.recorder.sliderMaximum(), 2);
+    QVERIFY(rig.recorder.isPlaying());
+    QVERIFY(rig.recorder.timerEnabled());
+    QCOMPARE(rig.toolbar(), (QList<bool>{false, true, false, true, true, true}));
+
+    // The playback ends on the tick that reaches the slider maximum; the device plays on alone.
+    rig.tickFor(1800);
+    QVERIFY(rig.recorder.timerEnabled());
+    rig.tickFor(300);
+    QVERIFY(!rig.recorder.timerEnabled());
+    QCOMPARE(rig.recorder.elapsedText(), QStringLiteral("2.40"));
+    QVERIFY(rig.recorder.isPlaying());
+    QCOMPARE(rig.toolbar(), (QList<bool>{false, true, false, true, true, true}));
+    QVERIFY(rig.device.take().isEmpty());
+
+    // Listening again starts from the slider's whole seconds, sized by the shown length.
+    rig.recorder.Command2_Click();
+    QCOMPARE(rig.device.take(), QStringList{"playFrom 2"});
+    QCOMPARE(rig.recorder.sliderMaximum(), 2);
+}
+
+void TestMiniRecorder::recordingStopsItselfAfterThirtySeconds()
+{
+    Rig rig;
+    rig.recorder.Form_Load();
+    rig.recorder.Command1_Click();
+    rig.device.take();
+    rig.device.positionReply = 30012;
+    rig.tickFor(29700);
+    QVERIFY(rig.recorder.timerEnabled());
+    QVERIFY(rig.device.take().isEmpty());
+    rig.tickFor(300);
+
+    QVERIFY(!rig.recorder.timerEnabled());
+    QCOMPARE(rig.device.take(), (QStringList{"stop", "position", "position"}));
+    QCOMPARE(rig.recorder.lengthText(), length("30.00秒"));
+    QCOMPARE(rig.recorder.command1Caption(), QStringLiteral("停  止"));
+    QCOMPARE(rig.recorder.sliderMaximum(), 30012);
+    QCOMPARE(rig.toolbar(), (QList<bool>{false, false, true, true, true, true}));
+
+    // The caption still reads 停  止, so the next click stops again and plays.
+    rig.recorder.Command1_Click();
+    QCOMPARE(rig.device.take(), (QStringList{"stop", "position", "position", "playFrom 30"}));
+    QCOMPARE(rig.recorder.command1Caption(), QStringLiteral("录  音"));
+    QCOMPARE(rig.recorder.sliderMaximum(), 30);
+}
+
+void TestMiniRecorder::stopBeforeAnyTickShowsBareSeconds()
+{
+    Rig rig;
+    rig.recorder.Form_Load();
+    rig.recorder.Command1_Click();
+    rig.device.take();
+    rig.clock.ms += 120;
+    rig.recorder.Command1_Click();
+
+    QCOMPARE(rig.recorder.lengthText(), length("秒"));
+    // Nothing recorded: one position query, no second one.
+    QCOMPARE(rig.device.take(), (QStringList{"stop", "position", "playFrom 0"}));
+    QCOMPARE(rig.recorder.sliderMaximum(), 0);
+    rig.tickFor(300);
+    QVERIFY(!rig.recorder.timerEnabled());
+    QCOMPARE(rig.recorder.elapsedText(), QString());
+}
+
+void TestMiniRecorder::playbackSliderMaximumFromShownLength_data()
+{
+    QTest::addColumn<qint64>("recordedMs");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("sliderMaximum");
+    QTest::addColumn<bool>("endsAtFirstTick");
+
+    QTest::newRow("below half a second") << qint64(490) << "0.49" << 0 << true;
+    QTest::newRow("half to even, down") << qint64(2500) << "2.50" << 2 << false;
+    QTest::newRow("half to even, up") << qint64(3500) << "3.50" << 4 << false;
+    QTest::newRow("hundredths rounded") << qint64(1505) << "1.51" << 2 << false;
+    QTest::newRow("just under the limit") << qint64(29994) << "29.99" << 30 << false;
+}
+
+void TestMiniRecorder::playbackSliderMaximumFromShownLength()
+{
+    QFETCH(qint64, recordedMs);
+    QFETCH(QString, shown);
+    QFETCH(int, sliderMaximum);
+    QFETCH(bool, endsAtFirstTick);
+
+    Rig rig;
+    rig.device.positionReply = qint32(recordedMs);
+    rig.recorder.Form_Load();
+    rig.recorder.Command1_Click();
+    rig.clock.ms += recordedMs;
+    rig.recorder.Timer1_Timer();
+    rig.recorder.Command1_Click();
+
+    QCOMPARE(rig.recorder.lengthText(), length(shown + u"秒"));
+    QCOMPARE(rig.recorder.sliderMaximum(), sliderMaximum);
+    rig.tickFor(300);
+    QCOMPARE(rig.recorder.timerEnabled(), !endsAtFirstTick);
+}
+
+void TestMiniRecorder::toolbarStopDuringPlaybackRewritesLength()
+{
+    Rig rig;
+    rig.recorder.Form_Load();
+    rig.recorder.Command1_Click();
+    rig.tickFor(5100);
+    rig.device.positionReply = 5120;
+    rig.recorder.Command1_Click();
+    QCOMPARE(rig.recorder.sliderMaximum(), 5);
+    rig.tickFor(1200);
+    rig.device.take();
+    rig.device.positionReply = 1230;
+    rig.recorder.Toolbar1_ButtonClick(QStringLiteral("stop"));
+
+    QCOMPARE(rig.recorder.lengthText(), length("1.20秒"));
+    // Playing: the position is asked once and does not resize the slider.
+    QCOMPARE(rig.device.take(), (QStringList{"stop", "position"}));
+    QCOMPARE(rig.recorder.sliderMaximum(), 5);
+    QVERIFY(!rig.recorder.isPlaying());
+    QVERIFY(!rig.recorder.timerEnabled());
+    QCOMPARE(rig.toolbar(), (QList<bool>{false, false, true, true, true, true}));
+
+    rig.recorder.Toolbar1_ButtonClick(QStringLiteral("play"));
+    QCOMPARE(rig.recorder.sliderMaximum(), 1);
+    QCOMPARE(rig.device.take(), QStringList{"playFrom 1"});
+}
+
+void TestMiniRecorder::listenDuringRecordingRestartsTheClock()
+{
+    Rig rig;
+    rig.recorder.Form_Load();
+    rig.recorder.Command1_Click();
+    rig.tickFor(3000);
+    rig.device.take();
+    rig.recorder.Command2_Click();
+    QCOMPARE(rig.device.take(), QStringList{"playFrom 3"});
+    QVERIFY(rig.recorder.isPlaying());
+    QCOMPARE(rig.recorder.sliderMaximum(), 3);
+    rig.tickFor(300);
+    QCOMPARE(rig.recorder.elapsedText(), QStringLiteral("0.30"));
+    QCOMPARE(rig.recorder.command1Caption(), QStringLiteral("停  止"));
+}
+
+void TestMiniRecorder::toolbarExitHidesWhileTheTakeRunsOn()
+{
+    Rig rig;
+    QSignalSpy hide(&rig.recorder, &MiniRecorder::hideRequested);
+    rig.recorder.Form_Load();
+    rig.recorder.Command1_Click();
+    rig.tickFor(900);
+    rig.device.take();
+    rig.recorder.Toolbar1_ButtonClick(QStringLiteral("exit"));
+
+    QVERIFY(!hide.isEmpty());
+    QVERIFY(rig.recorder.timerEnabled());
+    QVERIFY(rig.device.take().isEmpty());
+    QVERIFY(rig.settings.values.isEmpty());
+    rig.tickFor(30000);
+    QCOMPARE(rig.device.take(), (QStringList{"stop", "position"}));
+    QCOMPARE(rig.recorder.lengthText(), length("30.00秒"));
+}
+
+void TestMiniRecorder::settingsRoundTrip_data()
+{
+    QTest::addColumn<QStringList>("stored"); // Rate, Channels, Resolution, name, automatic save
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("written");
+
+    const QStringList defaults{"110025", "1", "16", "C:\\Radio.wav", "True"};
+    QTest::newRow("nothing stored") << QStringList{} << kDefaultFormat << defaults;
+    QTest::newRow("stored values carried through")
+        << QStringList{"44100", "2", "16", "D:\\录音\\x.wav", "False"}
+        << "setFormat 4 16 44100 2 176400"
+        << QStringList{"44100", "2", "16", "D:\\录音\\x.wav", "False"};
+    QTest::newRow("blanks around numbers, numeric boolean")
+        << QStringList{" 8000 ", "1", " 8", "", "0"} << "setFormat 1 8 8000 1 8000"
+        << QStringList{"8000", "1", "8", "", "False"};
+    QTest::newRow("not numbers fall back")
+        << QStringList{"fast", "one", "16bit", "x", "maybe"} << kDefaultFormat
+        << QStringList{"110025", "1", "16", "x", "True"};
+    QTest::newRow("decimal rate falls back")
+        << QStringList{"11025.5", "1", "16", "a", "True"} << kDefaultFormat
+        << QStringList{"110025", "1", "16", "a", "True"};
+    QTest::newRow("rate beyond 32 bits")
+        << QStringList{"2147483648", "1", "8", "a", "True"} << "setFormat 1 8 110025 1 110025"
+        << QStringList{"110025", "1", "8", "a", "True"};
+    QTest::newRow("channels beyond 16 bits")
+        << QStringList{"8000", "32768", "16", "a", "True"} << "setFormat 2 16 8000 1 16000"
+        << QStringList{"8000", "1", "16", "a", "True"};
+    QTest::newRow("sample size product overflows")
+        << QStringList{"8000", "2", "16384", "a", "True"} << "setFormat 2 16 8000 1 16000"
+        << QStringList{"8000", "1", "16", "a", "True"};
+    QTest::newRow("bytes per second overflow")
+        << QStringList{"2000000000", "1", "16", "a", "TRUE"} << kDefaultFormat
+        << QStringList{"110025", "1", "16", "a", "True"};
+}
+
+void TestMiniRecorder::settingsRoundTrip()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, format);
+    QFETCH(QStringList, written);
+
+    const char* keys[] = {"Rate", "Channels", "Resolution", "WaveFileName", "WaveAutomaticSave"};
+    Rig rig;
+    for (int i = 0; i < stored.size(); ++i)
+        rig.settings.setValue("AudioRecorder", "StartUp", QLatin1String(keys[i]), stored.at(i));
+    rig.recorder.Form_Load();
+    QCOMPARE(rig.device.take(), (QStringList{"closeAll", "openNew", "seekToStart", format}));
+    rig.recorder.Form_Unload();
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(storedValue(rig.settings, keys[i]), written.at(i));
+}
+
+void TestMiniRecorder::resetRereadsSettingsAndCompletesRename()
+{
+    QTemporaryDir dir;
+    const QString standIn = dir.filePath(QStringLiteral("TAKE~1.WAV"));
+    const QString target = dir.filePath(QStringLiteral("take 1.wav"));
+    Rig rig;
+    rig.recorder.Form_Load();
+    rig.recorder.Command1_Click();
+    rig.tickFor(4000);
+    rig.device.positionReply = 4000;
+    rig.recorder.Command1_Click();
+    writeFile(standIn, "take");
+    rig.capture.RenamePending = true;
+    rig.capture.PendingShortPath = standIn;
+    rig.capture.PendingLongPath = target;
+    rig.settings.setValue("AudioRecorder", "StartUp", "Rate", "8000");
+    rig.device.take();
+
+    rig.recorder.Toolbar1_ButtonClick(QStringLiteral("clear"));
+    QCOMPARE(rig.device.take(),
+             (QStringList{"closeAll", "openNew", "seekToStart", "setFormat 2 16 8000 1 16000"}));
+    QCOMPARE(rig.toolbar(), (QList<bool>{true, false, false, false, true, true}));
+    QCOMPARE(rig.recorder.sliderMaximum(), 12);
+    QCOMPARE(rig.recorder.sliderValue(), 0);
+    QCOMPARE(rig.recorder.lengthText(), length("0.00秒"));
+    QVERIFY(!rig.recorder.isPlaying());
+    QVERIFY(!rig.capture.RenamePending);
+    QVERIFY(QFile::exists(target));
+    QVERIFY(!QFile::exists(standIn));
+}
+
+void TestMiniRecorder::unloadClosesDeviceWritesSettingsAndCompletesRename()
+{
+    QTemporaryDir dir;
+    const QString standIn = dir.filePath(QStringLiteral("TAKE~1.WAV"));
+    const QString target = dir.filePath(QStringLiteral("take 1.wav"));
+    Rig rig;
+    rig.recorder.Form_Load();
+    rig.recorder.Command1_Click();
+    writeFile(standIn, "take");
+    rig.capture.RenamePending = true;
+    rig.capture.PendingShortPath = standIn;
+    rig.capture.PendingLongPath = target;
+    rig.device.take();
+
+    rig.recorder.Form_Unload();
+    QCOMPARE(rig.device.take(), QStringList{"close"});
+    QCOMPARE(storedValue(rig.settings, "Rate"), QStringLiteral("110025"));
+    QCOMPARE(storedValue(rig.settings, "WaveAutomaticSave"), QStringLiteral("True"));
+    QVERIFY(QFile::exists(target));
+    QVERIFY(!rig.recorder.timerEnabled());
+}
+
+void TestMiniRecorder::recordingPath_data()
+{
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("wavNo");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("example") << "1"
+                             << "2"
+                             << "3"
+                             << "12"
+                             << "/app/wav/1/2/3/12.wav";
+    QTest::newRow("blanks trimmed") << " 2 "
+                                    << "1 "
+                                    << " 6"
+                                    << "  45 "
+                                    << "/app/wav/2/1/6/45.wav";
+    QTest::newRow("two-digit group") << "1"
+                                     << "2"
+                                     << "10"
+                                     << "4"
+                                     << "/app/wav/1/2/10/4.wav";
+    QTest::newRow("no piece shown") << "1"
+                                    << "2"
+                                    << "3"
+                                    << ""
+                                    << "";
+    QTest::newRow("piece climbs out") << "1"
+                                      << "2"
+                                      << "3"
+                                      << ".."
+                                      << "";
+    QTest::newRow("piece with a separator") << "1"
+                                            << "2"
+                                            << "3"
+                                            << "..\\..\\x"
+                                            << "";
+    QTest::newRow("volume with a slash") << "1/.."
+                                         << "2"
+                                         << "3"
+                                         << "4"
+                                         << "";
+    QTest::newRow("tab is not trimmed") << "1"
+                                        << "\t2"
+                                        << "3"
+                                        << "4"
+                                        << "";
+}
+
+void TestMiniRecorder::recordingPath()
+{
+    QFETCH(QString, book);
+    QFETCH(QString, user);
+    QFETCH(QString, group);
+    QFETCH(QString, wavNo);
+    QFETCH(QString, expected);
+    SessionState session;
+    session.BookName = book;
+    session.UserNo = user;
+    session.flag = group;
+    QCOMPARE(RecordingPath(kApp, session, wavNo), expected);
+}
+
+void TestMiniRecorder::saveUsesPieceShownAtSaveTime()
+{
+    Rig rig;
+    QSignalSpy unload(&rig.recorder, &MiniRecorder::unloadRequested);
+    rig.recorder.Form_Load();
+    rig.recorder.Toolbar1_ButtonClick(QStringLiteral("save"));
+    rig.wavNo = QStringLiteral("9");
+    rig.session.UserNo = QStringLiteral("1");
+    rig.recorder.Toolbar1_ButtonClick(QStringLiteral("save"));
+    QVERIFY(unload.isEmpty());
+    rig.device.take();
+    rig.wavNo = QStringLiteral("12");
+    rig.recorder.Command3_Click();
+
+    QCOMPARE(rig.device.take(), QStringList{"save /app/wav/1/1/3/12.wav"});
+    QCOMPARE(unload.size(), 1);
+}
+
+void TestMiniRecorder::saveWithUnusablePathSavesNothingButStillCloses()
+{
+    Rig rig;
+    QSignalSpy unload(&rig.recorder, &MiniRecorder::unloadRequested);
+    rig.recorder.Form_Load();
+    rig.device.take();
+    rig.wavNo.clear();
+    rig.recorder.Command3_Click();
+    QVERIFY(rig.device.take().isEmpty());
+    QCOMPARE(unload.size(), 1);
+}
+
+// No microphone and no speaker: the device refuses everything, the window still works and the
+// length readout follows the clock as usual.
+void TestMiniRecorder::withoutSoundHardwareEverythingWorksAndNothingIsSaved()
+{
+    AppFolder app;
+    QtCaptureDevice device([] { return QAudioDevice(); }, [] { return QAudioDevice(); });
+    Mdl_Sub capture(device);
+    FakeClock clock;
+    MemorySettingsStore settings;
+    SessionState session;
+    session.BookName = QStringLiteral("1");
+    session.UserNo = QStringLiteral("2");
+    session.flag = QStringLiteral("3");
+    MiniRecorder recorder(capture, clock, settings, session, app.path(),
+                          [] { return QStringLiteral("4"); });
+
+    recorder.Form_Load();
+    recorder.Command1_Click();
+    for (int i = 0; i < 7; ++i) {
+        clock.ms += 300;
+        recorder.Timer1_Timer();
+    }
+    recorder.Command1_Click();
+    QCOMPARE(recorder.lengthText(), length("2.10秒"));
+    QCOMPARE(recorder.sliderMaximum(), 2);
+    recorder.Command2_Click();
+    for (const QString& key : MiniRecorder::toolbarKeys())
+        recorder.Toolbar1_ButtonClick(key);
+    recorder.Command3_Click();
+    recorder.Form_Unload();
+
+    QVERIFY(!app.exists(QStringLiteral("\\wav\\1\\2\\3\\4.wav")));
+    QCOMPARE(QDir(app.file(QStringLiteral("\\wav\\1\\2\\3"))).entryList(QDir::Files),
+             QStringList{});
+}
+
+QTEST_GUILESS_MAIN(TestMiniRecorder)
+#include "tst_mini_recorder.moc"

@@ -1,0 +1,370 @@
+#include "app/app_controller.h"
+#include "app/fonts.h"
+#include "common/units.h"
+#include "reader/media_player.h"
+#include "recorder/recorder_window.h"
+#include "support/app_folder.h"
+#include "support/fake_capture_device.h"
+#include "support/fakes.h"
+#include "test_config.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace yd;
+using namespace yd::test;
+
+namespace {
+
+class SilentPlayer final : public MediaPlayer
+{
+public:
+    void setUrl(const QString&) override {}
+    void newPlaylist(const QString&) override {}
+    int currentPlaylistCount() const override { return 0; }
+    void insertItem(int, const QString&) override {}
+    void play() override {}
+    void pause() override {}
+    void resume() override {}
+    void stop() override {}
+    State state() const override { return State::Stopped; }
+    qint64 positionMs() const override { return 0; }
+    qint64 durationMs() const override { return 0; }
+    int volume() const override { return 50; }
+    void setVolume(int) override {}
+};
+
+// A recorder window on its own, over the logging device.
+struct WindowRig
+{
+    WindowRig()
+    {
+        session.BookName = QStringLiteral("1");
+        session.UserNo = QStringLiteral("2");
+        session.flag = QStringLiteral("3");
+        window = new newrecorder(capture, clock, settings, session, QStringLiteral("/app"),
+                                 [] { return QStringLiteral("4"); });
+    }
+    ~WindowRig() { delete window; }
+
+    template <typename T> T* find(const char* name) const
+    {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+    QList<bool> toolbar() const
+    {
+        QList<bool> out;
+        for (QAction* a : find<QToolBar>("Toolbar1")->actions())
+            out << a->isEnabled();
+        return out;
+    }
+    QAction* toolbarAction(const QString& key) const
+    {
+        for (QAction* a : find<QToolBar>("Toolbar1")->actions()) {
+            if (a->data().toString() == key)
+                return a;
+        }
+        return nullptr;
+    }
+
+    FakeCaptureDevice device;
+    Mdl_Sub capture{device};
+    FakeClock clock;
+    MemorySettingsStore settings;
+    SessionState session;
+    QPointer<newrecorder> window;
+};
+
+// The whole application over fakes, with the reader open on line group 3.
+struct AppRig
+{
+    AppRig()
+    {
+        session.state().BookName = QStringLiteral("1");
+        session.state().UserNo = QStringLiteral("2");
+        controller.OpenGroup(QStringLiteral("3"));
+        controller.readerState().WavNo = QStringLiteral("4");
+    }
+
+    AppFolder app;
+    FakeClock clock;
+    RecordingPageLauncher launcher;
+    MemorySettingsStore settings;
+    SilentPlayer player;
+    FakeCaptureDevice device;
+    Session session{
+        {app.path(), app.file(QStringLiteral("\\roster-fallback.txt"))}, clock, launcher};
+    AppController controller{session, {clock, launcher, settings, player, device}};
+};
+
+void clickToolbar(newrecorder* window, const QString& key)
+{
+    auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+    for (QAction* a : toolbar->actions()) {
+        if (a->data().toString() == key)
+            QTest::mouseClick(toolbar->widgetForAction(a), Qt::LeftButton);
+    }
+}
+
+} // namespace
+
+class TestRecorderWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void controlsAsDesigned_data();
+    void controlsAsDesigned();
+    void windowAndToolbar();
+    void placedBelowRightOfReaderOnScreen_data();
+    void placedBelowRightOfReaderOnScreen();
+    void buttonsAndTimerDriveTheControls();
+    void sliderDragSetsPlaybackStart();
+    void openedModallyOnceAndHiddenByExit();
+    void closingUnloadsAndNextOpeningLoadsAnew();
+    void saveButtonStoresReaderPieceAndCloses();
+};
+
+void TestRecorderWindow::initTestCase()
+{
+    installFontSubstitutions();
+}
+
+void TestRecorderWindow::controlsAsDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<qreal>("points");
+
+    QTest::newRow("Command1") << "Command1" << QRect(0, 0, 2400, 1005) << "录  音" << 26.25;
+    QTest::newRow("Command2") << "Command2" << QRect(2640, 0, 2400, 1000) << "试  听" << 26.25;
+    QTest::newRow("Command3") << "Command3" << QRect(5280, 0, 2760, 1000) << "保  存" << 26.25;
+    QTest::newRow("Toolbar1") << "Toolbar1" << QRect(0, 0, 8160, 780) << "" << 0.0;
+    QTest::newRow("Slider1") << "Slider1" << QRect(120, 1320, 5475, 675) << "" << 0.0;
+    QTest::newRow("Lbl_Lenth") << "Lbl_Lenth" << QRect(6000, 1320, 1995, 675) << "长度:\r\n0.00秒"
+                               << 15.75;
+}
+
+void TestRecorderWindow::controlsAsDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    QFETCH(QString, caption);
+    QFETCH(qreal, points);
+
+    WindowRig rig;
+    rig.window->Form_Load(QRect());
+    auto* control = rig.window->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+    if (auto* button = qobject_cast<QPushButton*>(control))
+        QCOMPARE(button->text(), caption);
+    if (auto* label = qobject_cast<QLabel*>(control))
+        QCOMPARE(label->text(), caption);
+    if (points > 0)
+        QCOMPARE(control->font().pointSizeF(), points);
+}
+
+void TestRecorderWindow::windowAndToolbar()
+{
+    WindowRig rig;
+    rig.window->Form_Load(QRect());
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window));
+
+    QCOMPARE(rig.window->windowTitle(), QStringLiteral("迷你录音机"));
+    QCOMPARE(rig.window->size(), QSize(544, 151));
+    QCOMPARE(rig.find<QSlider>("Slider1")->toolTip(),
+             QStringLiteral("You can choose a beginning for playing the recording"));
+    auto* timer = rig.find<QTimer>("Timer1");
+    QCOMPARE(timer->interval(), 300);
+    QVERIFY(!timer->isActive());
+
+    const QList<QAction*> actions = rig.find<QToolBar>("Toolbar1")->actions();
+    const QStringList captions{"录音", "停止", "播放", "保存", "重置", "退出"};
+    const QStringList keys{"record", "stop", "play", "save", "clear", "exit"};
+    QCOMPARE(actions.size(), captions.size());
+    for (int i = 0; i < actions.size(); ++i) {
+        QCOMPARE(actions.at(i)->text(), captions.at(i));
+        QCOMPARE(actions.at(i)->data().toString(), keys.at(i));
+        QVERIFY(!actions.at(i)->icon().pixmap(26, 26).isNull());
+    }
+    QCOMPARE(rig.toolbar(), (QList<bool>{true, false, false, false, true, true}));
+
+    // The large buttons lie over the toolbar in the shared top strip.
+    QCOMPARE(rig.window->childAt(10, 10), rig.find<QWidget>("Command1"));
+
+    const QImage shot = rig.window->grab().toImage();
+    QCOMPARE(shot.pixelColor(shot.width() - 3, shot.height() - 3), QColor(192, 255, 192));
+    const QString screens = QStringLiteral(YD_TEST_BINARY_DIR "/../screens");
+    QDir().mkpath(screens);
+    QVERIFY(shot.save(screens + QStringLiteral("/recorder.png")));
+}
+
+void TestRecorderWindow::placedBelowRightOfReaderOnScreen_data()
+{
+    QTest::addColumn<QPoint>("readerTopLeft");
+    QTest::addColumn<bool>("fitsUnmoved");
+
+    QTest::newRow("reader far up and left: exact offset") << QPoint(-790, -860) << true;
+    QTest::newRow("maximized reader: kept on the screen") << QPoint(0, 0) << false;
+}
+
+void TestRecorderWindow::placedBelowRightOfReaderOnScreen()
+{
+    QFETCH(QPoint, readerTopLeft);
+    QFETCH(bool, fitsUnmoved);
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    WindowRig rig;
+    rig.window->Form_Load(QRect(readerTopLeft, QSize(20, 20)));
+    const QPoint offset(800, 867); // 12000 and 13000 twips
+    if (fitsUnmoved) {
+        QCOMPARE(rig.window->pos(), readerTopLeft + offset);
+    } else {
+        QVERIFY(area.contains(rig.window->frameGeometry()));
+        QCOMPARE(rig.window->frameGeometry().right(), area.right());
+        QCOMPARE(rig.window->frameGeometry().bottom(), area.bottom());
+    }
+}
+
+void TestRecorderWindow::buttonsAndTimerDriveTheControls()
+{
+    WindowRig rig;
+    rig.window->Form_Load(QRect());
+    rig.window->show();
+    auto* command1 = rig.find<QPushButton>("Command1");
+    auto* timer = rig.find<QTimer>("Timer1");
+    auto* slider = rig.find<QSlider>("Slider1");
+    auto* label = rig.find<QLabel>("Lbl_Lenth");
+
+    QTest::mouseClick(command1, Qt::LeftButton);
+    QCOMPARE(command1->text(), QStringLiteral("停  止"));
+    QCOMPARE(label->text(), QStringLiteral("长度:\r\n30秒"));
+    QCOMPARE(rig.toolbar(), (QList<bool>{false, true, false, false, true, true}));
+    QVERIFY(timer->isActive());
+    QCOMPARE(slider->maximum(), 12);
+
+    // The real timer ticks against the fake clock.
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    rig.clock.ms += 14400;
+    QVERIFY(ticks.wait(2000));
+    QCOMPARE(rig.window->recorder().sliderValue(), 14);
+    QCOMPARE(slider->value(), 12); // the widget shows the nearest end
+
+    rig.device.positionReply = 14420;
+    QTest::mouseClick(command1, Qt::LeftButton);
+    QCOMPARE(command1->text(), QStringLiteral("录  音"));
+    QCOMPARE(label->text(), QStringLiteral("长度:\r\n14.40秒"));
+    QCOMPARE(slider->maximum(), 14);
+    QVERIFY(timer->isActive());
+    QCOMPARE(rig.device.log.last(), QStringLiteral("playFrom 14"));
+
+    // Played out: the timer stops, the controls stay as they were.
+    rig.clock.ms += 14000;
+    QVERIFY(ticks.wait(2000));
+    QVERIFY(!timer->isActive());
+    QCOMPARE(rig.toolbar(), (QList<bool>{false, true, false, true, true, true}));
+
+    clickToolbar(rig.window, QStringLiteral("stop"));
+    QVERIFY(!timer->isActive());
+    QCOMPARE(rig.toolbar(), (QList<bool>{false, false, true, true, true, true}));
+}
+
+void TestRecorderWindow::sliderDragSetsPlaybackStart()
+{
+    WindowRig rig;
+    rig.window->Form_Load(QRect());
+    rig.device.positionReply = 6000;
+    rig.window->recorder().Command1_Click();
+    rig.clock.ms += 6000;
+    rig.window->recorder().Timer1_Timer();
+    rig.window->recorder().Toolbar1_ButtonClick(QStringLiteral("stop"));
+    auto* slider = rig.find<QSlider>("Slider1");
+    QCOMPARE(slider->maximum(), 6000);
+
+    slider->triggerAction(QAbstractSlider::SliderToMaximum);
+    rig.device.take();
+    QTest::mouseClick(rig.find<QPushButton>("Command2"), Qt::LeftButton);
+    QCOMPARE(rig.device.take(), QStringList{"playFrom 6000"});
+}
+
+void TestRecorderWindow::openedModallyOnceAndHiddenByExit()
+{
+    AppRig rig;
+    rig.controller.openRecorder();
+    QPointer<newrecorder> window = rig.controller.recorderWindow();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowModality(), Qt::ApplicationModal);
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+    rig.device.take();
+
+    clickToolbar(window, QStringLiteral("exit"));
+    QVERIFY(!window->isVisible());
+    QVERIFY(window->isLoaded());
+    QVERIFY(window->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+    QVERIFY(rig.device.take().isEmpty()); // the take runs on
+    QVERIFY(rig.settings.values.isEmpty());
+
+    rig.controller.openRecorder();
+    QCOMPARE(rig.controller.recorderWindow(), window.data());
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->findChild<QPushButton*>(QStringLiteral("Command1"))->text(),
+             QStringLiteral("停  止"));
+    QVERIFY(rig.device.take().isEmpty()); // not loaded again
+}
+
+void TestRecorderWindow::closingUnloadsAndNextOpeningLoadsAnew()
+{
+    AppRig rig;
+    rig.controller.openRecorder();
+    QPointer<newrecorder> first = rig.controller.recorderWindow();
+    QTest::mouseClick(first->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+    rig.device.take();
+
+    first->close();
+    QCOMPARE(rig.device.take(), QStringList{"close"});
+    QCOMPARE(rig.settings.values.value(QStringLiteral("AudioRecorder/StartUp/Rate")),
+             QStringLiteral("110025"));
+    QVERIFY(!rig.controller.recorderWindow());
+    QTRY_VERIFY(!first);
+
+    rig.controller.openRecorder();
+    newrecorder* second = rig.controller.recorderWindow();
+    QVERIFY(second);
+    QCOMPARE(rig.device.take(),
+             (QStringList{"closeAll", "openNew", "seekToStart", "setFormat 2 16 110025 1 220050"}));
+    QCOMPARE(second->findChild<QPushButton*>(QStringLiteral("Command1"))->text(),
+             QStringLiteral("录  音"));
+}
+
+void TestRecorderWindow::saveButtonStoresReaderPieceAndCloses()
+{
+    AppRig rig;
+    rig.controller.openRecorder();
+    QPointer<newrecorder> window = rig.controller.recorderWindow();
+    rig.controller.readerState().WavNo = QStringLiteral(" 7 ");
+    rig.device.take();
+
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
+    QCOMPARE(
+        rig.device.take(),
+        (QStringList{"save " + rig.app.file(QStringLiteral("\\wav\\1\\2\\3\\7.wav")), "close"}));
+    QVERIFY(!rig.controller.recorderWindow());
+}
+
+QTEST_MAIN(TestRecorderWindow)
+#include "tst_recorder_window.moc"
