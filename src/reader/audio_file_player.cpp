@@ -153,10 +153,12 @@ bool AudioEngine::openSink(const QAudioDevice& device)
     if (!m_sink) {
         m_device = device;
         m_sink = new QAudioSink(device, m_format, this);
-        m_sink->setBufferSize(m_format.bytesForDuration(kDeviceBufferMs * 1000));
         connect(m_sink, &QAudioSink::stateChanged, this, &AudioEngine::onSinkStateChanged);
     }
     m_sink->setVolume(m_gain);
+    // Asked for at every start: the sink keeps the size the server granted last time, which
+    // can be smaller than asked, and would shrink with every reopening.
+    m_sink->setBufferSize(m_format.bytesForDuration(kDeviceBufferMs * 1000));
     m_io = m_sink->start();
     if (!m_io || m_sink->error() != QAudio::NoError) {
         qDebug() << "audio output could not be opened:" << m_sink->error();

@@ -280,6 +280,34 @@ private slots:
         QVERIFY2(qAbs(sounding - 1.5) < 0.08, qPrintable(QString::number(sounding)));
     }
 
+    // The reader restarts the player at every step through the pieces; the twentieth start must
+    // sound like the first: in real time and ending on time.
+    void manyStartsOnOnePlayerStillPlayInRealTime()
+    {
+        const QString tone = writeFile(u"again.wav"_s, {SoundFileKind::Wav16, 44100, 1, 900, 0.5});
+        AudioFilePlayer player;
+        player.setVolume(100);
+        QSignalSpy items(&player, &MediaPlayer::itemStarted);
+        for (int start = 1; start <= 20; ++start) {
+            player.setUrl(tone);
+            QTRY_COMPARE_WITH_TIMEOUT(items.size(), start, 2000);
+            player.setUrl(QString());
+        }
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        QSignalSpy states(&player, &MediaPlayer::stateChanged);
+        player.setUrl(tone);
+        QTRY_COMPARE_WITH_TIMEOUT(statesOf(states), (QList<State>{State::Playing, State::Stopped}),
+                                  3000);
+        QTest::qWait(200);
+        recorder.stop();
+        const auto span = findTone(recorder.samples(), MonitorRecorder::kRate, 900);
+        QVERIFY(span);
+        QVERIFY2(qAbs(span->endSeconds - span->startSeconds - 0.5) < 0.05,
+                 qPrintable(QString::number(span->endSeconds - span->startSeconds)));
+        QVERIFY2(qAbs(soundingSeconds(recorder.samples(), 900) - 0.5) < 0.05, "the sound broke up");
+    }
+
     void volumeScalesTheSound_data()
     {
         QTest::addColumn<int>("volume");
