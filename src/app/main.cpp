@@ -4,7 +4,7 @@
 #include "app/session.h"
 #include "app/single_instance.h"
 #include "home/home_window.h"
-#include "reader/media_player.h"
+#include "reader/audio_file_player.h"
 #include "reader/reader_window.h"
 #include "recorder/qt_capture_device.h"
 
@@ -29,28 +29,6 @@ QString rosterFallbackFile()
 #endif
 }
 
-// Stands in until the audio engine is wired up.
-class SilentPlayer final : public MediaPlayer
-{
-public:
-    void setUrl(const QString&) override {}
-    void newPlaylist(const QString&) override { m_count = 0; }
-    int currentPlaylistCount() const override { return m_count; }
-    void insertItem(int, const QString&) override { ++m_count; }
-    void play() override {}
-    void pause() override {}
-    void resume() override {}
-    void stop() override {}
-    State state() const override { return State::Stopped; }
-    qint64 positionMs() const override { return 0; }
-    qint64 durationMs() const override { return 0; }
-    int volume() const override { return 50; }
-    void setVolume(int) override {}
-
-private:
-    int m_count = 0;
-};
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -71,7 +49,8 @@ int main(int argc, char* argv[])
     SystemClock clock;
     DesktopPageLauncher launcher;
     UserSettingsStore settings;
-    SilentPlayer player;
+    // Lives for the whole run: the reader comes and goes, the player and its thread stay.
+    AudioFilePlayer player;
     QtCaptureDevice capture;
     Session session({QCoreApplication::applicationDirPath(), rosterFallbackFile()}, clock,
                     launcher);

@@ -7,6 +7,7 @@
 #include "common/units.h"
 #include "reader/line_groups.h"
 #include "reader/media_player.h"
+#include "reader/media_player_bar.h"
 #include "reader/play_plan.h"
 #include "reader/reader_state.h"
 #include "reader/reading_status.h"
@@ -244,8 +245,7 @@ void lwdy::buildControls()
     Command11 = button(u"Command11"_s, u"系统朗读"_s, twipsRect(25215, 3960, 3000, 1000),
                        u"系统朗读 与 我的朗读 切换"_s);
 
-    // The player's control bar takes this place once the audio engine is in.
-    WindowsMediaPlayer1 = new QWidget(this);
+    WindowsMediaPlayer1 = new MediaPlayerBar(m_app.services().player, this);
     WindowsMediaPlayer1->setObjectName(u"WindowsMediaPlayer1"_s);
     WindowsMediaPlayer1->setGeometry(twipsRect(25215, 5160, 3000, 1000));
 

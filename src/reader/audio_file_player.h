@@ -1,0 +1,64 @@
+#pragma once
+
+#include "reader/media_player.h"
+
+#include <QStringList>
+#include <QThread>
+
+namespace yd {
+
+class AudioEngine;
+
+// Plays files on the default audio output. Files are decoded on a worker thread and converted
+// into one fixed output format, so a queue runs back to back through one open device stream
+// with no gap. A file that is missing or cannot be decoded is skipped without a word; without
+// an audio device nothing sounds and every command still works. Nothing runs while idle.
+class AudioFilePlayer final : public MediaPlayer
+{
+    Q_OBJECT
+
+public:
+    explicit AudioFilePlayer(QObject* parent = nullptr);
+    ~AudioFilePlayer() override;
+
+    void setUrl(const QString& path) override;
+    void newPlaylist(const QString& name) override;
+    int currentPlaylistCount() const override;
+    void insertItem(int index, const QString& path) override;
+    void play() override;
+
+    void pause() override;
+    void resume() override;
+    void stop() override;
+    State state() const override;
+    qint64 positionMs() const override;
+    qint64 durationMs() const override;
+    int volume() const override;
+    void setVolume(int volume) override;
+
+signals:
+    // The first samples of a start went to the audio device at this moment, in nanoseconds of
+    // std::chrono::steady_clock. For measuring how fast playback answers.
+    void firstSampleWritten(qint64 steadyClockNs);
+
+private:
+    void startQueue(const QStringList& paths);
+    void stopQueue();
+    void setState(State state);
+    void onEngineState(quint64 generation, yd::MediaPlayer::State state);
+    void onEngineItem(quint64 generation, int index, const QString& path, qint64 durationMs);
+    void onEnginePosition(quint64 generation, qint64 positionMs);
+
+    QThread m_thread;
+    AudioEngine* m_engine = nullptr;
+    // Every start and stop begins a new generation; what the engine says about an older one
+    // is stale and ignored.
+    quint64 m_generation = 0;
+    QStringList m_playlist;
+    State m_state = State::Stopped;
+    qint64 m_positionMs = 0;
+    qint64 m_durationMs = 0;
+    int m_volume = 50;
+};
+
+} // namespace yd

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "reader/media_player.h"
+
+#include <QWidget>
+
+class QLabel;
+class QSlider;
+class QToolButton;
+
+namespace yd {
+
+// The player's own small transport bar: play/pause, stop, where the item stands and the
+// volume. It only drives the player it is given and follows its signals.
+class MediaPlayerBar final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MediaPlayerBar(MediaPlayer& player, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+    // "m:ss / m:ss"
+    static QString timeText(qint64 positionMs, qint64 durationMs);
+
+private:
+    void togglePlay();
+    void showState(MediaPlayer::State state);
+    void showPosition(qint64 positionMs);
+    void showVolume(int volume);
+
+    MediaPlayer& m_player;
+    QToolButton* m_playPause = nullptr;
+    QToolButton* m_stop = nullptr;
+    QSlider* m_position = nullptr;
+    QLabel* m_time = nullptr;
+    QLabel* m_volumeIcon = nullptr;
+    QSlider* m_volume = nullptr;
+};
+
+} // namespace yd

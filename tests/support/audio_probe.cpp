@@ -1,0 +1,201 @@
+#include "support/audio_probe.h"
+
+#include <sndfile.h>
+
+#include <QAudioFormat>
+#include <QAudioSource>
+#include <QFile>
+#include <QMediaDevices>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace yd::test {
+
+namespace {
+
+QFile& fileOf(void* user)
+{
+    return *static_cast<QFile*>(user);
+}
+sf_count_t ioLength(void* user)
+{
+    return fileOf(user).size();
+}
+sf_count_t ioSeek(sf_count_t offset, int whence, void* user)
+{
+    QFile& file = fileOf(user);
+    qint64 target = offset;
+    if (whence == SEEK_CUR)
+        target += file.pos();
+    else if (whence == SEEK_END)
+        target += file.size();
+    return target >= 0 && file.seek(target) ? file.pos() : -1;
+}
+sf_count_t ioRead(void* data, sf_count_t count, void* user)
+{
+    return std::max<qint64>(0, fileOf(user).read(static_cast<char*>(data), count));
+}
+sf_count_t ioWrite(const void* data, sf_count_t count, void* user)
+{
+    return std::max<qint64>(0, fileOf(user).write(static_cast<const char*>(data), count));
+}
+sf_count_t ioTell(void* user)
+{
+    return fileOf(user).pos();
+}
+
+qint64 steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+bool writeTone(const QString& path, double frequencyHz, double seconds, int sampleRate,
+               int channels, SoundFileKind kind, double amplitude)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        return false;
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    switch (kind) {
+    case SoundFileKind::Wav16:
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        break;
+    case SoundFileKind::WavFloat:
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        break;
+    case SoundFileKind::Mp3:
+        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+        break;
+    }
+    SF_VIRTUAL_IO io{ioLength, ioSeek, ioRead, ioWrite, ioTell};
+    SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (!sound)
+        return false;
+    const auto frames = static_cast<qint64>(std::llround(seconds * sampleRate));
+    std::vector<float> data(static_cast<size_t>(frames * channels));
+    for (qint64 f = 0; f < frames; ++f) {
+        const double phase = 2.0 * std::numbers::pi * frequencyHz * static_cast<double>(f) /
+                             static_cast<double>(sampleRate);
+        // A cosine would start at full scale with a click; a sine starts at zero but is at
+        // full level within a quarter period.
+        const auto value = static_cast<float>(amplitude * std::sin(phase));
+        for (int c = 0; c < channels; ++c)
+            data[static_cast<size_t>(f * channels + c)] = value;
+    }
+    const bool complete = sf_writef_float(sound, data.data(), frames) == frames;
+    return sf_close(sound) == 0 && complete;
+}
+
+double toneAmplitude(std::span<const float> samples, double frequencyHz, int sampleRate)
+{
+    if (samples.empty())
+        return 0;
+    const double w = 2.0 * std::numbers::pi * frequencyHz / sampleRate;
+    const double coefficient = 2.0 * std::cos(w);
+    double s1 = 0;
+    double s2 = 0;
+    for (float x : samples) {
+        const double s0 = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return 2.0 * std::sqrt(std::max(0.0, power)) / static_cast<double>(samples.size());
+}
+
+std::optional<ToneSpan> findTone(std::span<const float> samples, int sampleRate, double frequencyHz,
+                                 double minAmplitude)
+{
+    const size_t window = static_cast<size_t>(sampleRate / 100);
+    std::optional<ToneSpan> span;
+    for (size_t start = 0; start + window <= samples.size(); start += window) {
+        if (toneAmplitude(samples.subspan(start, window), frequencyHz, sampleRate) < minAmplitude)
+            continue;
+        const double begin = static_cast<double>(start) / sampleRate;
+        const double end = static_cast<double>(start + window) / sampleRate;
+        if (!span)
+            span = ToneSpan{begin, end};
+        span->endSeconds = end;
+    }
+    return span;
+}
+
+MonitorRecorder::MonitorRecorder() = default;
+
+MonitorRecorder::~MonitorRecorder()
+{
+    stop();
+}
+
+bool MonitorRecorder::start(int timeoutMs)
+{
+    QAudioDevice chosen;
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    for (const char* id : {"nullsink.monitor", "virtmic"}) {
+        for (const QAudioDevice& device : inputs) {
+            if (chosen.isNull() && device.id() == id)
+                chosen = device;
+        }
+    }
+    if (chosen.isNull())
+        return false;
+    m_deviceId = QString::fromUtf8(chosen.id());
+    QAudioFormat format;
+    format.setSampleRate(kRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    m_source = new QAudioSource(chosen, format, this);
+    m_source->setBufferSize(format.bytesForDuration(10000));
+    m_io = m_source->start();
+    if (!m_io)
+        return false;
+    connect(m_io, &QIODevice::readyRead, this, &MonitorRecorder::readAvailable);
+    return QTest::qWaitFor([this] { return !m_samples.empty(); }, timeoutMs);
+}
+
+void MonitorRecorder::stop()
+{
+    if (!m_source)
+        return;
+    readAvailable();
+    m_source->stop();
+    delete m_source;
+    m_source = nullptr;
+    m_io = nullptr;
+}
+
+void MonitorRecorder::readAvailable()
+{
+    if (!m_io)
+        return;
+    const QByteArray bytes = m_io->readAll();
+    const qsizetype count = bytes.size() / 2;
+    if (count == 0)
+        return;
+    m_blocks.push_back({sampleCount(), steadyNowNs()});
+    const auto* data = reinterpret_cast<const qint16*>(bytes.constData());
+    for (qsizetype i = 0; i < count; ++i)
+        m_samples.push_back(static_cast<float>(data[i]) / 32768.0f);
+}
+
+qint64 MonitorRecorder::arrivalNs(qint64 sample) const
+{
+    auto it = std::upper_bound(m_blocks.begin(), m_blocks.end(), sample,
+                               [](qint64 s, const Block& b) { return s < b.firstSample; });
+    if (it == m_blocks.begin() || sample >= sampleCount())
+        return -1;
+    return std::prev(it)->arrivalNs;
+}
+
+} // namespace yd::test

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+class QAudioSource;
+class QIODevice;
+
+namespace yd::test {
+
+enum class SoundFileKind
+{
+    Wav16,
+    WavFloat,
+    Mp3,
+};
+
+// Writes a sine tone with no fade in or out, so where it begins and ends can be found in a
+// recording. Any path Qt can open, Chinese names included.
+bool writeTone(const QString& path, double frequencyHz, double seconds, int sampleRate,
+               int channels, SoundFileKind kind, double amplitude = 0.5);
+
+// Amplitude of the frequency's component in the samples: a sine of amplitude A gives about A.
+double toneAmplitude(std::span<const float> samples, double frequencyHz, int sampleRate);
+
+struct ToneSpan
+{
+    double startSeconds = 0;
+    double endSeconds = 0;
+};
+
+// First and last 10 ms window in which the tone reaches minAmplitude; nothing if it never does.
+std::optional<ToneSpan> findTone(std::span<const float> samples, int sampleRate, double frequencyHz,
+                                 double minAmplitude = 0.1);
+
+// Records what the test server's null sink plays, through its monitor (or the source that
+// remaps it), as mono float samples at kRate.
+class MonitorRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kRate = 48000;
+
+    MonitorRecorder();
+    ~MonitorRecorder() override;
+
+    // True once captured data is flowing.
+    bool start(int timeoutMs = 5000);
+    void stop();
+
+    QString deviceId() const { return m_deviceId; }
+    const std::vector<float>& samples() const { return m_samples; }
+    qint64 sampleCount() const { return static_cast<qint64>(m_samples.size()); }
+    // When (std::chrono::steady_clock, ns) the block holding this sample came in; -1 if it has not.
+    qint64 arrivalNs(qint64 sample) const;
+
+private:
+    void readAvailable();
+
+    QString m_deviceId;
+    QAudioSource* m_source = nullptr;
+    QIODevice* m_io = nullptr;
+    std::vector<float> m_samples;
+    struct Block
+    {
+        qint64 firstSample;
+        qint64 arrivalNs;
+    };
+    std::vector<Block> m_blocks;
+};
+
+} // namespace yd::test
