@@ -25,3 +25,36 @@ build() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "$@" >/dev/null
   cmake --build "$BUILD_DIR" -j "$(nproc)"
 }
+
+# A private PulseAudio server with a null sink "nullsink" and a source "virtmic" that records what
+# the sink plays; needs XDG_RUNTIME_DIR to point at a private folder. stop_test_audio ends it by PID.
+PA_PID="" KEEPALIVE_PID=""
+start_test_audio() {
+  pulseaudio -D -n --exit-idle-time=-1 --disallow-exit --use-pid-file=yes \
+    --load=module-native-protocol-unix \
+    --load="module-null-sink sink_name=nullsink rate=48000 channels=2" \
+    --load="module-remap-source master=nullsink.monitor source_name=virtmic" 2>/dev/null || true
+  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  PA_PID="$(cat "$XDG_RUNTIME_DIR/pulse/pid" 2>/dev/null || true)"
+  if [ -z "$PA_PID" ]; then
+    echo "PulseAudio did not start; sound tests will fail." >&2
+    return 0
+  fi
+  pactl set-default-sink nullsink
+  pactl set-default-source virtmic
+  # Without a stream the idle null sink renders in 2 s blocks and capture comes back patchy.
+  pacat --playback --latency-msec=20 --raw --format=s16le --rate=48000 --channels=2 \
+    --device=nullsink /dev/zero 2>/dev/null &
+  KEEPALIVE_PID=$!
+  echo "PulseAudio test server running (pid $PA_PID)."
+}
+
+stop_test_audio() {
+  [ -n "$KEEPALIVE_PID" ] && kill "$KEEPALIVE_PID" 2>/dev/null || true
+  if [ -n "$PA_PID" ]; then
+    kill "$PA_PID" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$PA_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$PA_PID" 2>/dev/null || true
+  fi
+  PA_PID="" KEEPALIVE_PID=""
+}

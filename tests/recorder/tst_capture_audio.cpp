@@ -2,6 +2,7 @@
 #include "recorder/mini_recorder.h"
 #include "recorder/qt_capture_device.h"
 #include "support/app_folder.h"
+#include "support/audio_probe.h"
 #include "support/fakes.h"
 
 #include <QAudioSink>
@@ -21,47 +22,9 @@
 #include <vector>
 
 using namespace yd;
+using namespace yd::test;
 
 namespace {
-
-constexpr int kToneRate = 48000;
-
-// A stereo 16-bit sine for the virtual speaker.
-QByteArray sine(double hz, double seconds)
-{
-    const int frames = int(kToneRate * seconds);
-    QByteArray out(frames * 4, Qt::Uninitialized);
-    auto* samples = reinterpret_cast<qint16*>(out.data());
-    for (int i = 0; i < frames; ++i) {
-        const auto v = qint16(12000 * std::sin(2 * std::numbers::pi * hz * i / kToneRate));
-        samples[2 * i] = v;
-        samples[2 * i + 1] = v;
-    }
-    return out;
-}
-
-// Plays a tone on the default output (the null sink, whose monitor is the default source).
-class TonePlayer
-{
-public:
-    TonePlayer(double hz, double seconds) : m_buffer(&m_bytes)
-    {
-        m_bytes = sine(hz, seconds);
-        m_buffer.open(QIODevice::ReadOnly);
-        QAudioFormat format;
-        format.setSampleRate(kToneRate);
-        format.setChannelCount(2);
-        format.setSampleFormat(QAudioFormat::Int16);
-        m_sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), format);
-        m_sink->start(&m_buffer);
-    }
-    ~TonePlayer() { m_sink->stop(); }
-
-private:
-    QByteArray m_bytes;
-    QBuffer m_buffer;
-    std::unique_ptr<QAudioSink> m_sink;
-};
 
 // Relative power of one frequency in a block of samples (Goertzel).
 double power(const std::vector<double>& x, double hz, double rate)
@@ -157,7 +120,7 @@ void TestCaptureAudio::recordsToneAtStoredRateAndPlaysItBack()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("wav/1/2/3 三/4.wav"));
     {
-        TonePlayer tone(1000, 4);
+        TonePlayer tone(1000, 4, 12000.0 / 32767);
         QTest::qWait(300);
         capture.OpenCapture();
         QVERIFY(capture.SetCaptureFormat());
@@ -229,7 +192,7 @@ void TestCaptureAudio::recorderSavesTheTakeWhereTheReaderPlaysIt()
 
     recorder.Form_Load();
     {
-        TonePlayer tone(1000, 3);
+        TonePlayer tone(1000, 3, 12000.0 / 32767);
         QTest::qWait(300);
         recorder.Command1_Click();
         QTest::qWait(1600);

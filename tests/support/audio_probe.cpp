@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <QAudioFormat>
+#include <QAudioSink>
 #include <QAudioSource>
 #include <QFile>
 #include <QMediaDevices>
@@ -196,6 +197,31 @@ qint64 MonitorRecorder::arrivalNs(qint64 sample) const
     if (it == m_blocks.begin() || sample >= sampleCount())
         return -1;
     return std::prev(it)->arrivalNs;
+}
+
+TonePlayer::TonePlayer(double frequencyHz, double seconds, double amplitude) : m_buffer(&m_bytes)
+{
+    const int frames = int(kRate * seconds);
+    m_bytes.resize(qsizetype(frames) * 4);
+    auto* samples = reinterpret_cast<qint16*>(m_bytes.data());
+    for (int i = 0; i < frames; ++i) {
+        const auto v =
+            qint16(32767 * amplitude * std::sin(2 * std::numbers::pi * frequencyHz * i / kRate));
+        samples[2 * i] = v;
+        samples[2 * i + 1] = v;
+    }
+    m_buffer.open(QIODevice::ReadOnly);
+    QAudioFormat format;
+    format.setSampleRate(kRate);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Int16);
+    m_sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), format);
+    m_sink->start(&m_buffer);
+}
+
+TonePlayer::~TonePlayer()
+{
+    m_sink->stop();
 }
 
 } // namespace yd::test

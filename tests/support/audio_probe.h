@@ -7,6 +7,11 @@
 #include <span>
 #include <vector>
 
+#include <QBuffer>
+
+#include <memory>
+
+class QAudioSink;
 class QAudioSource;
 class QIODevice;
 
@@ -72,6 +77,22 @@ private:
         qint64 arrivalNs;
     };
     std::vector<Block> m_blocks;
+};
+
+// Plays a sine on the default output (the test server's null sink, whose monitor the default
+// source records) until destroyed or the tone ends: a stand-in for a child at the microphone.
+class TonePlayer
+{
+public:
+    static constexpr int kRate = 48000;
+
+    TonePlayer(double frequencyHz, double seconds, double amplitude = 0.37);
+    ~TonePlayer();
+
+private:
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+    std::unique_ptr<QAudioSink> m_sink;
 };
 
 } // namespace yd::test
