@@ -1,4 +1,5 @@
 #include "app/app_controller.h"
+#include "app/bench_hooks.h"
 #include "app/fonts.h"
 #include "app/platform.h"
 #include "app/session.h"
@@ -55,7 +56,9 @@ int main(int argc, char* argv[])
     Session session({QCoreApplication::applicationDirPath(), rosterFallbackFile()}, clock,
                     launcher);
     AppController controller(session, {clock, launcher, settings, player, capture});
-    QObject::connect(&controller, &AppController::quitRequested, &app, &QApplication::quit);
+    // exit(), not quit(): 退  出 ends the program without any window being told to close.
+    QObject::connect(&controller, &AppController::quitRequested, &app,
+                     [] { QCoreApplication::exit(0); });
     QObject::connect(&instance, &SingleInstance::raiseRequested, &controller, [&controller] {
         QWidget* window = controller.readerWindow()
                               ? static_cast<QWidget*>(controller.readerWindow())
@@ -72,5 +75,6 @@ int main(int argc, char* argv[])
         }
     });
     controller.start();
+    installBenchmarkHooks(controller, player);
     return app.exec();
 }

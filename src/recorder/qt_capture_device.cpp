@@ -7,6 +7,7 @@
 #include <QMediaDevices>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace yd {
@@ -125,6 +126,7 @@ void QtCaptureDevice::record()
         m_source.reset();
         return;
     }
+    m_awaitingFirstFrames = true;
     connect(m_sourceIo, &QIODevice::readyRead, this, &QtCaptureDevice::drainInput);
 }
 
@@ -133,6 +135,12 @@ void QtCaptureDevice::drainInput()
     if (!m_sourceIo)
         return;
     const QByteArray chunk = m_sourceIo->readAll();
+    if (m_awaitingFirstFrames && !chunk.isEmpty()) {
+        m_awaitingFirstFrames = false;
+        emit firstFramesCaptured(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+    }
     const qint64 room = kMaxTakeSeconds * m_wave.bytesPerSec - m_take.size();
     if (room > 0)
         m_take.append(chunk.left(qMin<qint64>(room, chunk.size())));

@@ -43,6 +43,11 @@ public:
     void playFrom(qint32 positionMs) override;
     bool save(const QString& path) override;
 
+signals:
+    // The first captured sound of a recording arrived, at this moment in nanoseconds of
+    // std::chrono::steady_clock. For measuring how fast recording answers.
+    void firstFramesCaptured(qint64 steadyClockNs);
+
 private:
     void drainInput();
     void endRecording();
@@ -54,6 +59,7 @@ private:
     DeviceSource m_input;
     DeviceSource m_output;
     bool m_open = false;
+    bool m_awaitingFirstFrames = false;
     WaveFormat m_wave;
     QAudioFormat m_format; // invalid until the device accepted a format
     QByteArray m_take;
