@@ -1,5 +1,7 @@
 #include "reader/sound_file_reader.h"
 
+#include "common/qfile_sound_io.h"
+
 #include <sndfile.h>
 
 #include <QDebug>
@@ -8,57 +10,12 @@
 
 namespace yd {
 
-namespace {
-
-QFile& fileOf(void* user)
-{
-    return *static_cast<QFile*>(user);
-}
-
-sf_count_t fileLength(void* user)
-{
-    return fileOf(user).size();
-}
-
-sf_count_t fileSeek(sf_count_t offset, int whence, void* user)
-{
-    QFile& file = fileOf(user);
-    qint64 target = offset;
-    if (whence == SEEK_CUR)
-        target += file.pos();
-    else if (whence == SEEK_END)
-        target += file.size();
-    if (target < 0 || !file.seek(target))
-        return -1;
-    return file.pos();
-}
-
-sf_count_t fileRead(void* buffer, sf_count_t count, void* user)
-{
-    const qint64 n = fileOf(user).read(static_cast<char*>(buffer), count);
-    return n < 0 ? 0 : n;
-}
-
-sf_count_t fileWrite(const void*, sf_count_t, void*)
-{
-    return 0;
-}
-
-sf_count_t fileTell(void* user)
-{
-    return fileOf(user).pos();
-}
-
-SF_VIRTUAL_IO qtFileIo{fileLength, fileSeek, fileRead, fileWrite, fileTell};
-
-} // namespace
-
 SoundFileReader::SoundFileReader(const QString& path) : m_file(path)
 {
     if (path.isEmpty() || !m_file.open(QIODevice::ReadOnly))
         return;
     SF_INFO info{};
-    m_sound = sf_open_virtual(&qtFileIo, SFM_READ, &info, &m_file);
+    m_sound = sf_open_virtual(&qfileSoundIo(), SFM_READ, &info, &m_file);
     if (!m_sound) {
         qDebug() << "sound file not decodable:" << path << sf_strerror(nullptr);
         m_file.close();

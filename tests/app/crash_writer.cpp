@@ -1,31 +1,11 @@
 // Rewrites the state file and a status file through the program's own writers, over and over,
-// alternating between two contents, until it is killed. Prints "ready" once both exist.
-#include "app/platform.h"
+// alternating between two contents, until it is killed. Prints "ready" as it starts writing.
 #include "app/session.h"
 #include "common/app_paths.h"
 #include "reader/reading_status.h"
-
-#include <QDate>
-#include <QUrl>
+#include "support/fakes.h"
 
 #include <cstdio>
-
-namespace {
-
-class NoClock final : public yd::Clock
-{
-public:
-    QDate today() const override { return {2024, 12, 23}; }
-    qint64 monotonicMs() const override { return 0; }
-};
-
-class NoPages final : public yd::PageLauncher
-{
-public:
-    void openPage(const QUrl&) override {}
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -33,8 +13,8 @@ int main(int argc, char* argv[])
         return 2;
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const QString statusFile = yd::appPath(folder, u"\\txt\\1\\2号选手3.txt");
-    NoClock clock;
-    NoPages pages;
+    yd::test::FakeClock clock;
+    yd::test::RecordingPageLauncher pages;
     yd::Session session({folder, QString()}, clock, pages);
 
     yd::StatusValues first{};

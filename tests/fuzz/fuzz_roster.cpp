@@ -5,27 +5,10 @@
 
 #include <cstdlib>
 
-namespace {
-
-class FixedClock final : public yd::Clock
-{
-public:
-    QDate today() const override { return {2024, 12, 23}; }
-    qint64 monotonicMs() const override { return 0; }
-};
-
-class NoPages final : public yd::PageLauncher
-{
-public:
-    void openPage(const QUrl&) override {}
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static FixedClock clock;
-    static NoPages pages;
+    static yd::fuzz::FixedClock clock;
+    static yd::fuzz::NoPages pages;
     const QString folder = yd::fuzz::appFolder();
     yd::fuzz::writeFile(folder + QStringLiteral("/选手名单.txt"), data, size);
     // No fallback file: the fuzzer must not grow a file on every oversized roster.

@@ -8,19 +8,6 @@
 
 namespace {
 
-class FixedClock final : public yd::Clock
-{
-public:
-    QDate today() const override { return {2024, 12, 23}; }
-    qint64 monotonicMs() const override { return 0; }
-};
-
-class NoPages final : public yd::PageLauncher
-{
-public:
-    void openPage(const QUrl&) override {}
-};
-
 // The file format has no escape for a double quote inside a field: a hand-edited value holding
 // one cannot come back as it was, and the home window replaces such a volume or player at once.
 bool representable(const yd::SessionState& s)
@@ -38,8 +25,8 @@ bool same(const yd::SessionState& a, const yd::SessionState& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static FixedClock clock;
-    static NoPages pages;
+    static yd::fuzz::FixedClock clock;
+    static yd::fuzz::NoPages pages;
     const QString folder = yd::fuzz::appFolder();
     yd::fuzz::writeFile(folder + QStringLiteral("/txt/init.txt"), data, size);
     yd::Session session({folder, QString()}, clock, pages);

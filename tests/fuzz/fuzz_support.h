@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/platform.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -10,6 +13,19 @@
 #include <cstdlib>
 
 namespace yd::fuzz {
+
+class FixedClock final : public Clock
+{
+public:
+    QDate today() const override { return {2024, 12, 23}; }
+    qint64 monotonicMs() const override { return 0; }
+};
+
+class NoPages final : public PageLauncher
+{
+public:
+    void openPage(const QUrl&) override {}
+};
 
 // A private application folder for one fuzzing process, on a memory file system when there is
 // one, so that every input can go through the program's own file readers.

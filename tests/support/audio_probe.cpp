@@ -1,5 +1,7 @@
 #include "support/audio_probe.h"
 
+#include "common/qfile_sound_io.h"
+
 #include <sndfile.h>
 
 #include <QAudioFormat>
@@ -18,37 +20,6 @@
 namespace yd::test {
 
 namespace {
-
-QFile& fileOf(void* user)
-{
-    return *static_cast<QFile*>(user);
-}
-sf_count_t ioLength(void* user)
-{
-    return fileOf(user).size();
-}
-sf_count_t ioSeek(sf_count_t offset, int whence, void* user)
-{
-    QFile& file = fileOf(user);
-    qint64 target = offset;
-    if (whence == SEEK_CUR)
-        target += file.pos();
-    else if (whence == SEEK_END)
-        target += file.size();
-    return target >= 0 && file.seek(target) ? file.pos() : -1;
-}
-sf_count_t ioRead(void* data, sf_count_t count, void* user)
-{
-    return std::max<qint64>(0, fileOf(user).read(static_cast<char*>(data), count));
-}
-sf_count_t ioWrite(const void* data, sf_count_t count, void* user)
-{
-    return std::max<qint64>(0, fileOf(user).write(static_cast<const char*>(data), count));
-}
-sf_count_t ioTell(void* user)
-{
-    return fileOf(user).pos();
-}
 
 qint64 steadyNowNs()
 {
@@ -79,8 +50,7 @@ bool writeTone(const QString& path, double frequencyHz, double seconds, int samp
         info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
         break;
     }
-    SF_VIRTUAL_IO io{ioLength, ioSeek, ioRead, ioWrite, ioTell};
-    SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    SNDFILE* sound = sf_open_virtual(&qfileSoundIo(), SFM_WRITE, &info, &file);
     if (!sound)
         return false;
     const auto frames = static_cast<qint64>(std::llround(seconds * sampleRate));
