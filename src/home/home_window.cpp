@@ -31,7 +31,7 @@ QFont designFont(const QString& face, qreal points, bool bold = false)
     return font;
 }
 
-struct PictureSpec
+struct PictureDesign
 {
     const char* name;
     int left, top, width, height;
@@ -40,7 +40,7 @@ struct PictureSpec
     const char* group; // the line group it opens
 };
 
-const PictureSpec kPictures[] = {
+const PictureDesign kPictures[] = {
     {"Image1", 3840, 2040, 8475, 4635, u"点击进入  一/二字对", "illustration1.svg", "1"},
     {"Image2", 14280, 2040, 8475, 4575, u"点击进入  二字对", "illustration2.svg", "2"},
     {"Image3", 3840, 6960, 8475, 4995, u"点击进入 第一段", "illustration3.svg", "7"},
@@ -86,15 +86,15 @@ void form0::buildControls()
     Image5->setGeometry(twipsRect(2040, 120, 720, 720));
     Image5->setPixmap(renderArt(QStringLiteral("logo.svg"), Image5->size()));
 
-    for (const PictureSpec& spec : kPictures) {
+    for (const PictureDesign& design : kPictures) {
         auto* picture = new PictureButton(this);
-        picture->setObjectName(QString::fromLatin1(spec.name));
-        picture->setGeometry(twipsRect(spec.left, spec.top, spec.width, spec.height));
+        picture->setObjectName(QString::fromLatin1(design.name));
+        picture->setGeometry(twipsRect(design.left, design.top, design.width, design.height));
         picture->setScaledContents(true);
-        picture->setPixmap(renderArt(QString::fromLatin1(spec.art), picture->size()));
+        picture->setPixmap(renderArt(QString::fromLatin1(design.art), picture->size()));
         picture->setCursor(Qt::PointingHandCursor);
-        picture->setToolTip(QString::fromUtf16(spec.tooltip));
-        const QString group = QString::fromLatin1(spec.group);
+        picture->setToolTip(QString::fromUtf16(design.tooltip));
+        const QString group = QString::fromLatin1(design.group);
         connect(picture, &PictureButton::clicked, this, [this, group] { m_app.OpenGroup(group); });
     }
 

@@ -79,11 +79,11 @@ void newrecorder::buildControls()
     Toolbar1->setIconSize(QSize(kToolbarPicturePixels, kToolbarPicturePixels));
     Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     for (int i = 0; i < MiniRecorder::kToolbarButtons; ++i) {
-        const ToolbarButton& spec = kToolbarButtons[i];
+        const ToolbarButton& button = kToolbarButtons[i];
         const QPixmap picture =
-            renderArt(QString::fromLatin1(spec.picture),
+            renderArt(QString::fromLatin1(button.picture),
                       QSize(kToolbarPicturePixels, kToolbarPicturePixels) * devicePixelRatio());
-        QAction* action = Toolbar1->addAction(QIcon(picture), QString::fromUtf16(spec.caption));
+        QAction* action = Toolbar1->addAction(QIcon(picture), QString::fromUtf16(button.caption));
         action->setData(MiniRecorder::toolbarKeys().at(size_t(i)));
     }
     connect(Toolbar1, &QToolBar::actionTriggered, this, [this](QAction* action) {
