@@ -22,6 +22,14 @@ void initArtResources()
 QPixmap renderArt(const QString& name, const QSize& size)
 {
     initArtResources();
+    // A picture rendered at build time at exactly this size is used as it is.
+    QString base = QStringLiteral(":/art/") + name;
+    base.chop(4); // ".svg"
+    for (const char* suffix : {".jpg", ".png"}) {
+        QPixmap prerendered;
+        if (prerendered.load(base + QLatin1String(suffix)) && prerendered.size() == size)
+            return prerendered;
+    }
     QSvgRenderer renderer(QStringLiteral(":/art/") + name);
     if (!renderer.isValid() || size.isEmpty())
         return {};

@@ -4,6 +4,7 @@
 #include "home/home_window.h"
 #include "reader/media_player.h"
 #include "reader/reader_window.h"
+#include "resources/art_resources.h"
 #include "support/app_folder.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
@@ -315,6 +316,33 @@ private slots:
         QSignalSpy quit(&f.app, &AppController::quitRequested);
         f.home()->close();
         QCOMPARE(quit.size(), 1);
+    }
+
+    // The start-up copy rendered at build time and the vector drawing must show the same picture
+    // at whatever size is asked for.
+    void picturesComeAtTheSizeAsked_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("design size, prerendered") << QSize(565, 309);
+        QTest::newRow("other size, drawn") << QSize(300, 164);
+    }
+
+    void picturesComeAtTheSizeAsked()
+    {
+        QFETCH(QSize, size);
+        const QImage picture = renderArt(u"illustration1.svg"_s, size).toImage();
+        QCOMPARE(picture.size(), size);
+        const QImage reference = renderArt(u"illustration1.svg"_s, QSize(565, 309))
+                                     .toImage()
+                                     .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Same picture: the colour at a few places agrees closely.
+        for (const QPointF at : {QPointF(0.25, 0.5), QPointF(0.5, 0.8), QPointF(0.8, 0.3)}) {
+            const QPoint p(int(at.x() * size.width()), int(at.y() * size.height()));
+            const QColor a = picture.pixelColor(p), b = reference.pixelColor(p);
+            QVERIFY(qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) +
+                        qAbs(a.blue() - b.blue()) <
+                    60);
+        }
     }
 
     // Renders the window at design size for a person to look at; asserts only that it drew.
