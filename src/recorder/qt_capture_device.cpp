@@ -119,6 +119,9 @@ void QtCaptureDevice::record()
     // Recording goes on from the current position and replaces what followed it.
     m_take.truncate(m_positionFrames * m_wave.alignment);
     m_source = std::make_unique<QAudioSource>(device, m_format);
+    // Small fragments: the first captured sound then arrives within a few tens of milliseconds
+    // of the press instead of after the server's default fragment.
+    m_source->setBufferSize(qMax<qsizetype>(m_wave.bytesPerSec / 50, 1024));
     // Push mode: the source hands us whatever it has captured. Its processedUSecs stays 0 in
     // this mode, so the take's length is counted from the bytes received.
     m_sourceIo = m_source->start();
