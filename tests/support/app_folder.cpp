@@ -9,9 +9,9 @@
 
 namespace yd::test {
 
-AppFolder::AppFolder()
+AppFolder::AppFolder() : m_path(m_dir.filePath(QStringLiteral("韵对晨读")))
 {
-    QDir root(m_dir.path());
+    QDir root(m_path);
     for (const char* sub : {"txt/1", "txt/2", "image", "pages"})
         root.mkpath(QString::fromLatin1(sub));
     for (int b = 1; b <= 2; ++b) {
@@ -25,7 +25,7 @@ AppFolder::AppFolder()
 
 QString AppFolder::file(const QString& relative) const
 {
-    return appPath(m_dir.path(), relative);
+    return appPath(m_path, relative);
 }
 
 void AppFolder::writeBytes(const QString& relative, const QByteArray& bytes) const

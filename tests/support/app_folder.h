@@ -13,7 +13,11 @@ class AppFolder
 public:
     AppFolder();
 
-    QString path() const { return m_dir.path(); }
+    // The application folder: a folder with a Chinese name inside a private sandbox, so that
+    // every path the program builds goes through non-ASCII names and a write that escapes the
+    // folder lands where a test can see it.
+    QString path() const { return m_path; }
+    QString sandboxPath() const { return m_dir.path(); }
     QString file(const QString& relative) const;
 
     void writeBytes(const QString& relative, const QByteArray& bytes) const;
@@ -30,6 +34,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_path;
 };
 
 } // namespace yd::test
