@@ -128,24 +128,32 @@ void Session::ReadStateFile()
     if (!text)
         return;
     ListInput input(*text);
+    // A field whose bytes were not GBK could never be written back, and every later choice would
+    // then fail to be stored: it counts as missing.
+    const auto next = [&input]() -> std::optional<ListField> {
+        std::optional<ListField> field = input.nextField();
+        if (field && field->text.contains(QChar::ReplacementCharacter))
+            return std::nullopt;
+        return field;
+    };
 
     // A field that is missing takes its default, so a truncated file behaves like a fresh one.
     m_state.UserNo = QStringLiteral("1");
     m_state.userNoIsNumber = true;
-    if (const std::optional<ListField> f = input.nextField()) {
+    if (const std::optional<ListField> f = next()) {
         const std::optional<qint64> n = f->quoted ? std::nullopt : parseWholeNumber(f->text);
         m_state.userNoIsNumber = n.has_value();
         m_state.UserNo = n ? QString::number(*n) : f->text;
     }
 
     m_state.BookName = QStringLiteral("1");
-    if (const std::optional<ListField> f = input.nextField()) {
+    if (const std::optional<ListField> f = next()) {
         const std::optional<qint64> n = f->quoted ? std::nullopt : parseWholeNumber(f->text);
         m_state.BookName = n ? QString::number(*n) : f->text;
     }
 
     m_state.TextGroupFlag = 0;
-    if (const std::optional<ListField> f = input.nextField()) {
+    if (const std::optional<ListField> f = next()) {
         const std::optional<qint64> n = parseWholeNumber(f->text);
         if (n && *n >= INT16_MIN && *n <= INT16_MAX)
             m_state.TextGroupFlag = static_cast<qint16>(*n);

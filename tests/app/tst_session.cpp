@@ -75,6 +75,9 @@ private slots:
             << QByteArray("\"2\",") << u"2"_s << false << u"1"_s << 0;
         QTest::newRow("group not a number")
             << QByteArray("\"2\",\"2\",x\r\n") << u"2"_s << false << u"2"_s << 0;
+        // Undecodable bytes could never be written back; the field takes its default.
+        QTest::newRow("player not GBK")
+            << QByteArray("\"\x81\xff\",\"2\",1\r\n") << u"1"_s << true << u"2"_s << 1;
         QTest::newRow("group overflows 16 bits")
             << QByteArray("\"2\",\"2\",70000\r\n") << u"2"_s << false << u"2"_s << 0;
     }
