@@ -1,9 +1,12 @@
 // Rewrites the state file and a status file through the program's own writers, over and over,
-// alternating between two contents, until it is killed. Prints "ready" as it starts writing.
+// alternating between two contents, until it is killed. Prints "ready" and the microseconds one
+// round of writes takes, once both versions have been written.
 #include "app/session.h"
 #include "common/app_paths.h"
 #include "reader/reading_status.h"
 #include "support/fakes.h"
+
+#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -23,9 +26,15 @@ int main(int argc, char* argv[])
         first[piece] = piece % 3;
         second[piece] = (piece + 1) % 3;
     }
-    std::puts("ready");
-    std::fflush(stdout);
+    QElapsedTimer timer;
+    timer.start();
     for (unsigned round = 0;; ++round) {
+        // After two whole rounds, both versions exist; tell the killer how long a round takes so
+        // that its kills land inside the writes, however slow this build is.
+        if (round == 2) {
+            std::printf("ready %lld\n", static_cast<long long>(timer.nsecsElapsed() / 2000));
+            std::fflush(stdout);
+        }
         const bool odd = round % 2;
         yd::SessionState& state = session.state();
         state.UserNo = odd ? QStringLiteral("2") : QStringLiteral("1");

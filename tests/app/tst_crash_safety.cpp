@@ -38,8 +38,11 @@ private slots:
             QProcess writer;
             writer.start(QStringLiteral(YD_CRASH_WRITER), {folder.path()});
             QVERIFY(writer.waitForReadyRead(10000));
-            // The first few rounds may not have written both files yet.
-            std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(200, 6000)));
+            const QList<QByteArray> ready = writer.readLine().trimmed().split(' ');
+            QCOMPARE(ready.value(0), QByteArray("ready"));
+            const int roundUs = qMax(1, ready.value(1).toInt());
+            // Anywhere within the next few rounds: before, inside or between writes.
+            std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(4 * roundUs)));
             writer.kill();
             QVERIFY(writer.waitForFinished(10000));
             ++kills;

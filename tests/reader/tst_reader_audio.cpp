@@ -58,7 +58,7 @@ private slots:
                      qPrintable(u"pair %1 out of order"_s.arg(k)));
             // Each file once, whole: about half a second of its tone.
             QVERIFY(heard->endSeconds - heard->startSeconds > 0.4);
-            QVERIFY(heard->endSeconds - heard->startSeconds < 0.7);
+            QVERIFY(heard->endSeconds - heard->startSeconds < 0.9); // twice would be 1 s
             previousStart = heard->startSeconds;
         }
     }
