@@ -1,6 +1,8 @@
 #include "home/home_window.h"
 
 #include "app/app_controller.h"
+#include "common/notice.h"
+#include "common/text_file.h"
 #include "common/units.h"
 #include "home/picture_button.h"
 #include "resources/art_resources.h"
@@ -175,6 +177,8 @@ void form0::buildControls()
     connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); });
     connect(List2, &QListWidget::currentRowChanged, this, [this] { List2_Click(); });
     connect(List3, &QListWidget::currentRowChanged, this, [this] { List3_Click(); });
+
+    m_notice = new Notice(this, 24);
 }
 
 void form0::Form_Load()
@@ -233,18 +237,28 @@ void form0::List1_Click()
     const QListWidgetItem* item = List1->currentItem();
     if (m_app.session().SelectPlayer(item ? item->text() : QString()))
         ShowAvatar();
+    reportStateWrite();
 }
 
 void form0::List2_Click()
 {
     const QListWidgetItem* item = List2->currentItem();
     m_app.session().SelectStatusList(item ? item->text() : QString());
+    reportStateWrite();
 }
 
 void form0::List3_Click()
 {
     const QListWidgetItem* item = List3->currentItem();
     m_app.session().SelectVolume(item ? item->text() : QString());
+    reportStateWrite();
+}
+
+void form0::reportStateWrite()
+{
+    const WriteResult& written = m_app.session().stateWrite();
+    if (!written)
+        m_notice->showMessage(saveFailureNotice(written.error()));
 }
 
 void form0::ShowAvatar()
@@ -252,7 +266,7 @@ void form0::ShowAvatar()
     const QString path = m_app.session().avatarPath(QStringLiteral(".jpg"));
     QPixmap picture;
     // A missing or unreadable picture leaves the box empty.
-    if (!path.isEmpty())
+    if (isRegularFile(path))
         picture.load(path);
     Image6->setPixmap(picture);
 }

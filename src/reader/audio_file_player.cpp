@@ -28,6 +28,11 @@ constexpr int kDeviceBufferMs = 150;
 constexpr int kFeedIntervalMs = 10;
 constexpr int kPositionIntervalMs = 250;
 constexpr qsizetype kDecodeBlockFrames = 2048;
+// What one decoded block may grow to on its way to the device, in output frames: a file at a
+// low rate is read in smaller blocks, so no single step holds the worker or much memory.
+constexpr qint64 kMaxBlockOutputFrames = 8192;
+// How long the end of the program waits for the worker before leaving it behind.
+constexpr unsigned long kShutdownWaitMs = 2000;
 // If the device stops reporting progress, the end of the queue is still declared this long
 // after the last sound should have been heard.
 constexpr qint64 kEndGraceMs = 1000;
@@ -77,6 +82,7 @@ public:
 
 signals:
     void stateReported(quint64 generation, yd::MediaPlayer::State state);
+    void deviceUnavailable(quint64 generation);
     void itemReported(quint64 generation, int index, const QString& path, qint64 durationMs);
     void positionReported(quint64 generation, qint64 positionMs);
     void firstSampleWritten(qint64 steadyClockNs);
@@ -99,6 +105,7 @@ private:
     qint64 playedFrames() const;
     void announce(qint64 played);
     void release();
+    void dropSink();
     void onSinkStateChanged();
 
     QAudioFormat m_format;
@@ -140,16 +147,29 @@ AudioEngine::~AudioEngine()
     delete m_sink;
 }
 
+// A stream that failed once stays failed (a sound server that went away and came back does
+// not revive it): it is dropped, and the next start opens a new one.
+void AudioEngine::dropSink()
+{
+    if (!m_sink)
+        return;
+    disconnect(m_sink, nullptr, this, nullptr);
+    // Later, not now: this may run inside the sink's own signal.
+    m_sink->deleteLater();
+    m_sink = nullptr;
+    m_io = nullptr;
+}
+
 bool AudioEngine::openSink(const QAudioDevice& device)
 {
     if (device.isNull()) {
         qDebug() << "no audio output device; playing nothing";
+        emit deviceUnavailable(m_generation);
         return false;
     }
-    if (m_sink && !(m_device == device && m_sink->format() == m_format)) {
-        delete m_sink;
-        m_sink = nullptr;
-    }
+    if (m_sink &&
+        !(m_device == device && m_sink->format() == m_format && m_sink->error() == QAudio::NoError))
+        dropSink();
     if (!m_sink) {
         m_device = device;
         m_sink = new QAudioSink(device, m_format, this);
@@ -163,7 +183,8 @@ bool AudioEngine::openSink(const QAudioDevice& device)
     if (!m_io || m_sink->error() != QAudio::NoError) {
         qDebug() << "audio output could not be opened:" << m_sink->error();
         m_sink->stop();
-        m_io = nullptr;
+        dropSink();
+        emit deviceUnavailable(m_generation);
         return false;
     }
     return true;
@@ -196,7 +217,10 @@ void AudioEngine::produce(qint64 bytesWanted)
 {
     while (m_pending.size() < bytesWanted && !m_inputDone) {
         const qsizetype before = m_pending.size();
-        if (m_reader->read(m_decoded, kDecodeBlockFrames) > 0) {
+        const qsizetype blockFrames = std::clamp<qsizetype>(
+            kMaxBlockOutputFrames * m_reader->sampleRate() / std::max(1, m_format.sampleRate()), 1,
+            kDecodeBlockFrames);
+        if (m_reader->read(m_decoded, blockFrames) > 0) {
             m_converter->convert(m_decoded, m_pending);
         } else {
             // The next file's first frame follows this one's last frame directly.
@@ -365,27 +389,40 @@ void AudioEngine::onSinkStateChanged()
     if (m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError) {
         qDebug() << "audio output failed:" << m_sink->error();
         release();
+        dropSink();
         emit stateReported(m_generation, MediaPlayer::State::Stopped);
+        emit deviceUnavailable(m_generation);
     }
 }
 
 AudioFilePlayer::AudioFilePlayer(QObject* parent) : MediaPlayer(parent)
 {
-    m_thread.setObjectName(QStringLiteral("audio player"));
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("audio player"));
     m_engine = new AudioEngine;
-    m_engine->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_engine, &QObject::deleteLater);
+    m_engine->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_engine, &QObject::deleteLater);
     connect(m_engine, &AudioEngine::stateReported, this, &AudioFilePlayer::onEngineState);
+    connect(m_engine, &AudioEngine::deviceUnavailable, this, [this](quint64 generation) {
+        if (generation == m_generation)
+            emit soundDeviceUnavailable();
+    });
     connect(m_engine, &AudioEngine::itemReported, this, &AudioFilePlayer::onEngineItem);
     connect(m_engine, &AudioEngine::positionReported, this, &AudioFilePlayer::onEnginePosition);
     connect(m_engine, &AudioEngine::firstSampleWritten, this, &AudioFilePlayer::firstSampleWritten);
-    m_thread.start();
+    m_thread->start();
 }
 
 AudioFilePlayer::~AudioFilePlayer()
 {
-    m_thread.quit();
-    m_thread.wait();
+    m_thread->quit();
+    // The worker never blocks for long, but the end of the program must not hang on it if it
+    // does (a file on a network share that stopped answering): it is left to the system.
+    if (!m_thread->wait(kShutdownWaitMs)) {
+        qWarning() << "audio player thread did not stop in time; leaving it";
+        return;
+    }
+    delete m_thread;
 }
 
 void AudioFilePlayer::setUrl(const QString& path)

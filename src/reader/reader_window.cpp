@@ -3,7 +3,9 @@
 #include "app/app_controller.h"
 #include "common/app_paths.h"
 #include "common/list_input.h"
+#include "common/notice.h"
 #include "common/records.h"
+#include "common/text_file.h"
 #include "common/units.h"
 #include "reader/line_groups.h"
 #include "reader/media_player.h"
@@ -313,6 +315,11 @@ void lwdy::buildControls()
     connect(Command4, &QPushButton::clicked, this, &lwdy::Command4_Click);
     connect(Command8, &QPushButton::clicked, this, &lwdy::Command8_Click);
     connect(Command11, &QPushButton::clicked, this, &lwdy::Command11_Click);
+    m_notice = new Notice(this, 26.25);
+    // The player outlives this window; the connection ends with it.
+    connect(&m_app.services().player, &MediaPlayer::soundDeviceUnavailable, this,
+            [this] { m_notice->showMessage(noSoundDeviceNotice()); });
+
     connect(Command9, &QPushButton::clicked, this, [this] { markCurrentPiece(kStatusKnown); });
     connect(Command10, &QPushButton::clicked, this, [this] { markCurrentPiece(kStatusLearning); });
     connect(Command12, &QPushButton::clicked, this, [this] { markCurrentPiece(kStatusWaiting); });
@@ -383,7 +390,7 @@ void lwdy::showAvatar()
         path = session.avatarPath(u".jpg"_s);
     QPixmap picture;
     // A missing or unreadable picture leaves the box empty.
-    if (!path.isEmpty())
+    if (isRegularFile(path))
         picture.load(path);
     Image1->setPixmap(picture);
 }
@@ -527,8 +534,16 @@ void lwdy::markCurrentPiece(int code)
 {
     stopPlayback();
     const QString path = statusFilePath();
-    if (!path.isEmpty())
-        markPiece(path, state().navigation.CurrentPiece, code);
+    const int piece = state().navigation.CurrentPiece;
+    if (!path.isEmpty() && piece >= 1 && piece <= kPiecesPerVolume) {
+        const WriteResult written = markPiece(path, piece, code);
+        if (!written) {
+            // The file keeps the old status, and so does the window: the piece stays, the board
+            // is not recoloured, and the child is told.
+            m_notice->showMessage(saveFailureNotice(written.error()));
+            return;
+        }
+    }
     BuildPieceList();
     LoadPieceText();
     ShowPieceStatusColour();

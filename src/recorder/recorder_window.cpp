@@ -1,5 +1,6 @@
 #include "recorder/recorder_window.h"
 
+#include "common/notice.h"
 #include "common/units.h"
 #include "resources/art_resources.h"
 
@@ -56,6 +57,7 @@ newrecorder::newrecorder(Mdl_Sub& capture, Clock& clock, SettingsStore& settings
     connect(&m_recorder, &MiniRecorder::changed, this, &newrecorder::syncControls);
     connect(&m_recorder, &MiniRecorder::hideRequested, this, &QWidget::hide);
     connect(&m_recorder, &MiniRecorder::unloadRequested, this, &QWidget::close);
+    connect(&m_recorder, &MiniRecorder::notice, m_notice, &Notice::showMessage);
     syncControls();
 }
 
@@ -127,6 +129,8 @@ void newrecorder::buildControls()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTickMs);
     connect(Timer1, &QTimer::timeout, this, [this] { m_recorder.Timer1_Timer(); });
+
+    m_notice = new Notice(this, 15.75);
 }
 
 void newrecorder::syncControls()
