@@ -54,22 +54,24 @@ start_test_audio() {
   echo "PulseAudio test server running (pid $PA_PID)."
 }
 
-# Ends the process if it is still the named program (a PID from a stale file may be reused).
+# Ends the process if it is still the named program (a PID from a stale file may be reused),
+# with SIGTERM first or, given "now", at once with SIGKILL.
 end_if() {
-  local pid="$1" name="$2"
+  local pid="$1" name="$2" how="${3:-}"
   [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$name" ] || return 0
-  kill "$pid" 2>/dev/null || true
+  [ "$how" = now ] && kill -9 "$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -9 "$pid" 2>/dev/null || true
   for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 }
 
+# stop_test_audio now: the server dies at once, as in a crash.
 stop_test_audio() {
-  local keepalive="$KEEPALIVE_PID" server="$PA_PID"
+  local keepalive="$KEEPALIVE_PID" server="$PA_PID" how="${1:-}"
   [ -f "$XDG_RUNTIME_DIR/yd-keepalive.pid" ] && keepalive="$(cat "$XDG_RUNTIME_DIR/yd-keepalive.pid")"
   [ -f "$XDG_RUNTIME_DIR/pulse/pid" ] && server="$(cat "$XDG_RUNTIME_DIR/pulse/pid")"
+  end_if "$server" pulseaudio "$how"
   end_if "$keepalive" pacat
-  end_if "$server" pulseaudio
   rm -f "$XDG_RUNTIME_DIR/yd-keepalive.pid"
   PA_PID="" KEEPALIVE_PID=""
 }

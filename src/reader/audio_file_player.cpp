@@ -36,6 +36,9 @@ constexpr unsigned long kShutdownWaitMs = 2000;
 // If the device stops reporting progress, the end of the queue is still declared this long
 // after the last sound should have been heard.
 constexpr qint64 kEndGraceMs = 1000;
+// A stream that takes no sound for this long while sound waits for it is taken for lost: a sound
+// server that goes away does not always tell the streams it had.
+constexpr qint64 kStallMs = 1500;
 
 QAudioFormat formatFor(const QAudioDevice& device)
 {
@@ -106,6 +109,8 @@ private:
     void announce(qint64 played);
     void release();
     void dropSink();
+    bool streamLost();
+    void loseStream();
     void onSinkStateChanged();
 
     QAudioFormat m_format;
@@ -131,6 +136,8 @@ private:
     qint64 m_currentStart = 0;
     QElapsedTimer m_sincePosition;
     QElapsedTimer m_sinceInputDone;
+    qint64 m_lastPlayed = -1;
+    QElapsedTimer m_sinceProgress;
     qint64 m_framesLeftAtInputDone = 0;
 };
 
@@ -286,8 +293,40 @@ void AudioEngine::announce(qint64 played)
     }
 }
 
+// Only asked while playing: a sink that stopped or failed, reports no room at all (the stream
+// is gone) or has not moved for a while has lost its server.
+bool AudioEngine::streamLost()
+{
+    if (!m_sink)
+        return false;
+    const QAudio::Error error = m_sink->error();
+    if (m_sink->state() == QAudio::StoppedState ||
+        (error != QAudio::NoError && error != QAudio::UnderrunError) || m_sink->bytesFree() < 0)
+        return true;
+    const qint64 played = playedFrames();
+    if (played != m_lastPlayed || !m_sinceProgress.isValid()) {
+        m_lastPlayed = played;
+        m_sinceProgress.start();
+        return false;
+    }
+    return m_sinceProgress.elapsed() > kStallMs;
+}
+
+void AudioEngine::loseStream()
+{
+    qDebug() << "audio output lost:" << (m_sink ? m_sink->error() : QAudio::NoError);
+    release();
+    dropSink();
+    emit stateReported(m_generation, MediaPlayer::State::Stopped);
+    emit deviceUnavailable(m_generation);
+}
+
 void AudioEngine::feed()
 {
+    if (streamLost()) {
+        loseStream();
+        return;
+    }
     fill();
     const qint64 played = playedFrames();
     announce(played);
@@ -346,6 +385,7 @@ void AudioEngine::resume()
     if (m_state != MediaPlayer::State::Paused)
         return;
     m_sink->resume();
+    m_sinceProgress.invalidate();
     m_state = MediaPlayer::State::Playing;
     emit stateReported(m_generation, m_state);
     m_sincePosition.start();
@@ -379,6 +419,8 @@ void AudioEngine::release()
     m_boundaries.clear();
     m_currentStart = 0;
     m_sinceInputDone.invalidate();
+    m_lastPlayed = -1;
+    m_sinceProgress.invalidate();
 }
 
 // A device that goes away mid-play stops the player; an underrun only means more is coming.
@@ -386,13 +428,8 @@ void AudioEngine::onSinkStateChanged()
 {
     if (m_state == MediaPlayer::State::Stopped || !m_sink)
         return;
-    if (m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError) {
-        qDebug() << "audio output failed:" << m_sink->error();
-        release();
-        dropSink();
-        emit stateReported(m_generation, MediaPlayer::State::Stopped);
-        emit deviceUnavailable(m_generation);
-    }
+    if (m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError)
+        loseStream();
 }
 
 AudioFilePlayer::AudioFilePlayer(QObject* parent) : MediaPlayer(parent)

@@ -65,10 +65,7 @@ struct Rig
                           list->visualItemRect(found.first()).center());
     }
     static QLabel* notice(QWidget* window) { return window->findChild<QLabel*>(u"notice"_s); }
-    QString shown(const QString& name) const
-    {
-        return reader()->findChild<QLabel*>(name)->text();
-    }
+    QString shown(const QString& name) const { return reader()->findChild<QLabel*>(name)->text(); }
 
     AppFolder folder;
     FakeClock clock;

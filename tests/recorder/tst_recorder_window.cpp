@@ -368,7 +368,6 @@ void TestRecorderWindow::saveButtonStoresReaderPieceAndCloses()
     QVERIFY(!rig.controller.recorderWindow());
 }
 
-
 // A save onto a full disk: the window stays with its take and says why; the notice goes away by
 // itself and never stands in the way of the buttons beneath it.
 void TestRecorderWindow::failedSaveKeepsTheWindowAndTellsWhy()

@@ -79,14 +79,13 @@ QString serverScript()
     return qEnvironmentVariable("YD_TEST_AUDIO_SERVER");
 }
 
-bool runServerCommand(const char* function)
+bool runServerCommand(const QString& command)
 {
     QProcess shell;
     shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     shell.setStandardOutputFile(QProcess::nullDevice());
     shell.start(QStringLiteral("bash"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("source \"$1\" && %1").arg(QLatin1String(function)),
+                {QStringLiteral("-c"), QStringLiteral("source \"$1\" && ") + command,
                  QStringLiteral("bash"), serverScript()});
     return shell.waitForFinished(30000) && shell.exitStatus() == QProcess::NormalExit &&
            shell.exitCode() == 0;
@@ -102,12 +101,12 @@ bool privateSoundServerAvailable()
 
 bool stopSoundServer()
 {
-    return privateSoundServerAvailable() && runServerCommand("stop_test_audio");
+    return privateSoundServerAvailable() && runServerCommand(QStringLiteral("stop_test_audio now"));
 }
 
 bool startSoundServer()
 {
-    return !serverScript().isEmpty() && runServerCommand("start_test_audio");
+    return !serverScript().isEmpty() && runServerCommand(QStringLiteral("start_test_audio"));
 }
 
 } // namespace yd::test

@@ -29,7 +29,7 @@ qint64 residentBytes();
 // YD_TEST_AUDIO_SERVER names scripts/common.sh, which scripts/test exports: a developer's own
 // server is never touched.
 bool privateSoundServerAvailable();
-// Ends the server at once, as a crash or a pulled headset would, and waits until it is gone.
+// Ends the server at once (SIGKILL), as a crash would, and waits until it is gone.
 bool stopSoundServer();
 // Starts it again as scripts/test did and waits until it answers.
 bool startSoundServer();
