@@ -1,6 +1,7 @@
 #include "home/home_window.h"
 
 #include "app/app_controller.h"
+#include "app/window_layers.h"
 #include "common/units.h"
 #include "home/picture_button.h"
 #include "resources/art_resources.h"
@@ -175,6 +176,13 @@ void form0::buildControls()
     connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); });
     connect(List2, &QListWidget::currentRowChanged, this, [this] { List2_Click(); });
     connect(List3, &QListWidget::currentRowChanged, this, [this] { List3_Click(); });
+
+    // The illustrations and the link label are clicked; every other picture and caption lies
+    // beneath the controls.
+    QList<const QWidget*> clickable{Label1};
+    for (const PictureButton* picture : findChildren<PictureButton*>(Qt::FindDirectChildrenOnly))
+        clickable.append(picture);
+    sinkDecorations(this, clickable);
 }
 
 void form0::Form_Load()
