@@ -524,7 +524,7 @@ BackupResult writeBackup(const QString& appFolder, const QStringList& files, con
 
     for (const QString& relative : files) {
         const QFileInfo info(appFolder + u'/' + relative);
-        if (!isChildFile(relative) || !info.isFile()) {
+        if (!isChildFile(relative) || !info.isFile() || info.isSymLink()) {
             result.error = relative + u": not a child's file";
             return result;
         }
