@@ -1,6 +1,7 @@
 // yd-data: lays out, checks and updates the application folder of the recitation trainer.
 
 #include "app_layout.h"
+#include "backup_command.h"
 #include "speech.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,13 @@ void usage(QTextStream& err)
            "      check an installed application folder\n"
            "  yd-data import --app DIR --volume 1|2 FILE\n"
            "      replace one volume with a school's own text (UTF-8 or GBK)\n"
+           "  yd-data backup --app DIR [--player NAME] FILE.zip\n"
+           "      pack every child's (or one player's) status files and recordings, with the\n"
+           "      roster and state when packing all; 1号选手's recordings are those of number 1,\n"
+           "      2号选手's those of number 2\n"
+           "  yd-data restore --app DIR [--force] FILE.zip\n"
+           "      unpack a backup; --force replaces differing files, keeping each old copy in\n"
+           "      DIR/replaced-by-restore/<date_time>/\n"
         << Qt::flush;
 }
 
@@ -51,6 +59,14 @@ Arguments parse(const QStringList& args)
                 return parsed;
             }
             parsed.options.insert(arg.mid(2), args.at(++i));
+        } else if (arg == u"--player" && parsed.command == u"backup") {
+            if (i + 1 >= args.size()) {
+                parsed.error = arg + QStringLiteral(" needs a value");
+                return parsed;
+            }
+            parsed.options.insert(QStringLiteral("player"), args.at(++i));
+        } else if (arg == u"--force" && parsed.command == u"restore") {
+            parsed.options.insert(QStringLiteral("force"), QString());
         } else if (arg.startsWith(u"--")) {
             parsed.error = QStringLiteral("unknown option ") + arg;
             return parsed;
@@ -105,6 +121,14 @@ int main(int argc, char** argv)
         EspeakSynthesizer speech;
         return importVolume(appFolder, volume, args.positional.at(0), speech, kParallelJobs,
                             console);
+    }
+    if ((args.command == u"backup" || args.command == u"restore") && !appFolder.isEmpty() &&
+        source.isEmpty() && volume == 0 && args.positional.size() == 1) {
+        if (args.command == u"backup")
+            return backupChildren(appFolder, args.options.value(QStringLiteral("player")),
+                                  args.positional.at(0), console);
+        return restoreChildren(appFolder, args.positional.at(0),
+                               args.options.contains(QStringLiteral("force")), console);
     }
     usage(err);
     return kExitUsage;

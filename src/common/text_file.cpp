@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <vector>
+
 namespace yd {
 
 std::optional<QString> readGbkFile(const QString& path)
@@ -31,6 +33,28 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes)
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
+    }
+    return file.commit();
+}
+
+bool writeStreamAtomically(const QString& path, const ChunkSource& source)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    std::vector<char> buffer(kStreamChunkBytes);
+    for (;;) {
+        const qint64 filled = source(buffer.data(), kStreamChunkBytes);
+        if (filled < 0 || filled > kStreamChunkBytes) {
+            file.cancelWriting();
+            return false;
+        }
+        if (filled == 0)
+            break;
+        if (file.write(buffer.data(), filled) != filled) {
+            file.cancelWriting();
+            return false;
+        }
     }
     return file.commit();
 }
