@@ -123,6 +123,10 @@ QString convert(const Recording& recording, const QString& lame, QByteArray& mp3
     const DecodeResult decoded = decodeSoundFile(recording.path, kLongestRecordingSeconds);
     if (!decoded.sound)
         return reasonFor(decoded);
+    // Loudness is measured over 400 ms blocks; anything shorter holds no reading anyway.
+    if (decoded.sound->seconds() < 0.4)
+        return QStringLiteral("too short to hold a reading (%1 s)")
+            .arg(decoded.sound->seconds(), 0, 'f', 2);
     std::vector<float> mono = toNarrationForm(*decoded.sound);
     const Loudness level = measureLoudness(mono, kNarrationRate);
     if (level.lufs < kSilentLufs)
