@@ -1,13 +1,18 @@
 # One place for the language level, warnings and sanitizers; every target links it.
 add_library(yd_build_settings INTERFACE)
 target_compile_features(yd_build_settings INTERFACE cxx_std_20)
-target_compile_options(yd_build_settings INTERFACE -Wall -Wextra -Wpedantic)
+if(MSVC)
+    # The sources hold Chinese text in UTF-8 without a byte-order mark.
+    target_compile_options(yd_build_settings INTERFACE /W4 /utf-8 /permissive- /Zc:__cplusplus)
+else()
+    target_compile_options(yd_build_settings INTERFACE -Wall -Wextra -Wpedantic)
+endif()
 target_compile_definitions(yd_build_settings INTERFACE
     QT_NO_URL_CAST_FROM_STRING
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_USE_QSTRINGBUILDER)
 if(YD_WERROR)
-    target_compile_options(yd_build_settings INTERFACE -Werror)
+    target_compile_options(yd_build_settings INTERFACE $<IF:$<CXX_COMPILER_ID:MSVC>,/WX,-Werror>)
 endif()
 if(YD_SANITIZE)
     target_compile_options(yd_build_settings INTERFACE

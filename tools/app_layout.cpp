@@ -193,9 +193,10 @@ QByteArray rosterBytes()
 // Brings one volume file in line with the project's text, unless it holds a school's import.
 // `installed` receives the text the program will now show.
 bool installVolume(const QString& appFolder, int book, const VolumeText& source,
-                   VolumeText& installed, QMap<int, QByteArray>& marks, QTextStream& out,
-                   QTextStream& err)
+                   VolumeText& installed, bool& imported, QMap<int, QByteArray>& marks,
+                   QTextStream& out, QTextStream& err)
 {
+    imported = false;
     const QString relative = volumeRelative(book);
     const QString path = appPath(appFolder, relative);
     const QByteArray wanted = encodeGbk(volumeFileText(source)).value();
@@ -207,9 +208,10 @@ bool installVolume(const QString& appFolder, int book, const VolumeText& source,
         return true;
     }
     if (current && marks.value(book) == fileHash(*current)) {
-        const VolumeCheck imported = checkVolumeText(decodeGbk(*current), volumeName(book));
-        if (imported.ok()) {
-            installed = imported.pieces;
+        const VolumeCheck school = checkVolumeText(decodeGbk(*current), volumeName(book));
+        if (school.ok()) {
+            installed = school.pieces;
+            imported = true;
             out << shown(relative) << ": kept, it holds a school's imported text" << Qt::endl;
             return true;
         }
@@ -227,7 +229,12 @@ bool installVolume(const QString& appFolder, int book, const VolumeText& source,
 bool reportNarration(const NarrationReport& report, Console console)
 {
     console.out << "narration: made " << report.made << ", " << report.upToDate
-                << " already up to date" << Qt::endl;
+                << " already up to date";
+    if (report.ownKept > 0)
+        console.out << ", " << report.ownKept
+                    << " teacher's recordings kept (yd-data narration reset brings the machine "
+                       "voice back)";
+    console.out << Qt::endl;
     for (const QString& failure : report.failures)
         console.err << failure << Qt::endl;
     if (!report.failures.isEmpty())
@@ -282,7 +289,123 @@ void checkStatusFile(const QString& appFolder, const QString& relative, QStringL
     }
 }
 
+// The companion as the tool writes it: UTF-8, one field per line.
+QByteArray companionBytes(const PinyinText& pinyin)
+{
+    QByteArray bytes;
+    for (const QStringList& piece : pinyin) {
+        for (const QString& line : piece)
+            bytes += line.toUtf8() + '\n';
+    }
+    return bytes;
+}
+
+QString verseLines(const VolumeText& verse)
+{
+    QString text;
+    for (const QStringList& piece : verse) {
+        for (const QString& line : piece)
+            text += line + u'\n';
+    }
+    return text;
+}
+
+// The installed pinyin of a volume, checked against the installed text.
+CompanionCheck installedCompanion(const QString& appFolder, int book, const VolumeText& verse)
+{
+    const QString relative = installedCompanionRelative(book);
+    QString error;
+    const std::optional<QString> text = readSourceFile(appPath(appFolder, relative), &error);
+    if (!text) {
+        CompanionCheck check;
+        check.problems.append(shown(relative) + u": missing");
+        return check;
+    }
+    return checkCompanion(verse, *text, shown(relative));
+}
+
 } // namespace
+
+QString installedCompanionRelative(int book)
+{
+    return QStringLiteral("\\mp3\\%1\\pinyin.txt").arg(book);
+}
+
+CompanionCheck loadCompanion(const QString& versePath, const VolumeText& verse,
+                             PinyinConverter& converter, Console console)
+{
+    const QString path = companionPath(versePath);
+    const QString name = QFileInfo(path).fileName();
+    if (QFileInfo::exists(path)) {
+        QString error;
+        const std::optional<QString> text = readSourceFile(path, &error);
+        if (!text) {
+            CompanionCheck check;
+            check.problems.append(name + u": " + error);
+            return check;
+        }
+        return checkCompanion(verse, *text, name);
+    }
+    QString why;
+    const std::optional<QString> made = converter.convert(verseLines(verse), &why);
+    if (!made) {
+        CompanionCheck check;
+        check.problems.append(
+            QStringLiteral("%1: missing, and the converter cannot make one: %2. Narration is "
+                           "only made from pinyin; make it on a machine with Node.js (yd-data "
+                           "pinyin %3) or write it by hand.")
+                .arg(name, why, QDir::toNativeSeparators(versePath)));
+        return check;
+    }
+    CompanionCheck check = checkCompanion(verse, *made, name + u" (as the converter made it)");
+    if (!check.ok())
+        return check;
+    const QByteArray bytes = companionBytes(check.pieces);
+    WriteResult written = writeFileAtomically(path, bytes);
+    if (written)
+        written = writeFileAtomically(converterOutputPath(versePath), bytes);
+    if (!written) {
+        check.problems.append(name + u": could NOT be written" + reason(written));
+        check.pieces.clear();
+        return check;
+    }
+    console.out << name
+                << ": was missing; made from the converter's first choices and NOT yet reviewed. "
+                   "Check every reading (polyphonic characters above all), correct it in the "
+                   "file and run the command again."
+                << Qt::endl;
+    return check;
+}
+
+int makeCompanion(const QString& versePath, PinyinConverter& converter, Console console)
+{
+    const VolumeCheck verse = loadVolumeFile(versePath, QFileInfo(versePath).fileName());
+    if (!printProblems(verse.problems, console.err))
+        return kExitRefused;
+    if (QFileInfo::exists(companionPath(versePath))) {
+        // The reviewed pinyin stays; only the converter's own output is brought up to date,
+        // so that the readings that differ from it can be listed.
+        QString why;
+        const std::optional<QString> made = converter.convert(verseLines(verse.pieces), &why);
+        if (!made) {
+            console.err << "the converter cannot run: " << why << Qt::endl;
+            return kExitFailed;
+        }
+        if (const WriteResult written =
+                writeFileAtomically(converterOutputPath(versePath), made->toUtf8());
+            !written) {
+            console.err << converterOutputPath(versePath) << ": could NOT be written"
+                        << reason(written) << Qt::endl;
+            return kExitFailed;
+        }
+        console.out << QFileInfo(companionPath(versePath)).fileName()
+                    << ": kept as it is; the converter's output beside it was made anew"
+                    << Qt::endl;
+        return kExitOk;
+    }
+    const CompanionCheck check = loadCompanion(versePath, verse.pieces, converter, console);
+    return printProblems(check.problems, console.err) ? kExitOk : kExitFailed;
+}
 
 QStringList defaultPlayers()
 {
@@ -307,14 +430,21 @@ VolumeCheck loadVolumeFile(const QString& path, const QString& volume)
 }
 
 int layoutApp(const QString& appFolder, const QString& sourceFolder, Synthesizer& synthesizer,
-              int parallel, Console console)
+              PinyinConverter& converter, int parallel, Console console)
 {
     std::array<VolumeText, 2> sources;
+    std::array<PinyinText, 2> sourcePinyin;
     bool refused = false;
     for (int book = 1; book <= 2; ++book) {
-        VolumeCheck check = loadVolumeFile(sourceVolumePath(sourceFolder, book), volumeName(book));
+        const QString path = sourceVolumePath(sourceFolder, book);
+        VolumeCheck check = loadVolumeFile(path, volumeName(book));
         refused = !printProblems(check.problems, console.err) || refused;
+        if (!check.ok())
+            continue;
+        CompanionCheck pinyin = loadCompanion(path, check.pieces, converter, console);
+        refused = !printProblems(pinyin.problems, console.err) || refused;
         sources[book - 1] = std::move(check.pieces);
+        sourcePinyin[book - 1] = std::move(pinyin.pieces);
     }
     if (refused) {
         console.err << "layout refused: nothing in " << appFolder << " was changed" << Qt::endl;
@@ -326,11 +456,42 @@ int layoutApp(const QString& appFolder, const QString& sourceFolder, Synthesizer
     bool failed = false;
     const QMap<int, QByteArray> marksBefore = readImportMarks(appFolder);
     QMap<int, QByteArray> marks = marksBefore;
-    std::array<VolumeText, 2> installed;
+    QList<NarrationVolume> narration;
     for (int book = 1; book <= 2; ++book) {
-        failed = !installVolume(appFolder, book, sources[book - 1], installed[book - 1], marks,
-                                console.out, console.err) ||
-                 failed;
+        NarrationVolume volume;
+        volume.book = book;
+        bool imported = false;
+        if (!installVolume(appFolder, book, sources[book - 1], volume.pieces, imported, marks,
+                           console.out, console.err)) {
+            failed = true;
+            continue;
+        }
+        const QString relative = installedCompanionRelative(book);
+        if (imported) {
+            // The school's pinyin came in with its text.
+            CompanionCheck pinyin = installedCompanion(appFolder, book, volume.pieces);
+            if (!printProblems(pinyin.problems, console.err)) {
+                console.err << volumeName(book)
+                            << ": no narration made for the school's text without its pinyin; "
+                               "import the text again"
+                            << Qt::endl;
+                failed = true;
+                continue;
+            }
+            volume.pinyin = std::move(pinyin.pieces);
+        } else {
+            QString why;
+            const Put put = putFile(appPath(appFolder, relative),
+                                    companionBytes(sourcePinyin[book - 1]), When::Different, why);
+            (put == Put::Failed ? console.err : console.out)
+                << shown(relative) << ": " << describe(put, why) << Qt::endl;
+            if (put == Put::Failed) {
+                failed = true;
+                continue;
+            }
+            volume.pinyin = sourcePinyin[book - 1];
+        }
+        narration.append(std::move(volume));
     }
     if (marks != marksBefore) {
         if (const WriteResult written = writeImportMarks(appFolder, marks); !written) {
@@ -392,11 +553,63 @@ int layoutApp(const QString& appFolder, const QString& sourceFolder, Synthesizer
         failed = failed || put == Put::Failed;
     }
 
-    const NarrationReport report = buildNarration(appFolder, {{1, installed[0]}, {2, installed[1]}},
-                                                  synthesizer, parallel, console.out);
+    const NarrationReport report =
+        buildNarration(appFolder, narration, synthesizer, parallel, console.out);
     failed = !reportNarration(report, console) || failed;
     return failed ? kExitFailed : kExitOk;
 }
+
+namespace {
+
+// Checks the companion beside a verse file and lists the readings a reviewer chose over the
+// converter's. A missing companion is no fault here: layout and import make one.
+bool validateCompanion(const QString& versePath, const QString& volume, const VolumeText& verse,
+                       Console console)
+{
+    const QString path = companionPath(versePath);
+    const QString name = QFileInfo(path).fileName();
+    if (!QFileInfo::exists(path)) {
+        console.out << name
+                    << ": none yet; layout and import make one with the converter (or run yd-data "
+                       "pinyin)"
+                    << Qt::endl;
+        return true;
+    }
+    QString error;
+    const std::optional<QString> text = readSourceFile(path, &error);
+    if (!text) {
+        console.err << name << ": " << error << Qt::endl;
+        return false;
+    }
+    const CompanionCheck check = checkCompanion(verse, *text, name);
+    if (!printProblems(check.problems, console.err)) {
+        console.err << name << ": no narration is made from it until it fits its verse" << Qt::endl;
+        return false;
+    }
+    const std::optional<QString> converterText =
+        readSourceFile(converterOutputPath(versePath), nullptr);
+    if (!converterText) {
+        console.out << name
+                    << ": every line fits its verse; no converter output beside it to "
+                       "compare the readings with"
+                    << Qt::endl;
+        return true;
+    }
+    QStringList unmatched;
+    const QStringList overrides =
+        listOverrides(verse, check.pieces, *converterText, volume, &unmatched);
+    console.out << name << ": every line fits its verse; " << overrides.size()
+                << " readings differ from the converter's first choice"
+                << (overrides.isEmpty() ? "" : ":") << Qt::endl;
+    for (const QString& line : overrides)
+        console.out << "  " << line << Qt::endl;
+    if (!unmatched.isEmpty())
+        console.out << "the converter's output no longer fits the verse at "
+                    << unmatched.join(u"; ") << " (yd-data pinyin makes it anew)" << Qt::endl;
+    return true;
+}
+
+} // namespace
 
 int validateSource(const QString& sourceFolderOrFile, int book, Console console)
 {
@@ -411,24 +624,35 @@ int validateSource(const QString& sourceFolderOrFile, int book, Console console)
     bool ok = true;
     for (const auto& [path, volume] : files) {
         const VolumeCheck check = loadVolumeFile(path, volume);
-        if (printProblems(check.problems, console.err))
-            console.out << volume << ": 45 pieces, all sound" << Qt::endl;
-        else
+        if (!printProblems(check.problems, console.err)) {
             ok = false;
+            continue;
+        }
+        console.out << volume << ": 45 pieces, all sound" << Qt::endl;
+        ok = validateCompanion(path, volume, check.pieces, console) && ok;
     }
     return ok ? kExitOk : kExitRefused;
 }
 
-int validateApp(const QString& appFolder, Console console)
+int validateApp(const QString& appFolder, Synthesizer& synthesizer, int parallel, Console console)
 {
     QStringList problems;
+    QList<NarrationVolume> narration;
     for (int book = 1; book <= 2; ++book) {
         const QString relative = volumeRelative(book);
         const std::optional<QString> text = readGbkFile(appPath(appFolder, relative));
-        if (!text)
+        if (!text) {
             problems.append(shown(relative) + u": missing");
-        else
-            problems += checkVolumeText(*text, volumeName(book)).problems;
+            continue;
+        }
+        VolumeCheck verse = checkVolumeText(*text, volumeName(book));
+        problems += verse.problems;
+        if (!verse.ok())
+            continue;
+        CompanionCheck pinyin = installedCompanion(appFolder, book, verse.pieces);
+        problems += pinyin.problems;
+        if (pinyin.ok())
+            narration.append({book, std::move(verse.pieces), std::move(pinyin.pieces)});
     }
     const QStringList players = defaultPlayers();
     for (int book = 1; book <= 2; ++book) {
@@ -487,15 +711,24 @@ int validateApp(const QString& appFolder, Console console)
         problems.append(QStringLiteral("%1 narration files missing or not decodable, first %2")
                             .arg(badNarration.size())
                             .arg(badNarration.first()));
+    problems += checkNarrationLanguage(narration, synthesizer, parallel);
+    int own = 0;
+    for (const QByteArray& key : readManifest(appFolder))
+        own += isOwnRecording(key) ? 1 : 0;
 
     if (!printProblems(problems, console.err))
         return kExitRefused;
-    console.out << appFolder << ": complete and sound" << Qt::endl;
+    console.out << appFolder
+                << ": complete and sound; the speech engine keeps to Mandarin in every "
+                   "narration text";
+    if (own > 0)
+        console.out << "; " << own << " narration files are the teacher's own recordings";
+    console.out << Qt::endl;
     return kExitOk;
 }
 
 int importVolume(const QString& appFolder, int book, const QString& file, Synthesizer& synthesizer,
-                 int parallel, Console console)
+                 PinyinConverter& converter, int parallel, Console console)
 {
     if (!QFileInfo(QDir(appFolder).filePath(QStringLiteral("txt"))).isDir()) {
         console.err << "import refused: " << appFolder
@@ -503,7 +736,11 @@ int importVolume(const QString& appFolder, int book, const QString& file, Synthe
         return kExitRefused;
     }
     const VolumeCheck check = loadVolumeFile(file, volumeName(book));
-    if (!printProblems(check.problems, console.err)) {
+    CompanionCheck pinyin;
+    if (check.ok())
+        pinyin = loadCompanion(file, check.pieces, converter, console);
+    if (!printProblems(check.problems, console.err) ||
+        !printProblems(pinyin.problems, console.err)) {
         console.err << "import refused: nothing in " << appFolder << " was changed" << Qt::endl;
         return kExitRefused;
     }
@@ -516,6 +753,16 @@ int importVolume(const QString& appFolder, int book, const QString& file, Synthe
         }
     }
 
+    // The pinyin goes first: should the text then not follow, the next layout finds the
+    // project's text and puts its pinyin back.
+    const QString pinyinRelative = installedCompanionRelative(book);
+    if (const WriteResult written =
+            writeFileAtomically(appPath(appFolder, pinyinRelative), companionBytes(pinyin.pieces));
+        !written) {
+        console.err << shown(pinyinRelative) << ": could NOT be written" << reason(written)
+                    << Qt::endl;
+        return kExitFailed;
+    }
     const QString relative = volumeRelative(book);
     const QString text = volumeFileText(check.pieces);
     if (const WriteResult written = writeGbkFile(appPath(appFolder, relative), text); !written) {
@@ -531,8 +778,8 @@ int importVolume(const QString& appFolder, int book, const QString& file, Synthe
         console.err << shown(kImportMarks) << ": could NOT be written" << reason(marked)
                     << "; a later layout would restore the project's text" << Qt::endl;
 
-    const NarrationReport report =
-        buildNarration(appFolder, {{book, check.pieces}}, synthesizer, parallel, console.out);
+    const NarrationReport report = buildNarration(appFolder, {{book, check.pieces, pinyin.pieces}},
+                                                  synthesizer, parallel, console.out);
     ok = reportNarration(report, console) && ok;
     return ok ? kExitOk : kExitFailed;
 }

@@ -1,6 +1,9 @@
 // yd-data: lays out, checks and updates the application folder of the recitation trainer.
 
 #include "app_layout.h"
+#include "backup_command.h"
+#include "companion.h"
+#include "own_voice.h"
 #include "speech.h"
 
 #include <QCoreApplication>
@@ -23,7 +26,21 @@ void usage(QTextStream& err)
            "  yd-data validate --app DIR\n"
            "      check an installed application folder\n"
            "  yd-data import --app DIR --volume 1|2 FILE\n"
-           "      replace one volume with a school's own text (UTF-8 or GBK)\n"
+           "      replace one volume with a school's own text (UTF-8 or GBK) and its pinyin\n"
+           "      FILE.pinyin.txt (made by the converter when missing)\n"
+           "  yd-data backup --app DIR [--player NAME] FILE.zip\n"
+           "      pack every child's (or one player's) status files and recordings, with the\n"
+           "      roster and state when packing all; 1号选手's recordings are those of number 1,\n"
+           "      2号选手's those of number 2\n"
+           "  yd-data restore --app DIR [--force] FILE.zip\n"
+           "      unpack a backup; --force replaces differing files, keeping each old copy in\n"
+           "      DIR/replaced-by-restore/<date_time>/\n"
+           "  yd-data pinyin FILE\n"
+           "      make the pinyin companion of a volume text with the converter\n"
+           "  yd-data narration import --app DIR --volume 1|2 FOLDER\n"
+           "      use a teacher's recordings FOLDER/<pair>/<piece>.<ext> as the narration\n"
+           "  yd-data narration reset --app DIR --volume 1|2 [PAIR|PAIR/PIECE ...]\n"
+           "      bring the machine voice back for the chosen pairs (all when none given)\n"
         << Qt::flush;
 }
 
@@ -43,7 +60,16 @@ Arguments parse(const QStringList& args)
         return parsed;
     }
     parsed.command = args.at(1);
-    for (qsizetype i = 2; i < args.size(); ++i) {
+    qsizetype first = 2;
+    if (parsed.command == u"narration") {
+        if (args.size() < 3) {
+            parsed.error = QStringLiteral("narration needs import or reset");
+            return parsed;
+        }
+        parsed.command += u' ' + args.at(2);
+        first = 3;
+    }
+    for (qsizetype i = first; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         if (arg == u"--app" || arg == u"--source" || arg == u"--volume") {
             if (i + 1 >= args.size()) {
@@ -51,6 +77,14 @@ Arguments parse(const QStringList& args)
                 return parsed;
             }
             parsed.options.insert(arg.mid(2), args.at(++i));
+        } else if (arg == u"--player" && parsed.command == u"backup") {
+            if (i + 1 >= args.size()) {
+                parsed.error = arg + QStringLiteral(" needs a value");
+                return parsed;
+            }
+            parsed.options.insert(QStringLiteral("player"), args.at(++i));
+        } else if (arg == u"--force" && parsed.command == u"restore") {
+            parsed.options.insert(QStringLiteral("force"), QString());
         } else if (arg.startsWith(u"--")) {
             parsed.error = QStringLiteral("unknown option ") + arg;
             return parsed;
@@ -89,23 +123,41 @@ int main(int argc, char** argv)
     const QString source = args.options.value(QStringLiteral("source"));
     const int volume = volumeOption(args);
 
+    EspeakSynthesizer speech;
+    NodePinyinConverter converter(QString::fromUtf8(YD_PINYIN_GENERATOR));
     if (args.command == u"layout" && !appFolder.isEmpty() && !source.isEmpty() &&
         args.positional.isEmpty() && volume == 0) {
-        EspeakSynthesizer speech;
-        return layoutApp(appFolder, source, speech, kParallelJobs, console);
+        return layoutApp(appFolder, source, speech, converter, kParallelJobs, console);
     }
     if (args.command == u"validate" && args.positional.isEmpty() && volume >= 0) {
         if (!source.isEmpty() && appFolder.isEmpty())
             return validateSource(source, volume, console);
         if (source.isEmpty() && !appFolder.isEmpty() && volume == 0)
-            return validateApp(appFolder, console);
+            return validateApp(appFolder, speech, kParallelJobs, console);
     }
     if (args.command == u"import" && !appFolder.isEmpty() && source.isEmpty() && volume > 0 &&
         args.positional.size() == 1) {
-        EspeakSynthesizer speech;
-        return importVolume(appFolder, volume, args.positional.at(0), speech, kParallelJobs,
-                            console);
+        return importVolume(appFolder, volume, args.positional.at(0), speech, converter,
+                            kParallelJobs, console);
     }
+    if ((args.command == u"backup" || args.command == u"restore") && !appFolder.isEmpty() &&
+        source.isEmpty() && volume == 0 && args.positional.size() == 1) {
+        if (args.command == u"backup")
+            return backupChildren(appFolder, args.options.value(QStringLiteral("player")),
+                                  args.positional.at(0), console);
+        return restoreChildren(appFolder, args.positional.at(0),
+                               args.options.contains(QStringLiteral("force")), console);
+    }
+    if (args.command == u"pinyin" && appFolder.isEmpty() && source.isEmpty() && volume == 0 &&
+        args.positional.size() == 1)
+        return makeCompanion(args.positional.at(0), converter, console);
+    if (args.command == u"narration import" && !appFolder.isEmpty() && source.isEmpty() &&
+        volume > 0 && args.positional.size() == 1)
+        return importRecordings(appFolder, volume, args.positional.at(0), QStringLiteral("lame"),
+                                console);
+    if (args.command == u"narration reset" && !appFolder.isEmpty() && source.isEmpty() &&
+        volume > 0)
+        return resetRecordings(appFolder, volume, args.positional, speech, kParallelJobs, console);
     usage(err);
     return kExitUsage;
 }

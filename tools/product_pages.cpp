@@ -63,6 +63,18 @@ QByteArray guidePage()
 <li>先从一/二字对读起，声音响亮、字字清楚，再慢慢读到长句。</li>
 <li>多表扬：把一首挪进“已会朗读”，就是孩子今天的小成绩。</li>
 </ul>
+
+<h2>五、备份和恢复</h2>
+<p>孩子的进度和录音都存在数据文件夹里。换电脑或重装之前，先用数据工具备份一下：</p>
+<ul>
+<li>全部选手：<code>yd-data backup --app 数据文件夹 备份.zip</code>，
+连同选手名单和上次的选择一起备份。</li>
+<li>只备份一位选手：<code>yd-data backup --app 数据文件夹 --player 2号选手 备份.zip</code>。
+1号选手的录音存在编号1下，2号选手的录音存在编号2下。</li>
+<li>恢复：<code>yd-data restore --app 数据文件夹 备份.zip</code>。内容不同的文件不会被覆盖；
+确实要覆盖时加上 <code>--force</code>，被替换的旧文件先按日期存进数据文件夹里的
+replaced-by-restore 文件夹。</li>
+</ul>
 <p class="note">童声书房 编制</p>
 )");
 }

@@ -4,9 +4,10 @@
 
 namespace yd::data {
 
-// Mandarin speech from espeak-ng, encoded to mp3 by lame. The two programs are joined by a
-// pipe between two processes started with argument lists; the text goes in on standard input,
-// so nothing in it can be taken for an option.
+// Mandarin speech from espeak-ng's pinyin voice, which reads tone-numbered pinyin syllable by
+// syllable, brought to the library's loudness and encoded to mp3 by lame. The programs are
+// started with argument lists and the text goes in on standard input, so nothing in it can be
+// taken for an option.
 class EspeakSynthesizer final : public Synthesizer
 {
 public:
@@ -15,9 +16,10 @@ public:
 
     QString identity() const override;
     void start(const QString& text, Done done) override;
+    void trace(const QString& text, TraceDone done) override;
 
     QStringList speakArguments() const;
-    QStringList encodeArguments() const;
+    QStringList traceArguments() const;
 
 private:
     QString m_espeak;

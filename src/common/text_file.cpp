@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstring>
+#include <vector>
+
 namespace yd {
 
 namespace {
@@ -43,7 +46,7 @@ std::optional<QString> readGbkFile(const QString& path)
     return decodeGbk(bytes);
 }
 
-WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes)
+WriteResult writeStreamAtomically(const QString& path, const ChunkSource& source)
 {
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isWritable())
@@ -56,19 +59,30 @@ WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes)
     // renames the truncated file into place and reports success.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failureOf(file);
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        // A write cut short by a full disk or a size limit returns what fitted; the next one
-        // then fails and says why.
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
+    std::vector<char> buffer(kStreamChunkBytes);
+    for (;;) {
+        const qint64 filled = source(buffer.data(), kStreamChunkBytes);
+        if (filled < 0 || filled > kStreamChunkBytes) {
+            file.cancelWriting();
+            return WriteError{WriteError::Kind::Other,
+                              QStringLiteral("the content to write could not be read")};
+        }
+        if (filled == 0)
             break;
-        done += n;
-    }
-    if (done != bytes.size() || file.error() != QFileDevice::NoError) {
-        const WriteError error = failureOf(file);
-        file.cancelWriting();
-        return error;
+        qint64 done = 0;
+        while (done < filled) {
+            // A write cut short by a full disk or a size limit returns what fitted; the next
+            // one then fails and says why.
+            const qint64 n = file.write(buffer.data() + done, filled - done);
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        if (done != filled || file.error() != QFileDevice::NoError) {
+            const WriteError error = failureOf(file);
+            file.cancelWriting();
+            return error;
+        }
     }
     if (std::optional<WriteError> error = syncToDisk(file)) {
         file.cancelWriting();
@@ -77,6 +91,17 @@ WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes)
     if (!file.commit())
         return failureOf(file);
     return {};
+}
+
+WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    qint64 offset = 0;
+    return writeStreamAtomically(path, [&bytes, &offset](char* buffer, qint64 size) {
+        const qint64 n = qMin(size, bytes.size() - offset);
+        std::memcpy(buffer, bytes.constData() + offset, size_t(n));
+        offset += n;
+        return n;
+    });
 }
 
 WriteResult writeGbkFile(const QString& path, const QString& text)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace yd {
@@ -26,6 +27,15 @@ std::optional<QString> readGbkFile(const QString& path);
 // the old file or the new one, never a torn or empty one. On failure nothing was replaced and
 // the result says why.
 WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// Hands over the next piece of a file's content: fills up to `size` bytes of `buffer` and returns
+// how many it filled, 0 at the end, or -1 when the content cannot be had.
+using ChunkSource = std::function<qint64(char* buffer, qint64 size)>;
+inline constexpr qint64 kStreamChunkBytes = 64 * 1024;
+
+// writeFileAtomically for content too large to hold in memory (recordings, archives): taken in
+// pieces of kStreamChunkBytes. Nothing is replaced when the source reports -1.
+WriteResult writeStreamAtomically(const QString& path, const ChunkSource& source);
 
 // Encodes text as GBK and replaces the file atomically; fails (and writes nothing) when the
 // text holds a character that GBK cannot encode or the write fails.

@@ -1,6 +1,7 @@
 #include "home/home_window.h"
 
 #include "app/app_controller.h"
+#include "app/window_layers.h"
 #include "common/notice.h"
 #include "common/text_file.h"
 #include "common/units.h"
@@ -177,6 +178,13 @@ void form0::buildControls()
     connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); });
     connect(List2, &QListWidget::currentRowChanged, this, [this] { List2_Click(); });
     connect(List3, &QListWidget::currentRowChanged, this, [this] { List3_Click(); });
+
+    // The illustrations and the link label are clicked; every other picture and caption lies
+    // beneath the controls.
+    QList<const QWidget*> clickable{Label1};
+    for (const PictureButton* picture : findChildren<PictureButton*>(Qt::FindDirectChildrenOnly))
+        clickable.append(picture);
+    sinkDecorations(this, clickable);
 
     m_notice = new Notice(this, 24);
 }

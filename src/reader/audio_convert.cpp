@@ -1,5 +1,9 @@
 #include "reader/audio_convert.h"
 
+#include <QtGlobal>
+
+#include <soxr.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -7,61 +11,71 @@
 
 namespace yd {
 
-LinearResampler::LinearResampler(int inRate, int outRate, int channels)
-    : m_inRate(std::max(inRate, 1)), m_outRate(std::max(outRate, 1)),
-      m_channels(std::max(channels, 1))
-{}
-
-float LinearResampler::sampleAt(qint64 frame, int channel) const
+Resampler::Resampler(int inRate, int outRate, int channels)
+    : m_ratio(static_cast<double>(std::max(outRate, 1)) / static_cast<double>(std::max(inRate, 1))),
+      m_channels(std::max(channels, 1)), m_passThrough(inRate == outRate)
 {
-    return m_window[static_cast<size_t>((frame - m_windowStart) * m_channels + channel)];
-}
-
-void LinearResampler::push(std::span<const float> frames, std::vector<float>& out)
-{
-    const qint64 count = static_cast<qint64>(frames.size()) / m_channels;
-    m_window.insert(m_window.end(), frames.begin(), frames.begin() + count * m_channels);
-    m_inSeen += count;
-    emitUpTo(m_inSeen - 1, out);
-}
-
-void LinearResampler::finish(std::vector<float>& out)
-{
-    emitUpTo(-1, out);
-}
-
-// lastUsableInput < 0 means the input has ended: the frame after the last one is the last one.
-void LinearResampler::emitUpTo(qint64 lastUsableInput, std::vector<float>& out)
-{
-    const bool ended = lastUsableInput < 0;
-    for (;;) {
-        const qint64 scaled = m_nextOut * m_inRate;
-        const qint64 index = scaled / m_outRate;
-        const qint64 remainder = scaled % m_outRate;
-        if (index >= m_inSeen)
-            break;
-        if (!ended && remainder != 0 && index + 1 > lastUsableInput)
-            break;
-        const qint64 nextIndex = std::min(index + 1, m_inSeen - 1);
-        const float fraction =
-            static_cast<float>(static_cast<double>(remainder) / static_cast<double>(m_outRate));
-        for (int c = 0; c < m_channels; ++c) {
-            const float a = sampleAt(index, c);
-            if (remainder == 0) {
-                out.push_back(a);
-            } else {
-                const float b = sampleAt(nextIndex, c);
-                out.push_back(a + (b - a) * fraction);
-            }
-        }
-        ++m_nextOut;
+    if (m_passThrough)
+        return;
+    soxr_error_t error = nullptr;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    m_soxr = soxr_create(std::max(inRate, 1), std::max(outRate, 1),
+                         static_cast<unsigned>(m_channels), &error, &io, &quality, nullptr);
+    if (error) {
+        qWarning("resampler could not be set up: %s", soxr_strerror(error));
+        m_soxr = nullptr;
     }
-    // Only the frame under the next output position (and the ones after it) are still needed.
-    const qint64 keepFrom = std::min((m_nextOut * m_inRate) / m_outRate, m_inSeen);
-    if (keepFrom > m_windowStart) {
-        const auto drop = static_cast<std::ptrdiff_t>((keepFrom - m_windowStart) * m_channels);
-        m_window.erase(m_window.begin(), m_window.begin() + drop);
-        m_windowStart = keepFrom;
+}
+
+Resampler::~Resampler()
+{
+    soxr_delete(m_soxr);
+}
+
+void Resampler::push(std::span<const float> frames, std::vector<float>& out)
+{
+    const size_t count = frames.size() / static_cast<size_t>(m_channels);
+    if (m_passThrough) {
+        out.insert(out.end(), frames.begin(),
+                   frames.begin() + static_cast<std::ptrdiff_t>(count) * m_channels);
+        return;
+    }
+    if (count > 0)
+        process(frames.data(), count, out);
+}
+
+void Resampler::finish(std::vector<float>& out)
+{
+    if (!m_passThrough)
+        process(nullptr, 0, out);
+}
+
+// A null `in` tells soxr that the input has ended, so that it flushes its filter.
+void Resampler::process(const float* in, size_t frames, std::vector<float>& out)
+{
+    if (!m_soxr)
+        return;
+    const auto channels = static_cast<size_t>(m_channels);
+    size_t used = 0;
+    for (;;) {
+        const size_t room = static_cast<size_t>(static_cast<double>(frames - used) * m_ratio) + 256;
+        const size_t start = out.size();
+        out.resize(start + room * channels);
+        size_t taken = 0;
+        size_t made = 0;
+        const soxr_error_t error =
+            soxr_process(m_soxr, in ? in + used * channels : nullptr, frames - used, &taken,
+                         out.data() + start, room, &made);
+        out.resize(start + made * channels);
+        used += taken;
+        if (error) {
+            qWarning("resampling failed: %s", soxr_strerror(error));
+            return;
+        }
+        // Done once the input is taken and the output buffer was not the limit.
+        if (used >= frames && made < room)
+            return;
     }
 }
 

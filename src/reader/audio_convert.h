@@ -6,33 +6,37 @@
 #include <span>
 #include <vector>
 
+struct soxr; // libsoxr's resampler
+
 namespace yd {
 
-// Streaming linear-interpolation resampler over interleaved float frames. Output frame j sits at
-// input position j * inRate / outRate, kept as an exact fraction so that long files do not drift
-// and the result does not depend on how the input is cut into blocks.
-class LinearResampler
+// Streaming rate conversion over interleaved float frames by libsoxr at its high quality: a
+// linear-phase low-pass keeps the images of an upsampled voice (and the aliases of a
+// downsampled one) more than 100 dB down, where interpolation leaves them audible as hiss on
+// sibilants. The output does not depend on how the input is cut into blocks. Equal rates pass
+// through untouched.
+class Resampler
 {
 public:
-    LinearResampler(int inRate, int outRate, int channels);
+    Resampler(int inRate, int outRate, int channels);
+    ~Resampler();
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
 
-    // Appends every output frame that the input seen so far fully determines.
+    // Appends whatever output the input seen so far yields; the filter holds back a few
+    // milliseconds until more input or the end arrives.
     void push(std::span<const float> frames, std::vector<float>& out);
-    // End of input: appends the rest, so that n input frames give ceil(n * outRate / inRate)
-    // output frames in all. The last input frame is held rather than faded to silence.
+    // End of input: appends the rest, so that n input frames give about n * outRate / inRate
+    // output frames in all.
     void finish(std::vector<float>& out);
 
 private:
-    void emitUpTo(qint64 lastUsableInput, std::vector<float>& out);
-    float sampleAt(qint64 frame, int channel) const;
+    void process(const float* in, size_t frames, std::vector<float>& out);
 
-    qint64 m_inRate;
-    qint64 m_outRate;
+    double m_ratio;
     int m_channels;
-    qint64 m_nextOut = 0;        // index of the next output frame
-    qint64 m_inSeen = 0;         // input frames received so far
-    qint64 m_windowStart = 0;    // input index of m_window's first frame
-    std::vector<float> m_window; // the input frames still needed for interpolation
+    bool m_passThrough;
+    soxr* m_soxr = nullptr; // none when the rates are equal
 };
 
 // Mixes interleaved frames from one channel count to another: mono is copied to every output
@@ -59,7 +63,7 @@ public:
 private:
     int m_inChannels;
     QAudioFormat m_output;
-    LinearResampler m_resampler;
+    Resampler m_resampler;
     std::vector<float> m_mixed;
     std::vector<float> m_resampled;
 };

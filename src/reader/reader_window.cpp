@@ -1,6 +1,7 @@
 #include "reader/reader_window.h"
 
 #include "app/app_controller.h"
+#include "app/window_layers.h"
 #include "common/app_paths.h"
 #include "common/list_input.h"
 #include "common/notice.h"
@@ -323,6 +324,8 @@ void lwdy::buildControls()
     connect(Command9, &QPushButton::clicked, this, [this] { markCurrentPiece(kStatusKnown); });
     connect(Command10, &QPushButton::clicked, this, [this] { markCurrentPiece(kStatusLearning); });
     connect(Command12, &QPushButton::clicked, this, [this] { markCurrentPiece(kStatusWaiting); });
+
+    sinkDecorations(this);
 }
 
 void lwdy::Form_Load()

@@ -1,5 +1,6 @@
 #include "recorder/recorder_window.h"
 
+#include "app/window_layers.h"
 #include "common/notice.h"
 #include "common/units.h"
 #include "resources/art_resources.h"
@@ -129,6 +130,8 @@ void newrecorder::buildControls()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTickMs);
     connect(Timer1, &QTimer::timeout, this, [this] { m_recorder.Timer1_Timer(); });
+
+    sinkDecorations(this);
 
     m_notice = new Notice(this, 15.75);
 }

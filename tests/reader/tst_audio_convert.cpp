@@ -10,23 +10,25 @@ using namespace yd;
 
 namespace {
 
-// A ramp whose value is its own frame index (scaled), so an interpolated output sample tells
-// exactly which input position it was taken from.
-constexpr float kRampStep = 1.0f / 65536.0f;
+constexpr double kPi = 3.14159265358979323846;
 
-std::vector<float> ramp(qsizetype frames, int channels)
+std::vector<float> sine(double frequency, int rate, qsizetype frames, int channels,
+                        double amplitude = 0.5)
 {
     std::vector<float> out;
-    for (qsizetype f = 0; f < frames; ++f)
+    for (qsizetype f = 0; f < frames; ++f) {
+        const auto value =
+            static_cast<float>(amplitude * std::sin(2 * kPi * frequency * double(f) / rate));
         for (int c = 0; c < channels; ++c)
-            out.push_back(static_cast<float>(f) * kRampStep + static_cast<float>(c) * 0.5f);
+            out.push_back(value);
+    }
     return out;
 }
 
 std::vector<float> resampleInBlocks(int inRate, int outRate, int channels,
                                     const std::vector<float>& in, qsizetype blockFrames)
 {
-    LinearResampler resampler(inRate, outRate, channels);
+    Resampler resampler(inRate, outRate, channels);
     std::vector<float> out;
     const auto block = static_cast<size_t>(blockFrames * channels);
     for (size_t at = 0; at < in.size(); at += block) {
@@ -35,6 +37,73 @@ std::vector<float> resampleInBlocks(int inRate, int outRate, int channels,
     }
     resampler.finish(out);
     return out;
+}
+
+// One channel of interleaved frames.
+std::vector<double> channel(const std::vector<float>& frames, int channels, int which)
+{
+    std::vector<double> out;
+    for (size_t i = static_cast<size_t>(which); i < frames.size(); i += size_t(channels))
+        out.push_back(frames[i]);
+    return out;
+}
+
+// The amplitude of the sinusoid at `frequency` that best fits the samples (least squares over
+// a sine and a cosine), and what is left once it is taken away, as RMS.
+struct Fit
+{
+    double amplitude = 0;
+    double residualRms = 0;
+};
+
+Fit fitSinusoid(const std::vector<double>& x, double frequency, int rate)
+{
+    double ss = 0, cc = 0, sc = 0, xs = 0, xc = 0;
+    for (size_t n = 0; n < x.size(); ++n) {
+        const double s = std::sin(2 * kPi * frequency * double(n) / rate);
+        const double c = std::cos(2 * kPi * frequency * double(n) / rate);
+        ss += s * s;
+        cc += c * c;
+        sc += s * c;
+        xs += x[n] * s;
+        xc += x[n] * c;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (xs * cc - xc * sc) / det;
+    const double b = (xc * ss - xs * sc) / det;
+    double residual = 0;
+    for (size_t n = 0; n < x.size(); ++n) {
+        const double e = x[n] - a * std::sin(2 * kPi * frequency * double(n) / rate) -
+                         b * std::cos(2 * kPi * frequency * double(n) / rate);
+        residual += e * e;
+    }
+    return {std::hypot(a, b), std::sqrt(residual / double(x.size()))};
+}
+
+// The amplitude of one frequency over a Blackman-Harris window (Goertzel), so that the tone's
+// own leakage does not mask what lies a few kilohertz away.
+double goertzelAmplitude(const std::vector<double>& x, double frequency, int rate)
+{
+    const double w = 2 * kPi * frequency / rate;
+    const double coefficient = 2 * std::cos(w);
+    double s1 = 0, s2 = 0, windowSum = 0;
+    const double n1 = double(x.size() - 1);
+    for (size_t n = 0; n < x.size(); ++n) {
+        const double t = 2 * kPi * double(n) / n1;
+        const double window =
+            0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+        windowSum += window;
+        const double s0 = x[n] * window + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return 2 * std::sqrt(std::max(power, 0.0)) / windowSum;
+}
+
+double decibels(double ratio)
+{
+    return 20 * std::log10(std::max(ratio, 1e-12));
 }
 
 template <typename T> QByteArray bytesOf(std::initializer_list<T> values)
@@ -52,49 +121,86 @@ class TestAudioConvert : public QObject
     Q_OBJECT
 
 private slots:
-    void resampledPositions_data()
+    void resampledSound_data()
     {
         QTest::addColumn<int>("inRate");
         QTest::addColumn<int>("outRate");
         QTest::addColumn<int>("channels");
         QTest::addColumn<int>("inFrames");
-        QTest::addColumn<int>("outFrames");
-        QTest::newRow("same rate") << 48000 << 48000 << 2 << 1000 << 1000;
-        QTest::newRow("doubling") << 24000 << 48000 << 2 << 1000 << 2000;
-        QTest::newRow("halving, odd length") << 96000 << 48000 << 2 << 1001 << 501;
-        QTest::newRow("44.1 kHz up") << 44100 << 48000 << 1 << 441 << 480;
-        QTest::newRow("44.1 kHz up, not whole") << 44100 << 48000 << 1 << 1000 << 1089;
-        QTest::newRow("48 kHz down to 44.1") << 48000 << 44100 << 2 << 480 << 441;
-        QTest::newRow("22.05 kHz, one frame") << 22050 << 48000 << 2 << 1 << 3;
-        QTest::newRow("8 kHz, six channels") << 8000 << 48000 << 6 << 100 << 600;
-        QTest::newRow("nothing in") << 22050 << 48000 << 2 << 0 << 0;
+        QTest::newRow("same rate") << 48000 << 48000 << 2 << 4800;
+        QTest::newRow("doubling") << 24000 << 48000 << 2 << 4800;
+        QTest::newRow("halving, odd length") << 96000 << 48000 << 2 << 9601;
+        QTest::newRow("44.1 kHz up") << 44100 << 48000 << 1 << 4410;
+        QTest::newRow("48 kHz down to 44.1") << 48000 << 44100 << 2 << 4800;
+        QTest::newRow("narration rate") << 22050 << 48000 << 2 << 22050;
+        QTest::newRow("8 kHz, six channels") << 8000 << 48000 << 6 << 1600;
     }
-    // Every output frame j carries the input at position j * inRate / outRate, held at the
-    // last input frame past the end, and the output length follows the rate ratio.
-    void resampledPositions()
+    // A 440 Hz tone comes out as the same tone at the new rate, in time with the input (no
+    // delay), in every channel, and the length follows the rate ratio.
+    void resampledSound()
     {
         QFETCH(int, inRate);
         QFETCH(int, outRate);
         QFETCH(int, channels);
         QFETCH(int, inFrames);
-        QFETCH(int, outFrames);
-        const std::vector<float> out =
-            resampleInBlocks(inRate, outRate, channels, ramp(inFrames, channels), 4096);
-        QCOMPARE(out.size(), static_cast<size_t>(outFrames * channels));
-        for (int j = 0; j < outFrames; ++j) {
-            const double position =
-                std::min(static_cast<double>(j) * inRate / outRate, double(inFrames - 1));
-            for (int c = 0; c < channels; ++c) {
-                const double expected = position * kRampStep + c * 0.5;
-                const float got = out[static_cast<size_t>(j * channels + c)];
-                if (std::abs(got - expected) > 1e-6)
+        const std::vector<float> out = resampleInBlocks(
+            inRate, outRate, channels, sine(440, inRate, inFrames, channels), 1024);
+        const double expectedFrames = double(inFrames) * outRate / inRate;
+        const double frames = double(out.size()) / channels;
+        QVERIFY2(
+            std::abs(frames - expectedFrames) <= 1.0,
+            qPrintable(QStringLiteral("%1 frames, expected %2").arg(frames).arg(expectedFrames)));
+        const std::vector<float> ideal = sine(440, outRate, qsizetype(frames), 1);
+        // The filter settles within a few milliseconds of either end.
+        const auto edge = static_cast<size_t>(outRate / 50);
+        for (int c = 0; c < channels; ++c) {
+            const std::vector<double> got = channel(out, channels, c);
+            for (size_t j = edge; j + edge < got.size(); ++j) {
+                if (std::abs(got[j] - ideal[j]) > 1e-3)
                     QFAIL(qPrintable(QStringLiteral("frame %1 channel %2: %3, expected %4")
                                          .arg(j)
                                          .arg(c)
-                                         .arg(got)
-                                         .arg(expected)));
+                                         .arg(got[j])
+                                         .arg(ideal[j])));
             }
         }
+    }
+
+    void nothingInNothingOut()
+    {
+        QCOMPARE(resampleInBlocks(22050, 48000, 2, {}, 1024).size(), size_t(0));
+    }
+
+    // The narration's 7 kHz sibilant band, brought from 22.05 kHz to the device's 48 kHz: the
+    // mirror images of the tone (k * 22.05 kHz +- 7 kHz, folded into the output band) and
+    // everything else that is not the tone stay at least 60 dB below it.
+    void imagesStayFarBelowTheTone()
+    {
+        constexpr int inRate = 22050;
+        constexpr int outRate = 48000;
+        constexpr double tone = 7000;
+        const std::vector<float> out =
+            resampleInBlocks(inRate, outRate, 1, sine(tone, inRate, inRate, 1, 0.8), 4096);
+        // Half a second from the middle, clear of the start and the end.
+        std::vector<double> x = channel(out, 1, 0);
+        x = std::vector<double>(x.begin() + outRate / 4, x.begin() + outRate * 3 / 4);
+
+        const double level = goertzelAmplitude(x, tone, outRate);
+        QVERIFY2(std::abs(decibels(level / 0.8)) < 0.5, qPrintable(QString::number(level)));
+        for (int k = 1; k <= 4; ++k) {
+            for (const double image : {k * double(inRate) - tone, k * double(inRate) + tone}) {
+                double folded = std::fmod(image, double(outRate));
+                if (folded > outRate / 2.0)
+                    folded = outRate - folded;
+                const double below = decibels(level / goertzelAmplitude(x, folded, outRate));
+                QVERIFY2(below >= 60, qPrintable(QStringLiteral("image at %1 Hz only %2 dB down")
+                                                     .arg(folded)
+                                                     .arg(below, 0, 'f', 1)));
+            }
+        }
+        const Fit fit = fitSinusoid(x, tone, outRate);
+        const double rest = decibels(fit.amplitude / std::sqrt(2.0) / fit.residualRms);
+        QVERIFY2(rest >= 60, qPrintable(QStringLiteral("all else only %1 dB down").arg(rest)));
     }
 
     void blockSizeDoesNotMatter_data()
@@ -233,17 +339,19 @@ private slots:
         format.setChannelCount(2);
         format.setSampleFormat(QAudioFormat::Float);
         StreamConverter converter(16000, 1, format);
-        const std::vector<float> in{0.0f, 0.3f, 0.6f};
+        const std::vector<float> in = sine(440, 16000, 1600, 1);
         QByteArray out;
-        converter.convert(in, out);
+        converter.convert(std::span<const float>(in).first(700), out);
+        converter.convert(std::span<const float>(in).subspan(700), out);
         converter.finish(out);
         std::vector<float> got(static_cast<size_t>(out.size()) / sizeof(float));
-        std::memcpy(got.data(), out.constData(), out.size());
-        const std::vector<float> expected{0.0f, 0.0f, 0.1f, 0.1f, 0.2f, 0.2f, 0.3f, 0.3f, 0.4f,
-                                          0.4f, 0.5f, 0.5f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f, 0.6f};
-        QCOMPARE(got.size(), expected.size());
-        for (size_t i = 0; i < got.size(); ++i)
-            QVERIFY2(std::abs(got[i] - expected[i]) < 1e-6f, qPrintable(QString::number(i)));
+        std::memcpy(got.data(), out.constData(), static_cast<size_t>(out.size()));
+        QCOMPARE(got.size(), size_t(2 * 4800));
+        const std::vector<float> ideal = sine(440, 48000, 4800, 1);
+        for (size_t j = 960; j < 4800 - 960; ++j) {
+            QVERIFY2(got[2 * j] == got[2 * j + 1], qPrintable(QString::number(j)));
+            QVERIFY2(std::abs(got[2 * j] - ideal[j]) < 1e-3f, qPrintable(QString::number(j)));
+        }
     }
 };
 

@@ -1,5 +1,7 @@
 #include "app_layout.h"
+#include "companion.h"
 #include "narration.h"
+#include "own_voice.h"
 #include "verse_check.h"
 #include "verse_fixture.h"
 
@@ -24,7 +26,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Stands in for the speech programs: the "audio" is the text itself, delivered later through
-// the event loop as the real pipeline does. Texts listed in `failing` fail.
+// the event loop as the real pipeline does. Texts listed in `failing` fail; the trace of texts
+// listed in `foreign` switches to English, as a real engine's does for words it cannot read.
 class FakeSynthesizer final : public Synthesizer
 {
 public:
@@ -40,12 +43,48 @@ public:
                 done(audioFor(text), {});
         });
     }
+    void trace(const QString& text, TraceDone done) override
+    {
+        const QString phonemes =
+            foreign.contains(text) ? u"(en)S'a55n w'0n(cmn)"_s : u"s.'a55n_| t'uei51_|"_s;
+        QTimer::singleShot(0, [phonemes, done]() { done(phonemes, {}); });
+    }
 
     static QByteArray audioFor(const QString& text) { return "fake audio: " + text.toUtf8(); }
 
     QStringList spoken;
     QStringList failing;
+    QStringList foreign;
 };
+
+// Stands in for the Node.js converter: the fixture's characters have one reading each.
+class FakeConverter final : public PinyinConverter
+{
+public:
+    std::optional<QString> convert(const QString& verseText, QString* error) override
+    {
+        ++calls;
+        if (!available) {
+            *error = u"node could not be started"_s;
+            return std::nullopt;
+        }
+        return joinLines(companionLines(verseText.split(u'\n', Qt::SkipEmptyParts)));
+    }
+    bool available = true;
+    int calls = 0;
+};
+
+// What the narration of sub-group k of a piece says.
+QString speech(const QStringList& piece, int subGroup)
+{
+    return narrationSpeech(companionLines(piece), subGroup);
+}
+
+// Piece `piece` out of a whole volume's lines.
+QStringList pieceOf(const QStringList& volume, int piece)
+{
+    return volume.mid(fileLine(piece, 0) - 1, 14);
+}
 
 QByteArray readFile(const QString& path)
 {
@@ -117,9 +156,12 @@ struct Fixture
     QString source() const { return root.filePath(u"data"_s); }
     QString inApp(const QString& relative) const { return appPath(app(), relative); }
 
+    // The verse and its pinyin companion.
     void setSource(int volume, const QStringList& lines)
     {
         writeFile(sourceVolumePath(source(), volume), joinLines(lines).toUtf8());
+        writeFile(companionPath(sourceVolumePath(source(), volume)),
+                  joinLines(companionLines(lines)).toUtf8());
     }
 
     int layout()
@@ -128,7 +170,7 @@ struct Fixture
         err.clear();
         QTextStream o(&out);
         QTextStream e(&err);
-        return layoutApp(app(), source(), speech, 2, {o, e});
+        return layoutApp(app(), source(), speech, converter, 2, {o, e});
     }
 
     int import(int volume, const QString& file)
@@ -137,12 +179,22 @@ struct Fixture
         err.clear();
         QTextStream o(&out);
         QTextStream e(&err);
-        return importVolume(app(), volume, file, speech, 2, {o, e});
+        return importVolume(app(), volume, file, speech, converter, 2, {o, e});
+    }
+
+    int reset(int volume, const QStringList& which)
+    {
+        out.clear();
+        err.clear();
+        QTextStream o(&out);
+        QTextStream e(&err);
+        return resetRecordings(app(), volume, which, speech, 2, {o, e});
     }
 
     bool m_shared = false;
     QTemporaryDir root;
     FakeSynthesizer speech;
+    FakeConverter converter;
     QString out;
     QString err;
 };
@@ -230,7 +282,147 @@ private slots:
                     QVERIFY(QFileInfo(f.inApp(u"\\wav\\%1\\%2\\%3"_s.arg(volume).arg(user).arg(k)))
                                 .isDir());
             }
+            // The pinyin the narration speaks goes with it.
+            QCOMPARE(readFile(f.inApp(u"\\mp3\\%1\\pinyin.txt"_s.arg(volume))),
+                     joinLines(companionLines(volumeLines(volume))).toUtf8());
         }
+    }
+
+    // A volume without pinyin gets the converter's, written beside it for review, and the
+    // tool says so; without a converter there is no narration from a guess: nothing changes.
+    void missingCompanion_data()
+    {
+        QTest::addColumn<bool>("converterRuns");
+        QTest::newRow("converter runs") << true;
+        QTest::newRow("no converter") << false;
+    }
+    void missingCompanion()
+    {
+        QFETCH(bool, converterRuns);
+        Fixture f(Fixture::Empty);
+        const QString verse = sourceVolumePath(f.source(), 2);
+        QVERIFY(QFile::remove(companionPath(verse)));
+        f.converter.available = converterRuns;
+
+        const int code = f.layout();
+        QCOMPARE(f.converter.calls, 1);
+        if (converterRuns) {
+            QCOMPARE(code, int(kExitOk));
+            QVERIFY2(f.out.contains(u"下卷.pinyin.txt: was missing; made from the converter's "
+                                    "first choices and NOT yet reviewed"),
+                     qPrintable(f.out));
+            const QByteArray made = joinLines(companionLines(volumeLines(2))).toUtf8();
+            QCOMPARE(readFile(companionPath(verse)), made);
+            QCOMPARE(readFile(converterOutputPath(verse)), made);
+            QCOMPARE(readFile(f.inApp(u"\\mp3\\2\\1\\3.mp3"_s)),
+                     FakeSynthesizer::audioFor(speech(pieceLines(2, 3), 1)));
+        } else {
+            QCOMPARE(code, int(kExitRefused));
+            QVERIFY2(f.err.contains(u"下卷.pinyin.txt: missing, and the converter cannot make "
+                                    "one: node could not be started"),
+                     qPrintable(f.err));
+            QVERIFY(!QFileInfo::exists(companionPath(verse)));
+            QVERIFY(!QFileInfo::exists(f.app()));
+            QCOMPARE(f.speech.spoken, QStringList());
+        }
+    }
+
+    // A companion that does not fit its verse stops the layout before anything is changed, and
+    // the message names the line and the character.
+    void mismatchedCompanionIsRefused_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("syllable missing")
+            << u"ding1 bing3"_s << u"ding1"_s
+            << u"上卷.pinyin.txt, piece 3, line 2 (file line 32): 春 (character 5): no "
+               "syllable, found the mark \"。\""_s;
+        QTest::newRow("not Mandarin")
+            << u"yi3 jia3"_s << u"yi3 jya3"_s
+            << u"上卷.pinyin.txt, piece 3, line 2 (file line 32): 甲 (character 2): \"jya3\" is "
+               "not a Mandarin syllable"_s;
+        QTest::newRow("tone 6") << u"yi3 jia3"_s << u"yi3 jia6"_s
+                                << u"甲 (character 2): \"jia6\" has the tone 6; tones are 1 to 5"_s;
+        QTest::newRow("mark moved")
+            << u"chun1。"_s << u"chun1，"_s
+            << u"。 (character 6): the verse's mark belongs here, found \"，\""_s;
+    }
+    void mismatchedCompanionIsRefused()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, named);
+        Fixture f;
+        const QMap<QString, QByteArray> before = snapshot(f.app());
+        QStringList pinyin = companionLines(volumeLines(1));
+        QString& line = pinyin[fileLine(3, 3) - 1];
+        QVERIFY(line.contains(from));
+        line.replace(line.lastIndexOf(from), from.size(), to);
+        writeFile(companionPath(sourceVolumePath(f.source(), 1)), joinLines(pinyin).toUtf8());
+        f.speech.spoken.clear();
+
+        QCOMPARE(f.layout(), int(kExitRefused));
+        QVERIFY2(f.err.contains(named), qPrintable(f.err));
+        QCOMPARE(f.speech.spoken, QStringList());
+        QCOMPARE(snapshot(f.app()), before);
+    }
+
+    // A text the speech engine would read in another language is not spoken; the layout says
+    // which pair it is and fails, and every other file is made.
+    void textLeavingMandarinIsNotSpoken()
+    {
+        Fixture f;
+        QStringList lines = volumeLines(1);
+        lines[fileLine(4, 4) - 1].replace(4, 1, u"冬"_s); // line 3: pair 2
+        f.setSource(1, lines);
+        const QString pair = speech(pieceOf(lines, 4), 2);
+        f.speech.foreign = {pair};
+        f.speech.spoken.clear();
+
+        QCOMPARE(f.layout(), int(kExitFailed));
+        QVERIFY2(f.err.contains(u"上卷, piece 4, pair 2 (lines 3-4) (mp3\\1\\2\\4.mp3): the "
+                                "speech engine leaves Mandarin for (en)"),
+                 qPrintable(f.err));
+        QCOMPARE(f.speech.spoken, QStringList());
+        QVERIFY(!readManifest(f.app()).contains(u"1\\2\\4.mp3"_s));
+    }
+
+    // A teacher's recording stays through a layout, even one that changes its line; reset
+    // brings the machine voice back for the chosen pairs only.
+    void teacherRecordingStaysUntilReset()
+    {
+        Fixture f;
+        const QByteArray teacher = "the teacher's own voice";
+        QMap<QString, QByteArray> manifest = readManifest(f.app());
+        for (const QString& name : {u"1\\3\\12.mp3"_s, u"1\\5\\12.mp3"_s, u"2\\3\\12.mp3"_s}) {
+            writeFile(f.inApp(u"\\mp3\\"_s + name), teacher);
+            manifest.insert(name, ownRecordingKey(teacher));
+        }
+        QVERIFY(writeManifest(f.app(), manifest));
+        QStringList lines = volumeLines(1);
+        lines[fileLine(12, 6) - 1].replace(4, 1, u"秋"_s); // line 5: pair 3
+        f.setSource(1, lines);
+        f.speech.spoken.clear();
+
+        QCOMPARE(f.layout(), int(kExitOk));
+        QCOMPARE(f.speech.spoken, QStringList());
+        QVERIFY2(f.out.contains(u"3 teacher's recordings kept"), qPrintable(f.out));
+        QCOMPARE(readFile(f.inApp(u"\\mp3\\1\\3\\12.mp3"_s)), teacher);
+
+        QCOMPARE(f.reset(1, {u"3"_s}), int(kExitOk));
+        QCOMPARE(f.speech.spoken, QStringList{speech(pieceOf(lines, 12), 3)});
+        QCOMPARE(readFile(f.inApp(u"\\mp3\\1\\3\\12.mp3"_s)),
+                 FakeSynthesizer::audioFor(speech(pieceOf(lines, 12), 3)));
+        QCOMPARE(readFile(f.inApp(u"\\mp3\\1\\5\\12.mp3"_s)), teacher);
+        QCOMPARE(readFile(f.inApp(u"\\mp3\\2\\3\\12.mp3"_s)), teacher);
+
+        f.speech.spoken.clear();
+        QCOMPARE(f.reset(2, {u"3/12"_s}), int(kExitOk));
+        QCOMPARE(readFile(f.inApp(u"\\mp3\\2\\3\\12.mp3"_s)),
+                 FakeSynthesizer::audioFor(speech(pieceLines(2, 12), 3)));
+        QCOMPARE(readFile(f.inApp(u"\\mp3\\1\\5\\12.mp3"_s)), teacher);
+        QCOMPARE(f.reset(1, {u"7"_s}), int(kExitUsage));
     }
 
     // A narration file speaks the two lines of its sub-group: lines 2k-1 and 2k.
@@ -251,8 +443,10 @@ private slots:
         QFETCH(int, piece);
         Fixture f(Fixture::SharedReadOnly);
         const QStringList lines = pieceLines(volume, piece, piece % 10 == 0);
-        const QString pair = lines.at(2 * subGroup) + lines.at(2 * subGroup + 1);
-        QVERIFY(pair.startsWith(verseLine(volume, piece, 2 * subGroup - 1, 4).left(4)));
+        // Lines 2k-1 and 2k, in pinyin, with the pauses of their marks.
+        const QString pair = companionLine(lines.at(2 * subGroup)).replace(u'，', u',') + u' ' +
+                             companionLine(lines.at(2 * subGroup + 1)).replace(u'。', u'.');
+        QCOMPARE(speech(lines, subGroup), pair);
         const QString file = u"\\mp3\\%1\\%2\\%3.mp3"_s.arg(volume).arg(subGroup).arg(piece);
         QCOMPARE(readFile(f.inApp(file)), FakeSynthesizer::audioFor(pair));
     }
@@ -277,7 +471,8 @@ private slots:
         f.speech.spoken.clear();
 
         QCOMPARE(f.layout(), int(kExitOk));
-        const QString pair = lines.at(fileLine(30, 8) - 1) + lines.at(fileLine(30, 9) - 1);
+        const QString pair = speech(pieceOf(lines, 30), 4);
+        QVERIFY(pair.contains(u"qiu1"));
         QCOMPARE(f.speech.spoken, QStringList{pair});
         QCOMPARE(readFile(f.inApp(u"\\mp3\\1\\4\\30.mp3"_s)), FakeSynthesizer::audioFor(pair));
         QCOMPARE(readPiece(f.inApp(u"\\txt\\韵对晨读上卷.txt"_s), 30).fields.at(8),
@@ -301,9 +496,9 @@ private slots:
             writeFile(file, {});
         f.speech.spoken.clear();
         QCOMPARE(f.layout(), int(kExitOk));
-        const QStringList lines = pieceLines(2, 7);
-        QCOMPARE(f.speech.spoken, QStringList{lines.at(4) + lines.at(5)});
-        QCOMPARE(readFile(file), FakeSynthesizer::audioFor(lines.at(4) + lines.at(5)));
+        const QString pair = speech(pieceLines(2, 7), 2);
+        QCOMPARE(f.speech.spoken, QStringList{pair});
+        QCOMPARE(readFile(file), FakeSynthesizer::audioFor(pair));
     }
 
     void failedNarrationIsRetriedNextRun()
@@ -312,7 +507,7 @@ private slots:
         QStringList lines = volumeLines(1);
         lines[fileLine(4, 6) - 1].replace(4, 1, u"秋"_s); // line 5: sub-group 3
         f.setSource(1, lines);
-        const QString pair = lines.at(fileLine(4, 6) - 1) + lines.at(fileLine(4, 7) - 1);
+        const QString pair = speech(pieceOf(lines, 4), 3);
         f.speech.failing = {pair};
         QCOMPARE(f.layout(), int(kExitFailed));
         QVERIFY(f.err.contains(u"mp3\\1\\3\\4.mp3: synthesizer broke"));
@@ -336,8 +531,8 @@ private slots:
         QVERIFY(writeManifest(f.app(), manifest));
         f.speech.spoken.clear();
         QCOMPARE(f.layout(), int(kExitOk));
-        QVERIFY(f.speech.spoken.contains(pieceLines(2, 45).at(12) + pieceLines(2, 45).at(13)));
-        QVERIFY(f.speech.spoken.contains(pieceLines(1, 1).at(2) + pieceLines(1, 1).at(3)));
+        QVERIFY(f.speech.spoken.contains(speech(pieceLines(2, 45), 6)));
+        QVERIFY(f.speech.spoken.contains(speech(pieceLines(1, 1), 1)));
     }
 
     // Files that hold a child's progress or a school's choices survive a new layout.
@@ -420,12 +615,16 @@ private slots:
         const QString text = joinLines(school, u"\r\n"_s);
         const QString file = f.root.filePath(u"school.txt"_s);
         writeFile(file, encoding == u"GBK" ? encodeGbk(text).value() : text.toUtf8());
+        writeFile(companionPath(file), joinLines(companionLines(school)).toUtf8());
         f.speech.spoken.clear();
 
         QCOMPARE(f.import(2, file), int(kExitOk));
         const PieceText piece = readPiece(f.inApp(u"\\txt\\韵对晨读下卷.txt"_s), 5);
         QCOMPARE(piece.fields, school.mid(fileLine(5, 0) - 1, 14));
-        const QString pair = school.at(fileLine(5, 2) - 1) + school.at(fileLine(5, 3) - 1);
+        QCOMPARE(readFile(f.inApp(u"\\mp3\\2\\pinyin.txt"_s)),
+                 joinLines(companionLines(school)).toUtf8());
+        QCOMPARE(f.converter.calls, 0);
+        const QString pair = speech(pieceOf(school, 5), 1);
         QCOMPARE(f.speech.spoken, QStringList{pair});
         QCOMPARE(readFile(f.inApp(u"\\mp3\\2\\1\\5.mp3"_s)), FakeSynthesizer::audioFor(pair));
         QCOMPARE(readFile(f.inApp(u"\\txt\\韵对晨读上卷.txt"_s)), upper);

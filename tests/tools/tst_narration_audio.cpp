@@ -1,19 +1,30 @@
 #include "app_layout.h"
+#include "companion.h"
+#include "loudness.h"
 #include "narration.h"
+#include "narration_audio.h"
+#include "own_voice.h"
 #include "speech.h"
 #include "verse_fixture.h"
 
 #include "common/app_paths.h"
 #include "common/codec.h"
+#include "support/audio_probe.h"
+#include "test_config.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -87,16 +98,119 @@ public:
     {
         QTimer::singleShot(0, [this, done]() { done(m_mp3, {}); });
     }
+    void trace(const QString&, TraceDone done) override
+    {
+        QTimer::singleShot(0, [done]() { done(u"s.'a55n_|"_s, {}); });
+    }
 
 private:
     QByteArray m_mp3;
 };
 
+// The fixture volumes come with their pinyin; the converter is never needed.
+class NoConverter final : public PinyinConverter
+{
+public:
+    std::optional<QString> convert(const QString&, QString* error) override
+    {
+        *error = u"no converter in this test"_s;
+        return std::nullopt;
+    }
+};
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An application folder laid out from the fixture volumes, every narration the same real mp3.
+void layOut(const QString& root, const QByteArray& mp3)
+{
+    const QString source = QDir(root).filePath(u"data"_s);
+    for (int volume = 1; volume <= 2; ++volume) {
+        writeFile(sourceVolumePath(source, volume), joinLines(volumeLines(volume)).toUtf8());
+        writeFile(companionPath(sourceVolumePath(source, volume)),
+                  joinLines(companionLines(volumeLines(volume))).toUtf8());
+    }
+    QString out;
+    QString err;
+    QTextStream o(&out);
+    QTextStream e(&err);
+    CannedSynthesizer canned(mp3);
+    NoConverter converter;
+    QCOMPARE(layoutApp(QDir(root).filePath(u"app"_s), source, canned, converter, 2, {o, e}),
+             int(kExitOk));
+}
+
+// The shipped primer, as the narration speaks it.
+QList<NarrationVolume> shippedPrimer()
+{
+    QList<NarrationVolume> volumes;
+    const QString data = QStringLiteral(YD_SOURCE_ROOT "/data");
+    for (int book = 1; book <= 2; ++book) {
+        const QString path = sourceVolumePath(data, book);
+        const VolumeCheck verse = loadVolumeFile(path, volumeName(book));
+        const CompanionCheck pinyin = checkCompanion(
+            verse.pieces, readSourceFile(companionPath(path), nullptr).value_or(QString()),
+            u"companion"_s);
+        volumes.append({book, verse.pieces, pinyin.pieces});
+    }
+    return volumes;
+}
+
+// The voice's pitch, frame by frame (40 ms frames every 10 ms), where it is clearly voiced:
+// the lag of the highest normalized autocorrelation between 60 and 300 Hz.
+std::vector<double> pitchTrack(const std::vector<float>& x, int rate)
+{
+    const int frame = rate / 25;
+    const int hop = rate / 100;
+    float loudest = 0;
+    for (const float s : x)
+        loudest = std::max(loudest, std::fabs(s));
+    std::vector<double> track;
+    for (size_t start = 0; start + size_t(frame) < x.size(); start += size_t(hop)) {
+        const float* f = x.data() + start;
+        double energy = 0;
+        for (int i = 0; i < frame; ++i)
+            energy += double(f[i]) * f[i];
+        if (std::sqrt(energy / frame) < 0.03 * loudest)
+            continue;
+        double best = 0;
+        int bestLag = 0;
+        for (int lag = rate / 300; lag <= rate / 60; ++lag) {
+            double r = 0, a = 0, b = 0;
+            for (int i = 0; i + lag < frame; ++i) {
+                r += double(f[i]) * f[i + lag];
+                a += double(f[i]) * f[i];
+                b += double(f[i + lag]) * f[i + lag];
+            }
+            r /= std::sqrt(a * b) + 1e-12;
+            if (r > best) {
+                best = r;
+                bestLag = lag;
+            }
+        }
+        if (best > 0.8)
+            track.push_back(double(rate) / bestLag);
+    }
+    return track;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -109,7 +223,8 @@ private slots:
     void initTestCase()
     {
         EspeakSynthesizer speech;
-        const Outcome made = synthesize(speech, narrationText(pieceLines(1, 9), 1));
+        const Outcome made =
+            synthesize(speech, narrationSpeech(companionLines(pieceLines(1, 9)), 1));
         QVERIFY2(!made.mp3.isEmpty(), qPrintable(made.error));
         m_mp3 = made.mp3;
     }
@@ -125,6 +240,10 @@ private slots:
         QVERIFY2(decoded.seconds > 1.5 && decoded.seconds < 20,
                  qPrintable(QString::number(decoded.seconds)));
         QVERIFY2(decoded.peak > 0.05f, qPrintable(QString::number(decoded.peak)));
+        const DecodeResult form = decodeSoundBytes(m_mp3, 60);
+        QVERIFY(form.sound);
+        QCOMPARE(form.sound->channels, 1);
+        QCOMPARE(form.sound->rate, kNarrationRate);
     }
 
     void missingProgramIsReported_data()
@@ -143,7 +262,7 @@ private slots:
         QFETCH(QString, lame);
         QFETCH(QString, named);
         EspeakSynthesizer speech(espeak, lame);
-        const Outcome outcome = synthesize(speech, narrationText(pieceLines(2, 3), 2));
+        const Outcome outcome = synthesize(speech, u"shan1 dui4 shui3."_s);
         QCOMPARE(outcome.calls, 1);
         QVERIFY(outcome.mp3.isEmpty());
         QVERIFY2(outcome.error.contains(named), qPrintable(outcome.error));
@@ -174,23 +293,25 @@ private slots:
             << u"roster 选手名单.txt"_s << u"选手名单.txt: does not name 2号选手"_s;
         QTest::newRow("recording folder missing")
             << u"rmdir wav/2/2/6"_s << u"wav/2/2/6: folder missing"_s;
+        QTest::newRow("pinyin missing")
+            << u"rm mp3/1/pinyin.txt"_s << u"mp3\\1\\pinyin.txt: missing"_s;
+        QTest::newRow("pinyin does not fit")
+            << u"tone mp3/2/pinyin.txt"_s
+            << u"mp3\\2\\pinyin.txt, piece 1, line 1 (file line 3): 丙 (character 1): \"bing6\" "
+               "has the tone 6"_s;
     }
     void installedFolderCheck()
     {
         QFETCH(QString, breakage);
         QFETCH(QString, named);
         QTemporaryDir root;
-        const QString source = root.filePath(u"data"_s);
+        layOut(root.path(), m_mp3);
         const QString app = root.filePath(u"app"_s);
-        QDir().mkpath(source + u"/verse"_s);
-        for (int volume = 1; volume <= 2; ++volume)
-            writeFile(sourceVolumePath(source, volume), joinLines(volumeLines(volume)).toUtf8());
         QString out;
         QString err;
         QTextStream o(&out);
         QTextStream e(&err);
         CannedSynthesizer canned(m_mp3);
-        QCOMPARE(layoutApp(app, source, canned, 2, {o, e}), int(kExitOk));
 
         const QString verb = breakage.section(u' ', 0, 0);
         const QString target = QDir(app).filePath(breakage.section(u' ', 1));
@@ -202,6 +323,10 @@ private slots:
             writeFile(target, "these bytes are not audio");
         } else if (verb == u"status") {
             writeFile(target, " 2 \r\n 7 \r\n 2 \r\n");
+        } else if (verb == u"tone") {
+            QByteArray bytes = readFile(target);
+            bytes.replace("bing3", "bing6");
+            writeFile(target, bytes);
         } else if (verb == u"roster") {
             writeFile(target, encodeGbk(u"\"1号选手\"\r\n"_s).value());
         } else if (verb == u"comma") {
@@ -215,13 +340,232 @@ private slots:
 
         out.clear();
         err.clear();
-        const int code = validateApp(app, {o, e});
+        const int code = validateApp(app, canned, 2, {o, e});
         if (named.isEmpty()) {
             QCOMPARE(err, QString());
             QCOMPARE(code, int(kExitOk));
         } else {
             QCOMPARE(code, int(kExitRefused));
             QVERIFY2(err.contains(named), qPrintable(err));
+        }
+    }
+
+    // Every one of the 540 narration texts of the shipped primer stays in Mandarin in the speech
+    // engine's own trace; a text with a word the pinyin voice cannot read is caught and named.
+    void languageCheckOverTheShippedPrimer()
+    {
+        QList<NarrationVolume> primer = shippedPrimer();
+        QCOMPARE(primer.size(), 2);
+        for (const NarrationVolume& volume : primer)
+            QCOMPARE(volume.pinyin.size(), 45);
+        EspeakSynthesizer speech;
+        QCOMPARE(checkNarrationLanguage(primer, speech, 2), QStringList());
+
+        primer[1].pinyin[19][11] = u"dong1 gao1 yu3 zu2 book，"_s; // 下卷 20, line 10
+        const QStringList problems = checkNarrationLanguage(primer, speech, 2);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(
+            problems.first().startsWith(u"下卷, piece 20, pair 5 (lines 9-10) (mp3\\2\\5\\20.mp3): "
+                                        "the speech engine leaves Mandarin for (en)"),
+            qPrintable(problems.first()));
+    }
+
+    // The companion decides what the child hears: the same syllable in the second tone rises,
+    // in the third it dips and comes back up.
+    void toneOfTheCompanionIsHeard()
+    {
+        EspeakSynthesizer speech;
+        const Outcome rising = synthesize(speech, u"chang2"_s);
+        const Outcome dipping = synthesize(speech, u"zhang3"_s);
+        QVERIFY2(!rising.mp3.isEmpty(), qPrintable(rising.error));
+        QVERIFY2(!dipping.mp3.isEmpty(), qPrintable(dipping.error));
+        QVERIFY(rising.mp3 != dipping.mp3);
+
+        // Where the pitch starts, how low it goes (over a running median of five frames, so
+        // the burst of the consonant does not count) and where it ends.
+        struct Contour
+        {
+            double start = 0, lowest = 0, end = 0;
+            size_t frames = 0;
+        };
+        auto contour = [](const QByteArray& mp3) {
+            const DecodeResult decoded = decodeSoundBytes(mp3, 60);
+            Contour c;
+            if (!decoded.sound)
+                return c;
+            const std::vector<double> track =
+                pitchTrack(decoded.sound->samples, decoded.sound->rate);
+            c.frames = track.size();
+            if (track.size() < 10)
+                return c;
+            std::vector<double> smooth;
+            for (size_t i = 2; i + 2 < track.size(); ++i)
+                smooth.push_back(
+                    median({track.begin() + long(i) - 2, track.begin() + long(i) + 3}));
+            const size_t quarter = track.size() / 4;
+            c.start = median({track.begin(), track.begin() + long(quarter)});
+            c.end = median({track.end() - long(quarter), track.end()});
+            c.lowest = *std::min_element(smooth.begin(), smooth.end());
+            return c;
+        };
+        const Contour two = contour(rising.mp3);
+        const Contour three = contour(dipping.mp3);
+        const QString figures =
+            u"chang2 %1/%2/%3 Hz, zhang3 %4/%5/%6 Hz (start/lowest/end)"_s.arg(two.start)
+                .arg(two.lowest)
+                .arg(two.end)
+                .arg(three.start)
+                .arg(three.lowest)
+                .arg(three.end);
+        QVERIFY2(two.frames >= 15 && three.frames >= 15, qPrintable(figures));
+        // Rising: no dip worth the name, and it ends well above where it began.
+        QVERIFY2(two.lowest >= two.start * 0.97 && two.end > two.start * 1.05, qPrintable(figures));
+        // Dipping: down from the start, then back up past it.
+        QVERIFY2(three.lowest < three.start * 0.97 && three.end > three.lowest * 1.06,
+                 qPrintable(figures));
+    }
+
+    // Three narrations of the primer as the layout makes them: each within 1 LU of the target
+    // loudness, as heard on two speakers, and not one sample clipped.
+    void narrationsAtTheTargetLoudness_data()
+    {
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<int>("subGroup");
+        QTest::newRow("上卷 1, lines 1-2") << 1 << 1 << 1;
+        QTest::newRow("上卷 33, lines 7-8") << 1 << 33 << 4;
+        QTest::newRow("下卷 20, lines 11-12") << 2 << 20 << 6;
+    }
+    void narrationsAtTheTargetLoudness()
+    {
+        QFETCH(int, volume);
+        QFETCH(int, piece);
+        QFETCH(int, subGroup);
+        const NarrationVolume primer = shippedPrimer().at(volume - 1);
+        EspeakSynthesizer speech;
+        const Outcome made =
+            synthesize(speech, narrationSpeech(primer.pinyin.at(piece - 1), subGroup));
+        QVERIFY2(!made.mp3.isEmpty(), qPrintable(made.error));
+        const DecodeResult decoded = decodeSoundBytes(made.mp3, 60);
+        QVERIFY(decoded.sound);
+        const Loudness level = measureLoudness(decoded.sound->samples, decoded.sound->rate);
+        QVERIFY2(std::abs(level.lufs - kTargetLufs) <= 1.0,
+                 qPrintable(QString::number(level.lufs)));
+        QVERIFY2(level.samplePeak < 1.0, qPrintable(QString::number(level.samplePeak)));
+        QVERIFY2(level.truePeakDbtp <= kTruePeakCeilingDbtp + 0.5,
+                 qPrintable(QString::number(level.truePeakDbtp)));
+    }
+
+    // A teacher's folder with one good recording and several that cannot be used: the good one
+    // becomes the narration, in the library's form and loudness, marked as the teacher's; each
+    // other is named with its reason and its narration stays; a later layout keeps the teacher's.
+    void teacherRecordingsImport()
+    {
+        QTemporaryDir root;
+        layOut(root.path(), m_mp3);
+        const QString app = root.filePath(u"app"_s);
+        const QString folder = root.filePath(u"recordings"_s);
+        for (int pair = 1; pair <= 6; ++pair)
+            QDir().mkpath(folder + u"/%1"_s.arg(pair));
+        QVERIFY(writeTone(folder + u"/1/12.wav"_s, 220, 2.0, 44100, 2, SoundFileKind::Wav16, 0.03));
+        QVERIFY(writeTone(folder + u"/2/12.wav"_s, 220, 2.0, 48000, 2, SoundFileKind::Wav16, 0.0));
+        writeFile(folder + u"/3/12.mp3"_s, QByteArray("ID3") + QByteArray(3000, '\x55'));
+        QVERIFY(
+            writeTone(folder + u"/4/12.flac"_s, 220, 31.0, 16000, 1, SoundFileKind::Wav16, 0.2));
+        writeFile(folder + u"/5/12.aac"_s, "not a sound a libsndfile build can read");
+        writeFile(folder + u"/6/twelve.wav"_s, readFile(folder + u"/1/12.wav"_s));
+
+        auto library = [&app](int pair) {
+            return QDir(app).filePath(u"mp3/1/%1/12.mp3"_s.arg(pair));
+        };
+        QMap<int, QByteArray> before;
+        for (int pair = 1; pair <= 6; ++pair)
+            before.insert(pair, readFile(library(pair)));
+
+        QString out;
+        QString err;
+        QTextStream o(&out);
+        QTextStream e(&err);
+        QCOMPARE(importRecordings(app, 1, folder, u"lame"_s, {o, e}), int(kExitFailed));
+        for (const QString& named :
+             {u"2/12.wav: skipped, silent"_s, u"3/12.mp3: skipped, unreadable"_s,
+              u"4/12.flac: skipped, longer than 30 s"_s,
+              u"5/12.aac: skipped, unsupported format: .aac is not a format"_s,
+              u"6/twelve.wav: skipped, name recordings <pair>/<piece>.<ext>"_s})
+            QVERIFY2(err.contains(named), qPrintable(named + u"\n"_s + err));
+        QVERIFY2(out.contains(u"mp3\\1\\1\\12.mp3: the teacher's recording 1/12.wav"),
+                 qPrintable(out));
+
+        const QByteArray teacher = readFile(library(1));
+        QVERIFY(teacher != before.value(1));
+        const DecodeResult decoded = decodeSoundBytes(teacher, 60);
+        QVERIFY(decoded.sound);
+        QCOMPARE(decoded.sound->channels, 1);
+        QCOMPARE(decoded.sound->rate, kNarrationRate);
+        QVERIFY(std::abs(decoded.sound->seconds() - 2.0) < 0.2);
+        const Loudness level = measureLoudness(decoded.sound->samples, decoded.sound->rate);
+        QVERIFY2(std::abs(level.lufs - kTargetLufs) <= 1.0,
+                 qPrintable(QString::number(level.lufs)));
+        QVERIFY(level.samplePeak < 1.0);
+        QCOMPARE(readManifest(app).value(u"1\\1\\12.mp3"_s), ownRecordingKey(teacher));
+        for (int pair = 2; pair <= 6; ++pair)
+            QCOMPARE(readFile(library(pair)), before.value(pair));
+
+        // A layout with a new voice remakes every machine narration, not the teacher's.
+        QMap<QString, QByteArray> manifest = readManifest(app);
+        for (auto it = manifest.begin(); it != manifest.end(); ++it) {
+            if (!isOwnRecording(it.value()))
+                it.value() = "0";
+        }
+        QVERIFY(writeManifest(app, manifest));
+        layOut(root.path(), m_mp3);
+        QCOMPARE(readFile(library(1)), teacher);
+        QCOMPARE(readManifest(app).value(u"1\\1\\12.mp3"_s), ownRecordingKey(teacher));
+    }
+
+    // The tool killed at any moment of an import leaves every narration file whole, and the
+    // manifest never marks a file as the teacher's that is not the teacher's recording.
+    void killedImportLeavesWholeFiles()
+    {
+        QTemporaryDir root;
+        layOut(root.path(), m_mp3);
+        const QString app = root.filePath(u"app"_s);
+        const QString folder = root.filePath(u"recordings"_s);
+        for (int pair = 1; pair <= 6; ++pair) {
+            QDir().mkpath(folder + u"/%1"_s.arg(pair));
+            for (int piece = 1; piece <= 2; ++piece)
+                QVERIFY(writeTone(folder + u"/%1/%2.wav"_s.arg(pair).arg(piece), 200 + 20 * pair,
+                                  1.5, 22050, 1, SoundFileKind::Wav16, 0.1));
+        }
+        const QStringList arguments = {u"narration"_s, u"import"_s, u"--app"_s, app,
+                                       u"--volume"_s,  u"2"_s,      folder};
+        QElapsedTimer clock;
+        clock.start();
+        QProcess whole;
+        whole.start(QStringLiteral(YD_DATA_TOOL), arguments);
+        QVERIFY(whole.waitForFinished(120'000));
+        QCOMPARE(whole.exitCode(), int(kExitOk));
+        const qint64 span = clock.elapsed();
+
+        for (int run = 0; run < 12; ++run) {
+            QProcess tool;
+            tool.start(QStringLiteral(YD_DATA_TOOL), arguments);
+            QVERIFY(tool.waitForStarted());
+            QTest::qWait(int(QRandomGenerator::global()->bounded(qint64(1), span + 1)));
+            tool.kill();
+            tool.waitForFinished();
+
+            const QMap<QString, QByteArray> manifest = readManifest(app);
+            for (int pair = 1; pair <= 6; ++pair) {
+                for (int piece = 1; piece <= 2; ++piece) {
+                    const QString name = u"2\\%1\\%2.mp3"_s.arg(pair).arg(piece);
+                    const QByteArray bytes = readFile(appPath(app, QString(u"\\mp3\\"_s + name)));
+                    QVERIFY2(decodeSoundBytes(bytes, 60).sound, qPrintable(name));
+                    const QByteArray key = manifest.value(name);
+                    if (isOwnRecording(key))
+                        QCOMPARE(key, ownRecordingKey(bytes));
+                }
+            }
         }
     }
 

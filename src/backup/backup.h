@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// Backup and restore of the children's work: status files, recordings, roster and state, packed
+// into a zip archive with paths relative to the application folder ("txt/1/2号选手3.txt").
+namespace yd::backup {
+
+// The largest file a child's work holds is a recording, and the recorder stops at 30 seconds:
+// even at 96 kHz, 32-bit stereo that is 23 MB; status files, roster and state stay under a
+// megabyte. An entry that claims more is not a child's file, and refusing it up front keeps an
+// archive that claims gigabytes from filling the disk.
+inline constexpr qint64 kMaxEntryBytes = 64LL * 1024 * 1024;
+// Two volumes of ten status files for each of at most 101 roster names, 2 × 2 × 6 × 45
+// recordings and the two shared files come to about 3,100 entries.
+inline constexpr qint64 kMaxEntries = 10000;
+
+// Whether a relative path ('/' between parts) names a file a backup may hold: the roster
+// "选手名单.txt", the state "txt/init.txt", a status file "txt/<volume>/<name><group>.txt" or a
+// recording "wav/<volume>/<player number>/<group>/<piece>.wav". Nothing else is packed or
+// unpacked.
+bool isChildFile(QStringView relative);
+
+// The player number a roster name's recordings are filed under, as the home window assigns it:
+// "1" for 1号选手 and "2" for 2号选手, blanks around the name ignored. Empty for any other name,
+// whose recordings go under whichever number was current when they were made.
+QString playerNumber(QStringView playerName);
+
+// The files to pack, relative and sorted; only files that exist, never through a link.
+// Every child: roster, state, all status files and all recordings.
+QStringList allChildFiles(const QString& appFolder);
+// One child: its status files (by name) and its recordings (by its player number).
+QStringList playerFiles(const QString& appFolder, const QString& playerName);
+
+struct BackupResult
+{
+    bool ok = false;
+    QString error; // why no archive was written
+    qint64 files = 0;
+    qint64 bytes = 0; // before compression
+};
+
+// Packs the files (relative to appFolder) into a new zip archive at zipPath. The archive
+// appears whole or not at all; files are streamed, never held in memory whole. Refuses an
+// empty list, a name that isChildFile rejects and an existing zipPath.
+BackupResult writeBackup(const QString& appFolder, const QStringList& files,
+                         const QString& zipPath);
+
+// Why a restore did not happen, or stopped.
+enum class Refusal
+{
+    None,
+    Unreadable,   // not a zip archive, or cut short
+    Damaged,      // an entry's data does not match its checksum or size
+    UnsafeName,   // an absolute path, "..", a drive, a device or an empty part
+    NotChildFile, // a path a backup never holds
+    Link,         // a symbolic link or reparse point
+    NotAFile,     // a device, pipe or other special entry
+    Unsupported,  // encrypted, or compressed by a method other than store or deflate
+    TooLarge,     // an entry over kMaxEntryBytes
+    TooMany,      // more than kMaxEntries entries
+    Duplicate,    // two entries for one file (letter case ignored, as on Windows)
+    Exists,       // would replace a different file, and force was not given
+    UnsafeTarget, // a link or a file stands in the way inside the target folder
+    NoRoom,       // the disk cannot take the files
+    WriteFailed,  // a write failed part way; files already restored are whole
+};
+
+struct RestoreOptions
+{
+    bool force = false; // replace differing files, keeping each first in a dated folder
+    QDateTime now = QDateTime::currentDateTime(); // names that folder
+};
+
+struct RestoreResult
+{
+    Refusal refusal = Refusal::None;
+    QString reason;        // the entry and what is wrong with it
+    QStringList restored;  // written, relative paths
+    QStringList unchanged; // already held the same bytes
+    QStringList replaced;  // held other bytes; their old copies are in keptFolder
+    QString keptFolder;
+    bool ok() const { return refusal == Refusal::None; }
+};
+
+// Unpacks an archive made by writeBackup into targetFolder (created when missing). Every entry
+// is checked and every entry's data decompressed and verified before the first write, so a
+// refused archive changes nothing anywhere. Each file is written atomically and streamed.
+// Files already holding the same bytes are left alone; a differing file is replaced only with
+// force, and then its old copy is kept under "<target>/replaced-by-restore/<date_time>/".
+RestoreResult restoreBackup(const QString& zipPath, const QString& targetFolder,
+                            const RestoreOptions& options = {});
+
+// Where replaced files are kept, relative to the target folder.
+inline constexpr char16_t kKeptFolder[] = u"replaced-by-restore";
+
+} // namespace yd::backup

@@ -1,0 +1,154 @@
+// Where a click lands in the real windows: the widget the window system hands a click at a
+// window position to, not the widget a test would call. Verse lines wider than their column,
+// captions and pictures must never lie over a control.
+#include "app/app_controller.h"
+#include "app/session.h"
+#include "home/home_window.h"
+#include "reader/reader_window.h"
+#include "recorder/recorder_window.h"
+#include "support/app_folder.h"
+#include "support/fake_capture_device.h"
+#include "support/fakes.h"
+#include "support/offscreen_screen.h"
+#include "support/recording_media_player.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+using namespace yd;
+using namespace yd::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kStatus7 = u"\\txt\\1\\1号选手7.txt"_s;
+
+struct Fixture
+{
+    Fixture()
+        : session({folder.path(), folder.file(u"\\fallback.txt"_s)}, clock, launcher),
+          app(session, {clock, launcher, settings, player, capture})
+    {
+        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, AppFolder::syntheticVolume());
+        folder.writeGbk(u"\\txt\\init.txt"_s, u"\"1\",\"1\",3\r\n"_s);
+    }
+
+    AppFolder folder;
+    FakeClock clock;
+    RecordingPageLauncher launcher;
+    MemorySettingsStore settings;
+    RecordingMediaPlayer player;
+    FakeCaptureDevice capture;
+    Session session;
+    AppController app;
+};
+
+// The centre and four points just inside the corners of a control, in window coordinates.
+QList<QPoint> probePoints(const QWidget* window, const QWidget* control)
+{
+    const QRect r(control->mapTo(window, QPoint(0, 0)), control->size());
+    constexpr int kInset = 3;
+    return {r.center(), r.topLeft() + QPoint(kInset, kInset),
+            r.topRight() + QPoint(-kInset, kInset), r.bottomLeft() + QPoint(kInset, -kInset),
+            r.bottomRight() + QPoint(-kInset, -kInset)};
+}
+
+// Every named control takes the clicks at its centre and near its corners.
+void verifyControlsTakeTheirClicks(QWidget* window, const QStringList& names)
+{
+    for (const QString& name : names) {
+        auto* control = window->findChild<QWidget*>(name);
+        QVERIFY2(control, qPrintable(name));
+        QVERIFY2(control->isVisible(), qPrintable(name + u" is not visible"_s));
+        for (const QPoint& p : probePoints(window, control)) {
+            QWidget* hit = window->childAt(p);
+            const bool reached = hit && (hit == control || control->isAncestorOf(hit));
+            QVERIFY2(reached,
+                     qPrintable(u"%1 at (%2, %3) goes to %4"_s.arg(name).arg(p.x()).arg(p.y()).arg(
+                         hit ? hit->objectName() : u"nothing"_s)));
+        }
+    }
+}
+
+void showAndWait(QWidget* window)
+{
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+} // namespace
+
+class TestClickTargets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readerControlsTakeTheirClicksInEveryGroup_data()
+    {
+        QTest::addColumn<QString>("group");
+        for (int g = 1; g <= 10; ++g)
+            QTest::newRow(qPrintable(u"group %1"_s.arg(g))) << QString::number(g);
+    }
+
+    void readerControlsTakeTheirClicksInEveryGroup()
+    {
+        QFETCH(QString, group);
+        Fixture f;
+        f.app.start();
+        f.app.OpenGroup(group);
+        lwdy* reader = f.app.readerWindow();
+        showAndWait(reader);
+        verifyControlsTakeTheirClicks(
+            reader, {u"Command11"_s, u"WindowsMediaPlayer1"_s, u"Command8"_s, u"Command9"_s,
+                     u"Command10"_s, u"Command12"_s, u"Command1"_s, u"Command2"_s, u"Command4"_s});
+    }
+
+    void homeControlsTakeTheirClicks()
+    {
+        Fixture f;
+        f.app.start();
+        form0* home = f.app.homeWindow();
+        showAndWait(home);
+        QStringList names{u"Image1"_s, u"Image2"_s, u"Image3"_s, u"Image4"_s,   u"Label1"_s,
+                          u"List1"_s,  u"List2"_s,  u"List3"_s,  u"Command4"_s, u"Command0"_s};
+        for (int k = 1; k <= 10; ++k)
+            names.append(u"Commandtext%1"_s.arg(k));
+        verifyControlsTakeTheirClicks(home, names);
+    }
+
+    void recorderControlsTakeTheirClicks()
+    {
+        Fixture f;
+        f.app.start();
+        f.app.OpenGroup(u"1"_s);
+        showAndWait(f.app.readerWindow());
+        f.app.openRecorder();
+        newrecorder* recorder = f.app.recorderWindow();
+        showAndWait(recorder);
+        verifyControlsTakeTheirClicks(recorder,
+                                      {u"Command1"_s, u"Command2"_s, u"Command3"_s, u"Slider1"_s});
+    }
+
+    // In 歌谣一 the verse lines run 27000 twips from the left edge, across the status buttons.
+    // A real click there, routed by the window system, marks the piece.
+    void aClickOnAStatusButtonBesideALongVerseLineMarksThePiece()
+    {
+        Fixture f;
+        f.app.start();
+        f.app.OpenGroup(u"7"_s);
+        lwdy* reader = f.app.readerWindow();
+        showAndWait(reader);
+        auto* known = reader->findChild<QPushButton*>(u"Command9"_s);
+        QVERIFY(known);
+        const QPoint centre = known->mapTo(reader, known->rect().center());
+        QTest::mouseClick(reader->windowHandle(), Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(f.folder.exists(kStatus7));
+        QCOMPARE(f.folder.readGbk(kStatus7).section(u"\r\n"_s, 0, 0), u" 0 "_s);
+    }
+};
+
+YD_TEST_MAIN_WITH_SCREEN(TestClickTargets, 1920, 1080)
+#include "tst_click_targets.moc"

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "verse_check.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+namespace yd::data {
+
+// The pinyin companion of a volume: a file beside the verse with the same records, line for
+// line. The number line is copied; every heading and verse line holds one syllable per Chinese
+// character, lower case with its tone as a digit 1 to 5 (5 = neutral, ü may be written v),
+// syllables parted by blanks, and each punctuation mark of the verse in its place:
+//
+//   shan1 dui4 shui3，yu3 dui4 feng1，
+//
+// The narration says exactly these syllables. Beside it lies the converter's own output (its
+// first choice for every character), so that the readings a reviewer changed can be listed.
+QString companionPath(const QString& versePath);
+QString converterOutputPath(const QString& versePath);
+
+// Whether `syllable` (letters only, without the tone) is one of the syllables of standard
+// Mandarin.
+bool isMandarinSyllable(QStringView syllable);
+
+// A companion in the shape of VolumeText: per piece the number and 13 pinyin lines.
+using PinyinText = QList<QStringList>;
+
+struct CompanionCheck
+{
+    PinyinText pieces; // set only when there is no problem
+    QStringList problems;
+    bool ok() const { return problems.isEmpty(); }
+};
+
+// Checks a companion against its (sound) verse. Each problem names the file, the piece, the
+// line and the character: a missing or extra syllable, a mark that is not the verse's, a
+// syllable that is not Mandarin, a tone outside 1 to 5.
+CompanionCheck checkCompanion(const VolumeText& verse, const QString& text, const QString& name);
+
+// Every character whose reading in the companion differs from the converter's first choice,
+// one line each ("上卷, piece 1, line 5: 朝 zhao1, converter chao2"). Lines where the converter's
+// output no longer fits the verse are named in `unmatched`.
+QStringList listOverrides(const VolumeText& verse, const PinyinText& companion,
+                          const QString& converterText, const QString& volume,
+                          QStringList* unmatched);
+
+// What the speech engine reads for sub-group k: the syllables of verse lines 2k-1 and 2k, with
+// the marks turned into the ASCII pauses the engine knows.
+QString narrationSpeech(const QStringList& companionPiece, int subGroup);
+
+// The dictionary-based converter that makes a first companion: tools/pinyin/generate.mjs, run
+// by Node.js. Nothing when it cannot run; `error` then says why.
+class PinyinConverter
+{
+public:
+    virtual ~PinyinConverter() = default;
+    virtual std::optional<QString> convert(const QString& verseText, QString* error) = 0;
+};
+
+class NodePinyinConverter final : public PinyinConverter
+{
+public:
+    explicit NodePinyinConverter(QString script, QString node = QStringLiteral("node"));
+    std::optional<QString> convert(const QString& verseText, QString* error) override;
+
+private:
+    QString m_script;
+    QString m_node;
+};
+
+} // namespace yd::data
