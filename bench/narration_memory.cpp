@@ -1,6 +1,9 @@
-// Resident memory of the program as narrations start one after another: the reader is opened on
-// 全部朗读 and 下一首 and 上一首 are pressed in turn, each press starting the narration of the
-// piece it shows. Prints the resident memory after 10 and after 1000 narrations started, in KiB.
+// Resident memory as narrations start one after another, inside the real windows: the reader is
+// opened on 全部朗读 in line group 1, and 下一首 and 上一首 are pressed in turn, each press
+// starting the narration of the piece it shows once the previous one has reached the device.
+// The two pieces stay the same, so the text caches are full after the first presses and any
+// growth belongs to starting narrations. Prints the resident memory after 10 narrations started
+// and after PRESSES (default 1000), in KiB.
 // Usage: narration_memory APP_FOLDER [PRESSES]   (a laid-out application folder)
 #include "app/app_controller.h"
 #include "app/platform.h"
@@ -14,6 +17,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace yd;
 
@@ -70,7 +74,7 @@ int main(int argc, char* argv[])
     AppController controller(session, {clock, pages, settings, player, capture});
     controller.start();
     QTest::qWait(300);
-    controller.OpenGroup(qEnvironmentVariable("NM_GROUP", QStringLiteral("1")));
+    controller.OpenGroup(QStringLiteral("1"));
     QTest::qWait(300);
 
     int started = 0;
@@ -78,17 +82,11 @@ int main(int argc, char* argv[])
     auto* next = controller.readerWindow()->findChild<QPushButton*>(QStringLiteral("Command2"));
     auto* back = controller.readerWindow()->findChild<QPushButton*>(QStringLiteral("Command1"));
     qint64 after10 = -1;
-    const bool cycle = qEnvironmentVariableIsSet("NM_CYCLE");
     for (int press = 1; press <= presses; ++press) {
-        if (cycle) {
-            QTest::mouseClick(controller.readerWindow()->findChild<QPushButton*>(QStringLiteral("Command4")), Qt::LeftButton);
-            QTest::qWait(20);
-            QTest::mouseClick(controller.homeWindow()->findChild<QPushButton*>(QStringLiteral("Commandtext1")), Qt::LeftButton);
-        } else
         QTest::mouseClick(press % 2 ? next : back, Qt::LeftButton);
-        const int expected = press;
-        (void)QTest::qWaitFor([&] { return started >= expected; }, 2000);
-        QTest::qWait(qEnvironmentVariableIntValue("NM_WAIT") ? qEnvironmentVariableIntValue("NM_WAIT") : 20);
+        (void)QTest::qWaitFor([&] { return started >= press; }, 2000);
+        // A moment of sound before the next press, as a quick child gives it.
+        QTest::qWait(30);
         if (press == 10)
             after10 = residentKiB();
     }
@@ -96,6 +94,6 @@ int main(int argc, char* argv[])
     QTest::qWait(300);
     std::printf("narrations-started %d\n", started);
     std::printf("rss-after-10-kib %lld\n", static_cast<long long>(after10));
-    std::printf("rss-after-%d-kib %lld\n", presses, static_cast<long long>(residentKiB()));
+    std::printf("rss-after-all-kib %lld\n", static_cast<long long>(residentKiB()));
     return 0;
 }

@@ -316,16 +316,16 @@ void lwdy::buildControls()
     connect(Command4, &QPushButton::clicked, this, &lwdy::Command4_Click);
     connect(Command8, &QPushButton::clicked, this, &lwdy::Command8_Click);
     connect(Command11, &QPushButton::clicked, this, &lwdy::Command11_Click);
-    m_notice = new Notice(this, 26.25);
-    // The player outlives this window; the connection ends with it.
-    connect(&m_app.services().player, &MediaPlayer::soundDeviceUnavailable, this,
-            [this] { m_notice->showMessage(noSoundDeviceNotice()); });
-
     connect(Command9, &QPushButton::clicked, this, [this] { markCurrentPiece(kStatusKnown); });
     connect(Command10, &QPushButton::clicked, this, [this] { markCurrentPiece(kStatusLearning); });
     connect(Command12, &QPushButton::clicked, this, [this] { markCurrentPiece(kStatusWaiting); });
 
     sinkDecorations(this);
+
+    m_notice = new Notice(this, 26.25);
+    // The player outlives this window; the connection ends with it.
+    connect(&m_app.services().player, &MediaPlayer::soundDeviceUnavailable, this,
+            [this] { m_notice->showMessage(noSoundDeviceNotice()); });
 }
 
 void lwdy::Form_Load()
