@@ -1,6 +1,7 @@
 // yd-data: lays out, checks and updates the application folder of the recitation trainer.
 
 #include "app_layout.h"
+#include "report_command.h"
 #include "speech.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,8 @@ void usage(QTextStream& err)
            "      check an installed application folder\n"
            "  yd-data import --app DIR --volume 1|2 FILE\n"
            "      replace one volume with a school's own text (UTF-8 or GBK)\n"
+           "  yd-data report --app DIR --player NAME --out FILE.pdf\n"
+           "      print a player's progress: a summary page and an award page\n"
         << Qt::flush;
 }
 
@@ -74,6 +77,9 @@ int volumeOption(const Arguments& args)
 
 int main(int argc, char** argv)
 {
+    // The report draws text and so runs its own GUI application.
+    if (argc > 1 && qstrcmp(argv[1], "report") == 0)
+        return reportCommand(argc, argv);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
