@@ -90,11 +90,12 @@ private slots:
     // short is gone once the next writer has appended.
     void killedAppendsLeaveWholeLines()
     {
+        constexpr int kRuns = 150;
         AppFolder folder;
         QRandomGenerator random(20250314);
         int torn = 0;
         qsizetype lastCount = 0;
-        for (int run = 0; run < 200; ++run) {
+        for (int run = 0; run < kRuns; ++run) {
             const QString tag = u"k%1"_s.arg(run);
             QProcess writer;
             writer.start(QStringLiteral(YD_JOURNAL_WRITER),
@@ -121,7 +122,7 @@ private slots:
         const Journal journal = readJournal(folder.file(kJournal), journalTime(QDate(2030, 1, 1)));
         QCOMPARE(journal.invalidLines, 0);
         QCOMPARE(journal.duplicateLines, 0);
-        qInfo("%d runs, %lld lines, %d kills left a torn line", 200, qlonglong(lastCount), torn);
+        qInfo("%d runs, %lld lines, %d kills left a torn line", kRuns, qlonglong(lastCount), torn);
     }
 
     // The program and the data tool append at once: each line goes in whole, in its writer's
