@@ -559,8 +559,11 @@ Journal loadJournal(const QString& appFolder, const QString& playerName, Journal
     const std::optional<QString> relative = journalRelativePath(playerName);
     if (!relative)
         return {};
-    Journal journal = readJournal(appPath(appFolder, *relative), now);
-    if (!journal.exists) {
+    const QString path = appPath(appFolder, *relative);
+    Journal journal = readJournal(path, now);
+    // An empty file is no history yet either: its first append writes the same import.
+    if (!journal.exists || QFileInfo(path).size() == 0) {
+        journal = Journal{};
         journal.entries = syntheticHistory(appFolder, playerName, now);
         journal.synthetic = true;
     }

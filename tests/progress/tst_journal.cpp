@@ -309,12 +309,13 @@ private slots:
         setModified(folder, u"\\txt\\1\\小明1.txt"_s, QDateTime(QDate(2025, 1, 5), QTime(8, 0)));
         setModified(folder, u"\\txt\\2\\小明10.txt"_s, QDateTime(QDate(2024, 12, 1), QTime(9, 30)));
 
-        // Before any append the page already sees that history.
+        // Before any append the page already sees that history, also when an empty journal
+        // was left behind.
+        folder.writeBytes(kJournal, QByteArray());
         const JournalTime now = at("2025-03-14T16:05:09");
         const Journal before = loadJournal(folder.path(), u"小明"_s, now);
         QVERIFY(before.synthetic);
         QCOMPARE(before.entries.size(), size_t(3));
-        QVERIFY(!folder.exists(kJournal));
 
         QCOMPARE(appendJournalEntry(folder.path(), u"小明 "_s, markEntry(now, 1, 3, 12, 2, 0)),
                  JournalWrite::Written);
