@@ -4,6 +4,7 @@
 #include "backup_command.h"
 #include "companion.h"
 #include "own_voice.h"
+#include "report_command.h"
 #include "speech.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,8 @@ void usage(QTextStream& err)
            "      use a teacher's recordings FOLDER/<pair>/<piece>.<ext> as the narration\n"
            "  yd-data narration reset --app DIR --volume 1|2 [PAIR|PAIR/PIECE ...]\n"
            "      bring the machine voice back for the chosen pairs (all when none given)\n"
+           "  yd-data report --app DIR --player NAME --out FILE.pdf\n"
+           "      print a player's progress: a summary page and an award page\n"
         << Qt::flush;
 }
 
@@ -108,6 +111,9 @@ int volumeOption(const Arguments& args)
 
 int main(int argc, char** argv)
 {
+    // The report draws text and so runs its own GUI application.
+    if (argc > 1 && qstrcmp(argv[1], "report") == 0)
+        return reportCommand(argc, argv);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

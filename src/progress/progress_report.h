@@ -1,0 +1,63 @@
+#pragma once
+
+#include "progress/growth.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+class QPagedPaintDevice;
+
+namespace yd {
+
+// The printable report of one player: a summary page for the parent or teacher and an award
+// page (奖状) for the child.
+
+// Pieces of a volume known (status 0) in at least one line group: what a child has mastered.
+std::vector<int> masteredPieces(const GroupStatuses& statuses);
+
+// "1–3、5、8–10": runs of three or more as ranges.
+QString pieceRanges(const std::vector<int>& pieces);
+
+struct ProgressReport
+{
+    QString playerName;
+    QDate date;
+    QImage avatar;                            // null when the player has none
+    std::array<GroupStatuses, 3> statuses;    // volumes 1 and 2
+    std::array<KnownSeries, 3> known;         // volumes 1 and 2
+    std::array<std::vector<int>, 3> mastered; // volumes 1 and 2
+    std::array<QStringList, 3> headings;      // headings of the mastered pieces, when readable
+    PracticeCalendar calendar;
+    QString note; // the journal's quiet note
+
+    int masteredCount() const { return int(mastered[1].size() + mastered[2].size()); }
+    // Whether anything at all is known of the player: a status file or a journal.
+    bool hasData = false;
+};
+
+ProgressReport gatherProgressReport(const QString& appFolder, const QString& playerName,
+                                    const QDateTime& now);
+
+// Draws the two pages on a paged device (a PDF writer or a printer), summary first, the award
+// in landscape. False when the device cannot be painted on.
+bool paintProgressReport(QPagedPaintDevice& device, const ProgressReport& report);
+
+enum class ReportWrite
+{
+    Written,
+    NameRefused,  // the name could leave its folder
+    NoSuchPlayer, // no status file and no journal for the name
+    Failed,
+};
+
+// Gathers and writes the report as a PDF, replacing `pdfFile` only once it is complete.
+ReportWrite writeProgressReport(const QString& appFolder, const QString& playerName,
+                                const QDateTime& now, const QString& pdfFile);
+
+} // namespace yd

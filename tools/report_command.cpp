@@ -1,0 +1,59 @@
+#include "report_command.h"
+
+#include "app_layout.h"
+#include "progress/progress_report.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace yd::data {
+
+int reportCommand(int argc, char** argv)
+{
+    // Drawing text needs a GUI application; the report is made without any window or display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    const QStringList args = app.arguments();
+    QString appFolder, player, outFile;
+    bool valid = true;
+    for (qsizetype i = 2; i < args.size(); ++i) {
+        QString* target = args.at(i) == u"--app"      ? &appFolder
+                          : args.at(i) == u"--player" ? &player
+                          : args.at(i) == u"--out"    ? &outFile
+                                                      : nullptr;
+        if (!target || i + 1 >= args.size() || !target->isEmpty()) {
+            valid = false;
+            break;
+        }
+        *target = args.at(++i);
+    }
+    if (!valid || appFolder.isEmpty() || player.isEmpty() || outFile.isEmpty()) {
+        err << "usage: yd-data report --app DIR --player NAME --out FILE.pdf\n";
+        return kExitUsage;
+    }
+    switch (yd::writeProgressReport(appFolder, player, QDateTime::currentDateTime(), outFile)) {
+    case yd::ReportWrite::Written:
+        out << "report written: " << outFile << "\n";
+        return kExitOk;
+    case yd::ReportWrite::NameRefused:
+        err << "refused: the player name cannot be part of a file name: " << player << "\n";
+        return kExitRefused;
+    case yd::ReportWrite::NoSuchPlayer:
+        err << "refused: no status files and no journal for " << player << " in " << appFolder
+            << "\n";
+        return kExitRefused;
+    case yd::ReportWrite::Failed:
+        break;
+    }
+    err << "failed: could not write " << outFile << "\n";
+    return kExitFailed;
+}
+
+} // namespace yd::data
