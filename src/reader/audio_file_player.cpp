@@ -174,8 +174,10 @@ bool AudioEngine::openSink(const QAudioDevice& device)
         emit deviceUnavailable(m_generation);
         return false;
     }
-    if (m_sink &&
-        !(m_device == device && m_sink->format() == m_format && m_sink->error() == QAudio::NoError))
+    // An underrun only means the last stream ran dry; any other error is a failure.
+    const bool failed =
+        m_sink && m_sink->error() != QAudio::NoError && m_sink->error() != QAudio::UnderrunError;
+    if (m_sink && (failed || !(m_device == device && m_sink->format() == m_format)))
         dropSink();
     if (!m_sink) {
         m_device = device;
