@@ -28,7 +28,9 @@ build() {
 }
 
 # A private PulseAudio server with a null sink "nullsink" and a source "virtmic" that records what
-# the sink plays; needs XDG_RUNTIME_DIR to point at a private folder. stop_test_audio ends it by PID.
+# the sink plays; needs XDG_RUNTIME_DIR to point at a private folder. The server's PID is in its
+# pid file and the keep-alive stream's beside it, so stop_test_audio ends both by PID also when a
+# test (which sources this file) has stopped and started them again.
 PA_PID="" KEEPALIVE_PID=""
 start_test_audio() {
   pulseaudio -D -n --exit-idle-time=-1 --disallow-exit --use-pid-file=yes \
@@ -45,17 +47,32 @@ start_test_audio() {
   pactl set-default-source virtmic
   # Without a stream the idle null sink renders in 2 s blocks and capture comes back patchy.
   pacat --playback --latency-msec=20 --raw --format=s16le --rate=48000 --channels=2 \
-    --device=nullsink /dev/zero 2>/dev/null &
+    --device=nullsink /dev/zero >/dev/null 2>&1 &
   KEEPALIVE_PID=$!
+  echo "$KEEPALIVE_PID" >"$XDG_RUNTIME_DIR/yd-keepalive.pid"
+  # Tests that take the server away and bring it back do it through this file.
+  export YD_TEST_AUDIO_SERVER="$ROOT/scripts/common.sh"
   echo "PulseAudio test server running (pid $PA_PID)."
 }
 
+# Ends the process if it is still the named program (a PID from a stale file may be reused),
+# with SIGTERM first or, given "now", at once with SIGKILL.
+end_if() {
+  local pid="$1" name="$2" how="${3:-}"
+  [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$name" ] || return 0
+  [ "$how" = now ] && kill -9 "$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null || true
+  for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+}
+
+# stop_test_audio now: the server dies at once, as in a crash.
 stop_test_audio() {
-  [ -n "$KEEPALIVE_PID" ] && kill "$KEEPALIVE_PID" 2>/dev/null || true
-  if [ -n "$PA_PID" ]; then
-    kill "$PA_PID" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$PA_PID" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$PA_PID" 2>/dev/null || true
-  fi
+  local keepalive="$KEEPALIVE_PID" server="$PA_PID" how="${1:-}"
+  [ -f "$XDG_RUNTIME_DIR/yd-keepalive.pid" ] && keepalive="$(cat "$XDG_RUNTIME_DIR/yd-keepalive.pid")"
+  [ -f "$XDG_RUNTIME_DIR/pulse/pid" ] && server="$(cat "$XDG_RUNTIME_DIR/pulse/pid")"
+  end_if "$server" pulseaudio "$how"
+  end_if "$keepalive" pacat
+  rm -f "$XDG_RUNTIME_DIR/yd-keepalive.pid"
   PA_PID="" KEEPALIVE_PID=""
 }

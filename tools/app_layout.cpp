@@ -75,11 +75,15 @@ QMap<int, QByteArray> readImportMarks(const QString& appFolder)
     return marks;
 }
 
-bool writeImportMarks(const QString& appFolder, const QMap<int, QByteArray>& marks)
+WriteResult writeImportMarks(const QString& appFolder, const QMap<int, QByteArray>& marks)
 {
     const QString path = appPath(appFolder, kImportMarks);
-    if (marks.isEmpty())
-        return !QFileInfo::exists(path) || QFile::remove(path);
+    if (marks.isEmpty()) {
+        QFile file(path);
+        if (!file.exists() || file.remove())
+            return {};
+        return WriteError{WriteError::Kind::Other, file.errorString()};
+    }
     QByteArray bytes;
     for (auto it = marks.cbegin(); it != marks.cend(); ++it)
         bytes += QByteArray::number(it.key()) + ' ' + it.value() + '\n';
@@ -129,6 +133,12 @@ enum class Put
     Failed,
 };
 
+// Why a write failed, as the system put it, for the line that reports it.
+QString reason(const WriteResult& written)
+{
+    return written ? QString() : u" (" + written.error().message + u')';
+}
+
 // Files children or teachers may have changed are only made when missing; the ones the
 // project owns are brought up to date.
 enum class When
@@ -137,7 +147,8 @@ enum class When
     Different,
 };
 
-Put putFile(const QString& path, const QByteArray& bytes, When when)
+// Failed comes with the reason in `why`.
+Put putFile(const QString& path, const QByteArray& bytes, When when, QString& why)
 {
     if (QFileInfo::exists(path)) {
         if (when == When::Missing)
@@ -145,10 +156,12 @@ Put putFile(const QString& path, const QByteArray& bytes, When when)
         if (readBytes(path) == bytes)
             return Put::Kept;
     }
-    return writeFileAtomically(path, bytes) ? Put::Written : Put::Failed;
+    const WriteResult written = writeFileAtomically(path, bytes);
+    why = reason(written);
+    return written ? Put::Written : Put::Failed;
 }
 
-QString describe(Put put)
+QString describe(Put put, const QString& why)
 {
     switch (put) {
     case Put::Written:
@@ -158,7 +171,7 @@ QString describe(Put put)
     case Put::Failed:
         break;
     }
-    return QStringLiteral("could NOT be written");
+    return u"could NOT be written" + why;
 }
 
 QByteArray statusFileBytes()
@@ -204,8 +217,8 @@ bool installVolume(const QString& appFolder, int book, const VolumeText& source,
         }
     }
     marks.remove(book);
-    if (!writeGbkFile(path, volumeFileText(source))) {
-        err << shown(relative) << ": could NOT be written" << Qt::endl;
+    if (const WriteResult written = writeGbkFile(path, volumeFileText(source)); !written) {
+        err << shown(relative) << ": could NOT be written" << reason(written) << Qt::endl;
         return false;
     }
     installed = source;
@@ -348,9 +361,11 @@ CompanionCheck loadCompanion(const QString& versePath, const VolumeText& verse,
     if (!check.ok())
         return check;
     const QByteArray bytes = companionBytes(check.pieces);
-    if (!writeFileAtomically(path, bytes) ||
-        !writeFileAtomically(converterOutputPath(versePath), bytes)) {
-        check.problems.append(name + u": could NOT be written");
+    WriteResult written = writeFileAtomically(path, bytes);
+    if (written)
+        written = writeFileAtomically(converterOutputPath(versePath), bytes);
+    if (!written) {
+        check.problems.append(name + u": could NOT be written" + reason(written));
         check.pieces.clear();
         return check;
     }
@@ -376,8 +391,11 @@ int makeCompanion(const QString& versePath, PinyinConverter& converter, Console 
             console.err << "the converter cannot run: " << why << Qt::endl;
             return kExitFailed;
         }
-        if (!writeFileAtomically(converterOutputPath(versePath), made->toUtf8())) {
-            console.err << converterOutputPath(versePath) << ": could NOT be written" << Qt::endl;
+        if (const WriteResult written =
+                writeFileAtomically(converterOutputPath(versePath), made->toUtf8());
+            !written) {
+            console.err << converterOutputPath(versePath) << ": could NOT be written"
+                        << reason(written) << Qt::endl;
             return kExitFailed;
         }
         console.out << QFileInfo(companionPath(versePath)).fileName()
@@ -462,10 +480,11 @@ int layoutApp(const QString& appFolder, const QString& sourceFolder, Synthesizer
             }
             volume.pinyin = std::move(pinyin.pieces);
         } else {
+            QString why;
             const Put put = putFile(appPath(appFolder, relative),
-                                    companionBytes(sourcePinyin[book - 1]), When::Different);
+                                    companionBytes(sourcePinyin[book - 1]), When::Different, why);
             (put == Put::Failed ? console.err : console.out)
-                << shown(relative) << ": " << describe(put) << Qt::endl;
+                << shown(relative) << ": " << describe(put, why) << Qt::endl;
             if (put == Put::Failed) {
                 failed = true;
                 continue;
@@ -474,9 +493,12 @@ int layoutApp(const QString& appFolder, const QString& sourceFolder, Synthesizer
         }
         narration.append(std::move(volume));
     }
-    if (marks != marksBefore && !writeImportMarks(appFolder, marks)) {
-        console.err << shown(kImportMarks) << ": could NOT be written" << Qt::endl;
-        failed = true;
+    if (marks != marksBefore) {
+        if (const WriteResult written = writeImportMarks(appFolder, marks); !written) {
+            console.err << shown(kImportMarks) << ": could NOT be written" << reason(written)
+                        << Qt::endl;
+            failed = true;
+        }
     }
 
     // Status files hold the children's progress: they are made once and never replaced.
@@ -487,7 +509,8 @@ int layoutApp(const QString& appFolder, const QString& sourceFolder, Synthesizer
         for (const QString& player : defaultPlayers()) {
             for (int group = 1; group <= kLineGroups; ++group) {
                 const QString relative = statusRelative(book, player, group);
-                switch (putFile(appPath(appFolder, relative), waiting, When::Missing)) {
+                QString why;
+                switch (putFile(appPath(appFolder, relative), waiting, When::Missing, why)) {
                 case Put::Written:
                     ++made;
                     break;
@@ -495,7 +518,7 @@ int layoutApp(const QString& appFolder, const QString& sourceFolder, Synthesizer
                     ++kept;
                     break;
                 case Put::Failed:
-                    console.err << shown(relative) << ": could NOT be written" << Qt::endl;
+                    console.err << shown(relative) << ": could NOT be written" << why << Qt::endl;
                     failed = true;
                     break;
                 }
@@ -521,11 +544,12 @@ int layoutApp(const QString& appFolder, const QString& sourceFolder, Synthesizer
         {QStringLiteral("\\pages\\about.html"), aboutPage(), When::Different},
     };
     for (const Item& item : items) {
-        const Put put = item.bytes.isEmpty()
-                            ? Put::Failed
-                            : putFile(appPath(appFolder, item.relative), item.bytes, item.when);
+        QString why;
+        const Put put = item.bytes.isEmpty() ? Put::Failed
+                                             : putFile(appPath(appFolder, item.relative),
+                                                       item.bytes, item.when, why);
         (put == Put::Failed ? console.err : console.out)
-            << shown(item.relative) << ": " << describe(put) << Qt::endl;
+            << shown(item.relative) << ": " << describe(put, why) << Qt::endl;
         failed = failed || put == Put::Failed;
     }
 
@@ -732,24 +756,27 @@ int importVolume(const QString& appFolder, int book, const QString& file, Synthe
     // The pinyin goes first: should the text then not follow, the next layout finds the
     // project's text and puts its pinyin back.
     const QString pinyinRelative = installedCompanionRelative(book);
-    if (!writeFileAtomically(appPath(appFolder, pinyinRelative), companionBytes(pinyin.pieces))) {
-        console.err << shown(pinyinRelative) << ": could NOT be written" << Qt::endl;
+    if (const WriteResult written =
+            writeFileAtomically(appPath(appFolder, pinyinRelative), companionBytes(pinyin.pieces));
+        !written) {
+        console.err << shown(pinyinRelative) << ": could NOT be written" << reason(written)
+                    << Qt::endl;
         return kExitFailed;
     }
     const QString relative = volumeRelative(book);
     const QString text = volumeFileText(check.pieces);
-    if (!writeGbkFile(appPath(appFolder, relative), text)) {
-        console.err << shown(relative) << ": could NOT be written" << Qt::endl;
+    if (const WriteResult written = writeGbkFile(appPath(appFolder, relative), text); !written) {
+        console.err << shown(relative) << ": could NOT be written" << reason(written) << Qt::endl;
         return kExitFailed;
     }
     console.out << shown(relative) << ": written from " << file << Qt::endl;
     QMap<int, QByteArray> marks = readImportMarks(appFolder);
     marks.insert(book, fileHash(encodeGbk(text).value()));
-    bool ok = writeImportMarks(appFolder, marks);
+    const WriteResult marked = writeImportMarks(appFolder, marks);
+    bool ok = marked.ok();
     if (!ok)
-        console.err << shown(kImportMarks)
-                    << ": could NOT be written; a later layout would restore the project's text"
-                    << Qt::endl;
+        console.err << shown(kImportMarks) << ": could NOT be written" << reason(marked)
+                    << "; a later layout would restore the project's text" << Qt::endl;
 
     const NarrationReport report = buildNarration(appFolder, {{book, check.pieces, pinyin.pieces}},
                                                   synthesizer, parallel, console.out);

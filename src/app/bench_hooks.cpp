@@ -3,13 +3,16 @@
 #include "app/app_controller.h"
 #include "home/home_window.h"
 #include "reader/media_player.h"
+#include "reader/reader_window.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 namespace yd {
 
@@ -50,6 +53,25 @@ void installBenchmarkHooks(AppController& app, MediaPlayer& player)
     } else if (mode == "reader") {
         QTimer::singleShot(0, &app, [&app] { app.OpenGroup(QStringLiteral("1")); });
         QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(0); });
+    } else if (mode == "narrations") {
+        // 下一首 and 上一首 in turn, the next press once the narration of the last one started.
+        const int wanted = qMax(1, qEnvironmentVariableIntValue("YD_BENCH_NARRATIONS"));
+        auto started = std::make_shared<int>(0);
+        QObject::connect(&player, &MediaPlayer::itemStarted, &app, [&app, started, wanted] {
+            if (++*started >= wanted) {
+                QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(0); });
+                return;
+            }
+            QTimer::singleShot(30, &app, [&app, started] {
+                if (lwdy* reader = app.readerWindow()) {
+                    const QString name =
+                        *started % 2 ? QStringLiteral("Command2") : QStringLiteral("Command1");
+                    if (auto* button = reader->findChild<QPushButton*>(name))
+                        button->click();
+                }
+            });
+        });
+        QTimer::singleShot(0, &app, [&app] { app.OpenGroup(QStringLiteral("1")); });
     } else if (mode == "idle-cpu") {
         QTimer::singleShot(0, &app, [&app] { app.OpenGroup(QStringLiteral("1")); });
         QTimer::singleShot(500, &player, [&player] { player.setUrl(QString()); });

@@ -8,7 +8,10 @@ class MediaPlayer;
 // Measurement modes for the benchmark script, chosen by the environment variable YD_BENCH:
 //   paint     the program ends as soon as the home window has painted once;
 //   reader    opens the reader in line group 1, lets the narration start, ends after 3 s;
-//   idle-cpu  opens the reader, stops the narration and prints the CPU time used over 10 s.
+//   idle-cpu  opens the reader, stops the narration and prints the CPU time used over 10 s;
+//   narrations  opens the reader on 全部朗读 in line group 1 and presses 下一首 and 上一首 in
+//             turn, each press once the last narration started, until YD_BENCH_NARRATIONS
+//             narrations have started; then ends (its peak memory is the benchmark's measure).
 // Without the variable nothing is installed.
 void installBenchmarkHooks(AppController& app, MediaPlayer& player);
 

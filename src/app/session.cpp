@@ -58,12 +58,15 @@ void Session::DailyWebPage()
         if (const std::optional<ListField> field = input.nextField())
             stored = field->text;
     }
-    const QString today = m_clock.today().toString(QStringLiteral("MM-dd-yyyy"));
-    if (stored == today)
+    const QDate date = m_clock.today();
+    const QString today = date.toString(QStringLiteral("MM-dd-yyyy"));
+    if (stored == today || m_pageOpenedOn == date)
         return;
     // The date is recorded before the page opens, so a browser that hangs or fails cannot make
-    // every later start open the page again that day.
-    writeGbkFile(path, plainLine(today));
+    // every later start open the page again that day. A date that cannot be stored is kept in
+    // memory, so the page still opens only once in this run.
+    (void)writeGbkFile(path, plainLine(today));
+    m_pageOpenedOn = date;
     m_launcher.openPage(productPageUrl());
 }
 
@@ -94,12 +97,13 @@ void Session::rosterFallback()
     if (!m_paths.rosterFallbackFile.isEmpty()) {
         QByteArray old;
         QFile existing(m_paths.rosterFallbackFile);
-        if (existing.open(QIODevice::ReadOnly))
+        if (isRegularFile(m_paths.rosterFallbackFile) && existing.open(QIODevice::ReadOnly))
             old = existing.read(kMaxDataFileBytes);
         existing.close();
         const QString added = quotedRecord({kPlayer2}) + quotedRecord({kPlayer1});
+        // Nothing reads this file; a failure to append costs nothing.
         if (const std::optional<QByteArray> bytes = encodeGbk(added))
-            writeFileAtomically(m_paths.rosterFallbackFile, old + *bytes);
+            (void)writeFileAtomically(m_paths.rosterFallbackFile, old + *bytes);
     }
     m_playerNames[2] = kPlayer2;
     m_playerNames[3] = kPlayer1;
@@ -119,14 +123,25 @@ void Session::EnsureStateFile()
     const QString path = appPath(m_paths.appFolder, kStateFile);
     if (QFileInfo::exists(path))
         return;
-    writeGbkFile(path, QStringLiteral("1,1,0\r\n"));
+    m_stateWrite = writeGbkFile(path, QStringLiteral("1,1,0\r\n"));
 }
 
 void Session::ReadStateFile()
 {
-    const std::optional<QString> text = readGbkFile(appPath(m_paths.appFolder, kStateFile));
-    if (!text)
+    // After a failed write the file is older than the choices in memory; it is not read again
+    // until a write has brought it up to date.
+    std::optional<QString> text;
+    if (m_stateWrite)
+        text = readGbkFile(appPath(m_paths.appFolder, kStateFile));
+    if (!text) {
+        if (m_state.UserNo.isEmpty()) {
+            m_state.UserNo = QStringLiteral("1");
+            m_state.userNoIsNumber = true;
+            m_state.BookName = QStringLiteral("1");
+            m_state.TextGroupFlag = 0;
+        }
         return;
+    }
     ListInput input(*text);
     // A field whose bytes were not GBK could never be written back, and every later choice would
     // then fail to be stored: it counts as missing.
@@ -160,14 +175,15 @@ void Session::ReadStateFile()
     }
 }
 
-void Session::WriteStateFile()
+WriteResult Session::WriteStateFile()
 {
     const QString record =
         m_state.userNoIsNumber
             ? quotedRecord(
                   {m_state.UserNo.toLongLong(), m_state.BookName, qint64{m_state.TextGroupFlag}})
             : quotedRecord({m_state.UserNo, m_state.BookName, qint64{m_state.TextGroupFlag}});
-    writeGbkFile(appPath(m_paths.appFolder, kStateFile), record);
+    m_stateWrite = writeGbkFile(appPath(m_paths.appFolder, kStateFile), record);
+    return m_stateWrite;
 }
 
 bool Session::SelectPlayer(const QString& entryText)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform.h"
+#include "common/write_result.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,7 @@ public:
     QUrl productPageUrl() const;
     QUrl makerPageUrl() const;
 
+    // Opens the page at most once a day; when the date cannot be stored, at most once a run.
     void DailyWebPage();
 
     void LoadPlayerRoster();
@@ -56,11 +58,17 @@ public:
     int PlayerCount() const { return m_playerCount; }
 
     void EnsureStateFile();
+    // Takes the three values from the state file, unless the last write of it failed: then the
+    // choices in memory are newer than the file and are kept for the run. A file that cannot be
+    // read leaves memory as it is, or gives the defaults at the first start.
     void ReadStateFile();
-    void WriteStateFile();
+    WriteResult WriteStateFile();
+    // The outcome of the last write of the state file (including the one EnsureStateFile makes).
+    const WriteResult& stateWrite() const { return m_stateWrite; }
 
     // The three list handlers without their window parts. SelectPlayer returns whether a name
-    // was taken, in which case the window shows the new avatar.
+    // was taken, in which case the window shows the new avatar. Each rewrites the state file;
+    // stateWrite() tells whether that worked.
     bool SelectPlayer(const QString& entryText);
     void SelectStatusList(const QString& entryText);
     void SelectVolume(const QString& entryText);
@@ -79,6 +87,9 @@ private:
     SessionState m_state;
     std::array<QString, kMaxPlayers> m_playerNames;
     int m_playerCount = 0;
+    WriteResult m_stateWrite;
+    // The day the page was last opened in this run, for a date that could not be stored.
+    QDate m_pageOpenedOn;
 };
 
 // The texts of the volume and status lists, in list order.

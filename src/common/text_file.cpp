@@ -1,16 +1,37 @@
 #include "common/text_file.h"
 
 #include "common/codec.h"
+#include "common/platform_files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstring>
 #include <vector>
 
 namespace yd {
 
+namespace {
+
+WriteError failureOf(const QFileDevice& file)
+{
+    const QString message =
+        file.error() == QFileDevice::NoError ? QStringLiteral("short write") : file.errorString();
+    return {fileErrorKind(file.error(), message), message};
+}
+
+} // namespace
+
+bool isRegularFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
 std::optional<QString> readGbkFile(const QString& path)
 {
+    if (!isRegularFile(path))
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -25,45 +46,70 @@ std::optional<QString> readGbkFile(const QString& path)
     return decodeGbk(bytes);
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes)
+WriteResult writeStreamAtomically(const QString& path, const ChunkSource& source)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isWritable())
+        return WriteError{WriteError::Kind::Permission,
+                          QStringLiteral("%1 is read-only").arg(existing.filePath())};
 
-bool writeStreamAtomically(const QString& path, const ChunkSource& source)
-{
     QSaveFile file(path);
+    // Unbuffered, so every write reaches the system at once and a short one is seen here. A
+    // buffered QSaveFile writes in the flush at commit(), and a flush that fails there still
+    // renames the truncated file into place and reports success.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
+        return failureOf(file);
     std::vector<char> buffer(kStreamChunkBytes);
     for (;;) {
         const qint64 filled = source(buffer.data(), kStreamChunkBytes);
         if (filled < 0 || filled > kStreamChunkBytes) {
             file.cancelWriting();
-            return false;
+            return WriteError{WriteError::Kind::Other,
+                              QStringLiteral("the content to write could not be read")};
         }
         if (filled == 0)
             break;
-        if (file.write(buffer.data(), filled) != filled) {
+        qint64 done = 0;
+        while (done < filled) {
+            // A write cut short by a full disk or a size limit returns what fitted; the next
+            // one then fails and says why.
+            const qint64 n = file.write(buffer.data() + done, filled - done);
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        if (done != filled || file.error() != QFileDevice::NoError) {
+            const WriteError error = failureOf(file);
             file.cancelWriting();
-            return false;
+            return error;
         }
     }
-    return file.commit();
+    if (std::optional<WriteError> error = syncToDisk(file)) {
+        file.cancelWriting();
+        return *error;
+    }
+    if (!file.commit())
+        return failureOf(file);
+    return {};
 }
 
-bool writeGbkFile(const QString& path, const QString& text)
+WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    qint64 offset = 0;
+    return writeStreamAtomically(path, [&bytes, &offset](char* buffer, qint64 size) {
+        const qint64 n = qMin(size, bytes.size() - offset);
+        std::memcpy(buffer, bytes.constData() + offset, size_t(n));
+        offset += n;
+        return n;
+    });
+}
+
+WriteResult writeGbkFile(const QString& path, const QString& text)
 {
     const std::optional<QByteArray> bytes = encodeGbk(text);
     if (!bytes)
-        return false;
+        return WriteError{WriteError::Kind::Other,
+                          QStringLiteral("the text holds a character GBK cannot encode")};
     return writeFileAtomically(path, *bytes);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/write_result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,13 +14,19 @@ namespace yd {
 // the window.
 inline constexpr qint64 kMaxDataFileBytes = 1 << 20;
 
-// Reads a GBK text file whole (up to kMaxDataFileBytes); nothing when it cannot be opened.
+// True for a regular file (or a link to one). Asked of the file system without opening the
+// file, so a pipe or device put in a data file's place cannot block the program.
+bool isRegularFile(const QString& path);
+
+// Reads a GBK text file whole (up to kMaxDataFileBytes); nothing when it is not a regular file
+// or cannot be opened.
 std::optional<QString> readGbkFile(const QString& path);
 
-// Replaces the file's content in one step: the new bytes are written beside it and swapped in
-// only once complete, so a crash or a full disk leaves the old file or the new one, never a
-// torn one. False when nothing was replaced.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+// Replaces the file's content in one step: the new bytes are written beside it, forced onto the
+// disk and swapped in only once complete, so a crash, a full disk or a file-size limit leaves
+// the old file or the new one, never a torn or empty one. On failure nothing was replaced and
+// the result says why.
+WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // Hands over the next piece of a file's content: fills up to `size` bytes of `buffer` and returns
 // how many it filled, 0 at the end, or -1 when the content cannot be had.
@@ -27,10 +35,10 @@ inline constexpr qint64 kStreamChunkBytes = 64 * 1024;
 
 // writeFileAtomically for content too large to hold in memory (recordings, archives): taken in
 // pieces of kStreamChunkBytes. Nothing is replaced when the source reports -1.
-bool writeStreamAtomically(const QString& path, const ChunkSource& source);
+WriteResult writeStreamAtomically(const QString& path, const ChunkSource& source);
 
-// Encodes text as GBK and replaces the file atomically; false (and nothing written) when the
+// Encodes text as GBK and replaces the file atomically; fails (and writes nothing) when the
 // text holds a character that GBK cannot encode or the write fails.
-bool writeGbkFile(const QString& path, const QString& text);
+WriteResult writeGbkFile(const QString& path, const QString& text);
 
 } // namespace yd

@@ -2,6 +2,8 @@
 
 #include "app/app_controller.h"
 #include "app/window_layers.h"
+#include "common/notice.h"
+#include "common/text_file.h"
 #include "common/units.h"
 #include "home/picture_button.h"
 #include "resources/art_resources.h"
@@ -183,6 +185,8 @@ void form0::buildControls()
     for (const PictureButton* picture : findChildren<PictureButton*>(Qt::FindDirectChildrenOnly))
         clickable.append(picture);
     sinkDecorations(this, clickable);
+
+    m_notice = new Notice(this, 24);
 }
 
 void form0::Form_Load()
@@ -241,18 +245,28 @@ void form0::List1_Click()
     const QListWidgetItem* item = List1->currentItem();
     if (m_app.session().SelectPlayer(item ? item->text() : QString()))
         ShowAvatar();
+    reportStateWrite();
 }
 
 void form0::List2_Click()
 {
     const QListWidgetItem* item = List2->currentItem();
     m_app.session().SelectStatusList(item ? item->text() : QString());
+    reportStateWrite();
 }
 
 void form0::List3_Click()
 {
     const QListWidgetItem* item = List3->currentItem();
     m_app.session().SelectVolume(item ? item->text() : QString());
+    reportStateWrite();
+}
+
+void form0::reportStateWrite()
+{
+    const WriteResult& written = m_app.session().stateWrite();
+    if (!written)
+        m_notice->showMessage(saveFailureNotice(written.error()));
 }
 
 void form0::ShowAvatar()
@@ -260,7 +274,7 @@ void form0::ShowAvatar()
     const QString path = m_app.session().avatarPath(QStringLiteral(".jpg"));
     QPixmap picture;
     // A missing or unreadable picture leaves the box empty.
-    if (!path.isEmpty())
+    if (isRegularFile(path))
         picture.load(path);
     Image6->setPixmap(picture);
 }

@@ -10,6 +10,7 @@ class QFrame;
 namespace yd {
 
 class AppController;
+class Notice;
 
 // The home window: player, volume and status lists, fourteen buttons that open the reader in a
 // line group, the certificate page and the exit. Control names follow the window's design
@@ -39,6 +40,8 @@ private:
     void ShowAvatar();
     void Command4_Click();
     void selectEntry(QListWidget* list, const QString& text);
+    // Tells the user when the choice just made could not be stored; it is kept for the run.
+    void reportStateWrite();
 
     AppController& m_app;
     bool m_unloading = false;
@@ -55,6 +58,7 @@ private:
     QListWidget* List3 = nullptr;
     QPushButton* Command0 = nullptr;
     QPushButton* Command4 = nullptr;
+    Notice* m_notice = nullptr;
 };
 
 // The certificate page: one stretched picture, closed only by the window frame.

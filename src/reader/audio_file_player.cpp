@@ -28,9 +28,17 @@ constexpr int kDeviceBufferMs = 150;
 constexpr int kFeedIntervalMs = 10;
 constexpr int kPositionIntervalMs = 250;
 constexpr qsizetype kDecodeBlockFrames = 2048;
+// What one decoded block may grow to on its way to the device, in output frames: a file at a
+// low rate is read in smaller blocks, so no single step holds the worker or much memory.
+constexpr qint64 kMaxBlockOutputFrames = 8192;
+// How long the end of the program waits for the worker before leaving it behind.
+constexpr unsigned long kShutdownWaitMs = 2000;
 // If the device stops reporting progress, the end of the queue is still declared this long
 // after the last sound should have been heard.
 constexpr qint64 kEndGraceMs = 1000;
+// A stream that takes no sound for this long while sound waits for it is taken for lost: a sound
+// server that goes away does not always tell the streams it had.
+constexpr qint64 kStallMs = 1500;
 
 QAudioFormat formatFor(const QAudioDevice& device)
 {
@@ -77,6 +85,7 @@ public:
 
 signals:
     void stateReported(quint64 generation, yd::MediaPlayer::State state);
+    void deviceUnavailable(quint64 generation);
     void itemReported(quint64 generation, int index, const QString& path, qint64 durationMs);
     void positionReported(quint64 generation, qint64 positionMs);
     void firstSampleWritten(qint64 steadyClockNs);
@@ -99,6 +108,9 @@ private:
     qint64 playedFrames() const;
     void announce(qint64 played);
     void release();
+    void dropSink();
+    bool streamLost();
+    void loseStream();
     void onSinkStateChanged();
 
     QAudioFormat m_format;
@@ -124,6 +136,8 @@ private:
     qint64 m_currentStart = 0;
     QElapsedTimer m_sincePosition;
     QElapsedTimer m_sinceInputDone;
+    qint64 m_lastPlayed = -1;
+    QElapsedTimer m_sinceProgress;
     qint64 m_framesLeftAtInputDone = 0;
 };
 
@@ -140,16 +154,31 @@ AudioEngine::~AudioEngine()
     delete m_sink;
 }
 
+// A stream that failed once stays failed (a sound server that went away and came back does
+// not revive it): it is dropped, and the next start opens a new one.
+void AudioEngine::dropSink()
+{
+    if (!m_sink)
+        return;
+    disconnect(m_sink, nullptr, this, nullptr);
+    // Later, not now: this may run inside the sink's own signal.
+    m_sink->deleteLater();
+    m_sink = nullptr;
+    m_io = nullptr;
+}
+
 bool AudioEngine::openSink(const QAudioDevice& device)
 {
     if (device.isNull()) {
         qDebug() << "no audio output device; playing nothing";
+        emit deviceUnavailable(m_generation);
         return false;
     }
-    if (m_sink && !(m_device == device && m_sink->format() == m_format)) {
-        delete m_sink;
-        m_sink = nullptr;
-    }
+    // An underrun only means the last stream ran dry; any other error is a failure.
+    const bool failed =
+        m_sink && m_sink->error() != QAudio::NoError && m_sink->error() != QAudio::UnderrunError;
+    if (m_sink && (failed || !(m_device == device && m_sink->format() == m_format)))
+        dropSink();
     if (!m_sink) {
         m_device = device;
         m_sink = new QAudioSink(device, m_format, this);
@@ -163,7 +192,8 @@ bool AudioEngine::openSink(const QAudioDevice& device)
     if (!m_io || m_sink->error() != QAudio::NoError) {
         qDebug() << "audio output could not be opened:" << m_sink->error();
         m_sink->stop();
-        m_io = nullptr;
+        dropSink();
+        emit deviceUnavailable(m_generation);
         return false;
     }
     return true;
@@ -196,7 +226,10 @@ void AudioEngine::produce(qint64 bytesWanted)
 {
     while (m_pending.size() < bytesWanted && !m_inputDone) {
         const qsizetype before = m_pending.size();
-        if (m_reader->read(m_decoded, kDecodeBlockFrames) > 0) {
+        const qsizetype blockFrames = std::clamp<qsizetype>(
+            kMaxBlockOutputFrames * m_reader->sampleRate() / std::max(1, m_format.sampleRate()), 1,
+            kDecodeBlockFrames);
+        if (m_reader->read(m_decoded, blockFrames) > 0) {
             m_converter->convert(m_decoded, m_pending);
         } else {
             // The next file's first frame follows this one's last frame directly.
@@ -262,8 +295,40 @@ void AudioEngine::announce(qint64 played)
     }
 }
 
+// Only asked while playing: a sink that stopped or failed, reports no room at all (the stream
+// is gone) or has not moved for a while has lost its server.
+bool AudioEngine::streamLost()
+{
+    if (!m_sink)
+        return false;
+    const QAudio::Error error = m_sink->error();
+    if (m_sink->state() == QAudio::StoppedState ||
+        (error != QAudio::NoError && error != QAudio::UnderrunError) || m_sink->bytesFree() < 0)
+        return true;
+    const qint64 played = playedFrames();
+    if (played != m_lastPlayed || !m_sinceProgress.isValid()) {
+        m_lastPlayed = played;
+        m_sinceProgress.start();
+        return false;
+    }
+    return m_sinceProgress.elapsed() > kStallMs;
+}
+
+void AudioEngine::loseStream()
+{
+    qDebug() << "audio output lost:" << (m_sink ? m_sink->error() : QAudio::NoError);
+    release();
+    dropSink();
+    emit stateReported(m_generation, MediaPlayer::State::Stopped);
+    emit deviceUnavailable(m_generation);
+}
+
 void AudioEngine::feed()
 {
+    if (streamLost()) {
+        loseStream();
+        return;
+    }
     fill();
     const qint64 played = playedFrames();
     announce(played);
@@ -322,6 +387,7 @@ void AudioEngine::resume()
     if (m_state != MediaPlayer::State::Paused)
         return;
     m_sink->resume();
+    m_sinceProgress.invalidate();
     m_state = MediaPlayer::State::Playing;
     emit stateReported(m_generation, m_state);
     m_sincePosition.start();
@@ -355,6 +421,8 @@ void AudioEngine::release()
     m_boundaries.clear();
     m_currentStart = 0;
     m_sinceInputDone.invalidate();
+    m_lastPlayed = -1;
+    m_sinceProgress.invalidate();
 }
 
 // A device that goes away mid-play stops the player; an underrun only means more is coming.
@@ -362,30 +430,38 @@ void AudioEngine::onSinkStateChanged()
 {
     if (m_state == MediaPlayer::State::Stopped || !m_sink)
         return;
-    if (m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError) {
-        qDebug() << "audio output failed:" << m_sink->error();
-        release();
-        emit stateReported(m_generation, MediaPlayer::State::Stopped);
-    }
+    if (m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError)
+        loseStream();
 }
 
 AudioFilePlayer::AudioFilePlayer(QObject* parent) : MediaPlayer(parent)
 {
-    m_thread.setObjectName(QStringLiteral("audio player"));
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("audio player"));
     m_engine = new AudioEngine;
-    m_engine->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_engine, &QObject::deleteLater);
+    m_engine->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_engine, &QObject::deleteLater);
     connect(m_engine, &AudioEngine::stateReported, this, &AudioFilePlayer::onEngineState);
+    connect(m_engine, &AudioEngine::deviceUnavailable, this, [this](quint64 generation) {
+        if (generation == m_generation)
+            emit soundDeviceUnavailable();
+    });
     connect(m_engine, &AudioEngine::itemReported, this, &AudioFilePlayer::onEngineItem);
     connect(m_engine, &AudioEngine::positionReported, this, &AudioFilePlayer::onEnginePosition);
     connect(m_engine, &AudioEngine::firstSampleWritten, this, &AudioFilePlayer::firstSampleWritten);
-    m_thread.start();
+    m_thread->start();
 }
 
 AudioFilePlayer::~AudioFilePlayer()
 {
-    m_thread.quit();
-    m_thread.wait();
+    m_thread->quit();
+    // The worker never blocks for long, but the end of the program must not hang on it if it
+    // does (a file on a network share that stopped answering): it is left to the system.
+    if (!m_thread->wait(kShutdownWaitMs)) {
+        qWarning() << "audio player thread did not stop in time; leaving it";
+        return;
+    }
+    delete m_thread;
 }
 
 void AudioFilePlayer::setUrl(const QString& path)

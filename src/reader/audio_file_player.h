@@ -12,7 +12,9 @@ class AudioEngine;
 // Plays files on the default audio output. Files are decoded on a worker thread and converted
 // into one fixed output format, so a queue runs back to back through one open device stream
 // with no gap. A file that is missing or cannot be decoded is skipped without a word; without
-// an audio device nothing sounds and every command still works. Nothing runs while idle.
+// an audio device nothing sounds and every command still works. Nothing runs while idle. A
+// stream that fails (the sound server went away) is dropped, and the next request opens a new
+// one, so the sound comes back with the server.
 class AudioFilePlayer final : public MediaPlayer
 {
     Q_OBJECT
@@ -49,7 +51,7 @@ private:
     void onEngineItem(quint64 generation, int index, const QString& path, qint64 durationMs);
     void onEnginePosition(quint64 generation, qint64 positionMs);
 
-    QThread m_thread;
+    QThread* m_thread = nullptr; // owned; left behind only if it does not stop in time
     AudioEngine* m_engine = nullptr;
     // Every start and stop begins a new generation; what the engine says about an older one
     // is stale and ignored.

@@ -5,10 +5,11 @@
 
 namespace yd {
 
-// The reader's player: takes file paths, plays them on its own and never reports a failure to
-// the user. A path replaces whatever is loaded and starts at once; an empty path stops and
-// unloads. A playlist is an ordered queue played back to back from its first item, each item
-// once; a file that is missing or cannot be decoded is skipped.
+// The reader's player: takes file paths, plays them on its own and shows no error dialog; all it
+// lets the window know is that no sound device is there. A path replaces whatever is loaded and
+// starts at once; an empty path stops and unloads. A playlist is an ordered queue played back
+// to back from its first item, each item once; a file that is missing or cannot be decoded is
+// skipped.
 class MediaPlayer : public QObject
 {
     Q_OBJECT
@@ -51,6 +52,9 @@ signals:
     void positionChanged(qint64 positionMs);
     // The item that now plays (its index in the queue); lets a caller follow a queue.
     void itemStarted(int index, const QString& path);
+    // No sound device could be opened, or the one in use went away: nothing is heard. The next
+    // request tries again, so the sound comes back with the device.
+    void soundDeviceUnavailable();
 };
 
 } // namespace yd

@@ -4,7 +4,9 @@
 #include "app/window_layers.h"
 #include "common/app_paths.h"
 #include "common/list_input.h"
+#include "common/notice.h"
 #include "common/records.h"
+#include "common/text_file.h"
 #include "common/units.h"
 #include "reader/line_groups.h"
 #include "reader/media_player.h"
@@ -319,6 +321,11 @@ void lwdy::buildControls()
     connect(Command12, &QPushButton::clicked, this, [this] { markCurrentPiece(kStatusWaiting); });
 
     sinkDecorations(this);
+
+    m_notice = new Notice(this, 26.25);
+    // The player outlives this window; the connection ends with it.
+    connect(&m_app.services().player, &MediaPlayer::soundDeviceUnavailable, this,
+            [this] { m_notice->showMessage(noSoundDeviceNotice()); });
 }
 
 void lwdy::Form_Load()
@@ -386,7 +393,7 @@ void lwdy::showAvatar()
         path = session.avatarPath(u".jpg"_s);
     QPixmap picture;
     // A missing or unreadable picture leaves the box empty.
-    if (!path.isEmpty())
+    if (isRegularFile(path))
         picture.load(path);
     Image1->setPixmap(picture);
 }
@@ -530,8 +537,16 @@ void lwdy::markCurrentPiece(int code)
 {
     stopPlayback();
     const QString path = statusFilePath();
-    if (!path.isEmpty())
-        markPiece(path, state().navigation.CurrentPiece, code);
+    const int piece = state().navigation.CurrentPiece;
+    if (!path.isEmpty() && piece >= 1 && piece <= kPiecesPerVolume) {
+        const WriteResult written = markPiece(path, piece, code);
+        if (!written) {
+            // The file keeps the old status, and so does the window: the piece stays, the board
+            // is not recoloured, and the child is told.
+            m_notice->showMessage(saveFailureNotice(written.error()));
+            return;
+        }
+    }
     BuildPieceList();
     LoadPieceText();
     ShowPieceStatusColour();

@@ -11,6 +11,7 @@ class QPushButton;
 namespace yd {
 
 class AppController;
+class Notice;
 struct ReaderState;
 
 // The reader window: one piece in its line group, read aloud, with status and navigation.
@@ -94,6 +95,7 @@ private:
     QPushButton* Command10 = nullptr;
     QPushButton* Command11 = nullptr;
     QPushButton* Command12 = nullptr;
+    Notice* m_notice = nullptr;
 };
 
 } // namespace yd

@@ -39,7 +39,7 @@ StatusValues readStatusFile(const QString& path)
     return values;
 }
 
-bool writeStatusFile(const QString& path, const StatusValues& values)
+WriteResult writeStatusFile(const QString& path, const StatusValues& values)
 {
     QString text;
     for (int i = 1; i <= kPiecesPerVolume; ++i)
@@ -47,10 +47,10 @@ bool writeStatusFile(const QString& path, const StatusValues& values)
     return writeGbkFile(path, text);
 }
 
-bool markPiece(const QString& path, int piece, int code)
+WriteResult markPiece(const QString& path, int piece, int code)
 {
     if (piece < 1 || piece > kPiecesPerVolume)
-        return false;
+        return WriteError{WriteError::Kind::Other, QStringLiteral("no piece to mark")};
     StatusValues values = readStatusFile(path);
     values[piece] = code;
     return writeStatusFile(path, values);

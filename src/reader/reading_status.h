@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/write_result.h"
 #include "reader/volume_text.h"
 
 #include <QColor>
@@ -29,12 +30,13 @@ std::optional<QString> statusFileRelativePath(const QString& bookName, const QSt
 // number all read as 等待朗读, so a player starts with every piece waiting.
 StatusValues readStatusFile(const QString& path);
 
-// Rewrites the whole file, one " d " line per piece, atomically.
-bool writeStatusFile(const QString& path, const StatusValues& values);
+// Rewrites the whole file, one " d " line per piece, atomically: on failure the old file stays
+// as it was, byte for byte.
+WriteResult writeStatusFile(const QString& path, const StatusValues& values);
 
 // Reads the file afresh, sets the piece's line to the code and rewrites the file. A piece
-// outside 1..45 (no piece shown) changes nothing and writes nothing.
-bool markPiece(const QString& path, int piece, int code);
+// outside 1..45 (no piece shown) changes nothing, writes nothing and fails.
+WriteResult markPiece(const QString& path, int piece, int code);
 
 // The pieces the reader steps through and where it stands among them.
 struct PieceNavigation

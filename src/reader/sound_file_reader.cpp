@@ -1,6 +1,7 @@
 #include "reader/sound_file_reader.h"
 
 #include "common/qfile_sound_io.h"
+#include "common/text_file.h"
 
 #include <sndfile.h>
 
@@ -12,7 +13,8 @@ namespace yd {
 
 SoundFileReader::SoundFileReader(const QString& path) : m_file(path)
 {
-    if (path.isEmpty() || !m_file.open(QIODevice::ReadOnly))
+    // A pipe or device in a sound file's place would block the open until something writes.
+    if (!isRegularFile(path) || !m_file.open(QIODevice::ReadOnly))
         return;
     SF_INFO info{};
     m_sound = sf_open_virtual(&qfileSoundIo(), SFM_READ, &info, &m_file);
@@ -21,7 +23,15 @@ SoundFileReader::SoundFileReader(const QString& path) : m_file(path)
         m_file.close();
         return;
     }
-    if (info.channels <= 0 || info.samplerate <= 0) {
+    // A header may claim anything. Rates and channel counts no recording has, or a length of
+    // more than a day, would make the player stretch, mix or wait beyond reason: such a file
+    // is as unplayable as a missing one.
+    const bool sane = info.channels >= kMinChannels && info.channels <= kMaxChannels &&
+                      info.samplerate >= kMinSampleRate && info.samplerate <= kMaxSampleRate &&
+                      info.frames >= 0 && info.frames / info.samplerate <= kMaxSeconds;
+    if (!sane) {
+        qDebug() << "sound file not playable:" << path << info.samplerate << "Hz" << info.channels
+                 << "channels" << info.frames << "frames";
         sf_close(m_sound);
         m_sound = nullptr;
         m_file.close();

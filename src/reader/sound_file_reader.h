@@ -11,16 +11,23 @@ namespace yd {
 
 // Decodes one sound file (wav, mp3 and whatever else the sound-file library reads) to
 // interleaved float frames in -1..1. The file is read through QFile so that any path Qt can
-// open, Chinese names included, works on every platform.
+// open, Chinese names included, works on every platform. Only regular files are opened, and
+// only when their header describes sound that can be played.
 class SoundFileReader
 {
 public:
+    static constexpr int kMinSampleRate = 4000;
+    static constexpr int kMaxSampleRate = 384000;
+    static constexpr int kMinChannels = 1;
+    static constexpr int kMaxChannels = 8;
+    static constexpr qint64 kMaxSeconds = 24 * 60 * 60;
+
     explicit SoundFileReader(const QString& path);
     ~SoundFileReader();
     SoundFileReader(const SoundFileReader&) = delete;
     SoundFileReader& operator=(const SoundFileReader&) = delete;
 
-    // False for a missing, unreadable or undecodable file; nothing else then works.
+    // False for a missing, unreadable, undecodable or unplayable file; nothing else then works.
     bool isOpen() const { return m_sound != nullptr; }
     int sampleRate() const { return m_sampleRate; }
     int channels() const { return m_channels; }

@@ -69,9 +69,9 @@ void Mdl_Sub::PlayCaptureFrom(qint32 position)
     m_device.playFrom(position);
 }
 
-void Mdl_Sub::SaveCapture(const QString& path)
+WriteResult Mdl_Sub::SaveCapture(const QString& path)
 {
-    m_device.save(path);
+    return m_device.save(path);
 }
 
 void Mdl_Sub::CompletePendingRename()

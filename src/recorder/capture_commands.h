@@ -47,14 +47,17 @@ public:
     qint32 GetCapturePosition();
     void PlayCaptureFrom(qint32 position);
     // Leaves the take as a wave file at path. The device replaces an earlier file only once the
-    // new one is complete, so the old take is not deleted up front.
-    void SaveCapture(const QString& path);
+    // new one is complete, so the old take is not deleted up front, and a save that fails (a
+    // full disk, a read-only folder) keeps it whole and says why.
+    WriteResult SaveCapture(const QString& path);
     void CompletePendingRename();
 
     static bool FileExists(const QString& path);
     // Our paths need no short form: any path, spaces and Chinese names included, is its own.
     static QString GetShortName(const QString& path);
     static bool HasSpace(const QString& path);
+
+    CaptureDevice& device() { return m_device; }
 
 private:
     CaptureDevice& m_device;

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "common/write_result.h"
+
 #include <QString>
 #include <QtGlobal>
+
+#include <functional>
+#include <utility>
 
 namespace yd {
 
@@ -42,8 +47,26 @@ public:
     virtual qint32 positionMs() = 0;
     // Plays the take from the given millisecond position to its end.
     virtual void playFrom(qint32 positionMs) = 0;
-    // Writes the take as a wave file; false when nothing was written.
-    virtual bool save(const QString& path) = 0;
+    // Writes the take as a wave file. On failure an earlier file at path keeps every byte and
+    // the result says why.
+    virtual WriteResult save(const QString& path) = 0;
+
+    // Called when a command finds no sound device, or when the device goes away during a take,
+    // which then ends and keeps what was captured. The recorder tells the user.
+    void setUnavailableHandler(std::function<void()> handler)
+    {
+        m_unavailable = std::move(handler);
+    }
+
+protected:
+    void reportUnavailable() const
+    {
+        if (m_unavailable)
+            m_unavailable();
+    }
+
+private:
+    std::function<void()> m_unavailable;
 };
 
 } // namespace yd

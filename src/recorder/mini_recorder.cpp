@@ -3,6 +3,8 @@
 #include "common/app_paths.h"
 #include "common/safe_name.h"
 
+#include <QPointer>
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -108,7 +110,13 @@ MiniRecorder::MiniRecorder(Mdl_Sub& capture, Clock& clock, SettingsStore& settin
                            std::function<QString()> wavNo, QObject* parent)
     : QObject(parent), m_capture(capture), m_clock(clock), m_settings(settings), m_session(session),
       m_appFolder(std::move(appFolder)), m_wavNo(std::move(wavNo))
-{}
+{
+    // The device outlives this recorder; a later recorder takes the handler over.
+    m_capture.device().setUnavailableHandler([self = QPointer<MiniRecorder>(this)] {
+        if (self)
+            emit self->notice(noSoundDeviceNotice());
+    });
+}
 
 void MiniRecorder::setLength(const QString& value)
 {
@@ -206,9 +214,10 @@ void MiniRecorder::Command2_Click()
 
 void MiniRecorder::Command3_Click()
 {
-    SaveRecording();
+    const bool saved = SaveRecording();
     emit changed();
-    emit unloadRequested();
+    if (saved)
+        emit unloadRequested();
 }
 
 void MiniRecorder::Toolbar1_ButtonClick(const QString& key)
@@ -220,7 +229,7 @@ void MiniRecorder::Toolbar1_ButtonClick(const QString& key)
     else if (key == u"play")
         PlayRecording();
     else if (key == u"save")
-        SaveRecording();
+        (void)SaveRecording();
     else if (key == u"clear")
         ResetRecorder();
     emit changed();
@@ -233,13 +242,17 @@ void MiniRecorder::setSliderValue(int value)
     m_sliderValue = value;
 }
 
-void MiniRecorder::SaveRecording()
+bool MiniRecorder::SaveRecording()
 {
     // The piece may have changed since the window opened; the path is taken now.
     const QString path = RecordingPath(m_appFolder, m_session, m_wavNo ? m_wavNo() : QString());
-    if (path.isEmpty())
-        return;
-    m_capture.SaveCapture(path);
+    const WriteResult saved =
+        path.isEmpty()
+            ? WriteResult(WriteError{WriteError::Kind::Other, QStringLiteral("no piece to save")})
+            : m_capture.SaveCapture(path);
+    if (!saved)
+        emit notice(saveFailureNotice(saved.error()));
+    return saved.ok();
 }
 
 void MiniRecorder::StartRecording()

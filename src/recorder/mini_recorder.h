@@ -42,7 +42,8 @@ public:
 
     void Command1_Click();
     void Command2_Click();
-    // Saves, then asks the window to unload.
+    // Saves, then asks the window to unload. A save that fails keeps the window open with its
+    // take, so the child can try again once the cause is gone.
     void Command3_Click();
     void Toolbar1_ButtonClick(const QString& key);
     void Timer1_Timer();
@@ -67,9 +68,12 @@ signals:
     void changed();
     void hideRequested();
     void unloadRequested();
+    // Something the child should know: a save that failed and why, or no sound device.
+    void notice(const QString& text);
 
 private:
-    void SaveRecording();
+    // Nothing is reported as saved that was not: on failure the reason goes out as a notice.
+    bool SaveRecording();
     void StartRecording();
     void StopRecording();
     void PlayRecording();

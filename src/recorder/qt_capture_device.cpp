@@ -5,6 +5,7 @@
 #include <QAudioSink>
 #include <QAudioSource>
 #include <QMediaDevices>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -77,6 +78,8 @@ void QtCaptureDevice::openNew()
 {
     release();
     m_open = !m_input().isNull();
+    if (!m_open)
+        reportUnavailable();
 }
 
 void QtCaptureDevice::seekToStart()
@@ -114,8 +117,10 @@ void QtCaptureDevice::record()
         return;
     endPlayback();
     const QAudioDevice device = m_input();
-    if (device.isNull())
+    if (device.isNull()) {
+        reportUnavailable();
         return;
+    }
     // Recording goes on from the current position and replaces what followed it.
     m_take.truncate(m_positionFrames * m_wave.alignment);
     m_source = std::make_unique<QAudioSource>(device, m_format);
@@ -125,12 +130,16 @@ void QtCaptureDevice::record()
     // Push mode: the source hands us whatever it has captured. Its processedUSecs stays 0 in
     // this mode, so the take's length is counted from the bytes received.
     m_sourceIo = m_source->start();
-    if (!m_sourceIo) {
+    if (!m_sourceIo || m_source->error() != QAudio::NoError) {
+        // A server that has gone away refuses the stream; the next recording tries again.
+        m_sourceIo = nullptr;
         m_source.reset();
+        reportUnavailable();
         return;
     }
     m_awaitingFirstFrames = true;
     connect(m_sourceIo, &QIODevice::readyRead, this, &QtCaptureDevice::drainInput);
+    connect(m_source.get(), &QAudioSource::stateChanged, this, &QtCaptureDevice::onSourceState);
 }
 
 void QtCaptureDevice::drainInput()
@@ -150,6 +159,25 @@ void QtCaptureDevice::drainInput()
     m_positionFrames = takeFrames();
 }
 
+// The source stops by itself only when its device or the sound server is lost. It has then
+// dropped its reading end already; what arrived before is in the take and stays there.
+void QtCaptureDevice::onSourceState()
+{
+    if (!m_source || m_source->state() != QAudio::StoppedState ||
+        m_source->error() == QAudio::NoError)
+        return;
+    // The source cannot be deleted inside its own signal; the take ends right after.
+    QTimer::singleShot(0, this, &QtCaptureDevice::endRecording);
+    reportUnavailable();
+}
+
+void QtCaptureDevice::onSinkState()
+{
+    if (m_sink && m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError &&
+        m_sink->error() != QAudio::UnderrunError)
+        reportUnavailable();
+}
+
 void QtCaptureDevice::endRecording()
 {
     if (!m_source)
@@ -157,6 +185,7 @@ void QtCaptureDevice::endRecording()
     drainInput();
     if (m_sourceIo)
         disconnect(m_sourceIo, nullptr, this, nullptr);
+    disconnect(m_source.get(), nullptr, this, nullptr);
     m_source->stop();
     m_source.reset();
     m_sourceIo = nullptr;
@@ -170,6 +199,7 @@ void QtCaptureDevice::endPlayback()
     if (!m_sink)
         return;
     m_positionFrames = playbackFrame();
+    disconnect(m_sink.get(), nullptr, this, nullptr);
     m_sink->stop();
     m_sink.reset();
     m_playBuffer.close();
@@ -216,20 +246,26 @@ void QtCaptureDevice::playFrom(qint32 positionMs)
     m_playStartFrame = qMin(total, ms * m_wave.samplesPerSec / 1000);
     m_positionFrames = m_playStartFrame;
     const QAudioDevice device = m_output();
-    if (device.isNull())
+    if (device.isNull()) {
+        reportUnavailable();
         return;
+    }
     m_playBuffer.setData(m_take.mid(m_playStartFrame * m_wave.alignment));
     m_playBuffer.open(QIODevice::ReadOnly);
     m_sink = std::make_unique<QAudioSink>(device, m_format);
     // Pull mode from the buffer. The sink turns idle about 120 ms before the last samples are
     // heard, so it is left running rather than stopped there; the next command releases it.
     m_sink->start(&m_playBuffer);
+    if (m_sink->error() != QAudio::NoError)
+        reportUnavailable();
+    else
+        connect(m_sink.get(), &QAudioSink::stateChanged, this, &QtCaptureDevice::onSinkState);
 }
 
-bool QtCaptureDevice::save(const QString& path)
+WriteResult QtCaptureDevice::save(const QString& path)
 {
     if (!m_open || !m_format.isValid())
-        return false;
+        return WriteError{WriteError::Kind::Other, QStringLiteral("no recording is open")};
     if (m_source)
         drainInput();
     const qint64 bytes = takeFrames() * m_wave.alignment;

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -18,7 +19,9 @@ namespace yd {
 
 // The recording element on Qt Multimedia: records from the default audio input into memory
 // and plays the take on the default output. Opening fails on a machine without an audio input,
-// after which every command is refused, as a missing wave device would refuse it.
+// after which every command is refused, as a missing wave device would refuse it. A sound
+// server that goes away during a take ends it, keeping what had arrived; every command stays
+// safe afterwards, and the next recording opens the device afresh.
 class QtCaptureDevice final : public QObject, public CaptureDevice
 {
     Q_OBJECT
@@ -41,7 +44,7 @@ public:
     void close() override;
     qint32 positionMs() override;
     void playFrom(qint32 positionMs) override;
-    bool save(const QString& path) override;
+    WriteResult save(const QString& path) override;
 
 signals:
     // The first captured sound of a recording arrived, at this moment in nanoseconds of
@@ -50,6 +53,8 @@ signals:
 
 private:
     void drainInput();
+    void onSourceState();
+    void onSinkState();
     void endRecording();
     void endPlayback();
     void release();
@@ -66,7 +71,8 @@ private:
     qint64 m_positionFrames = 0;
 
     std::unique_ptr<QAudioSource> m_source;
-    QIODevice* m_sourceIo = nullptr;
+    // Owned by the source, which deletes it on its own when the sound server goes away.
+    QPointer<QIODevice> m_sourceIo;
     std::unique_ptr<QAudioSink> m_sink;
     QBuffer m_playBuffer;
     qint64 m_playStartFrame = 0;

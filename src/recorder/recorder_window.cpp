@@ -1,6 +1,7 @@
 #include "recorder/recorder_window.h"
 
 #include "app/window_layers.h"
+#include "common/notice.h"
 #include "common/units.h"
 #include "resources/art_resources.h"
 
@@ -57,6 +58,7 @@ newrecorder::newrecorder(Mdl_Sub& capture, Clock& clock, SettingsStore& settings
     connect(&m_recorder, &MiniRecorder::changed, this, &newrecorder::syncControls);
     connect(&m_recorder, &MiniRecorder::hideRequested, this, &QWidget::hide);
     connect(&m_recorder, &MiniRecorder::unloadRequested, this, &QWidget::close);
+    connect(&m_recorder, &MiniRecorder::notice, m_notice, &Notice::showMessage);
     syncControls();
 }
 
@@ -130,6 +132,8 @@ void newrecorder::buildControls()
     connect(Timer1, &QTimer::timeout, this, [this] { m_recorder.Timer1_Timer(); });
 
     sinkDecorations(this);
+
+    m_notice = new Notice(this, 15.75);
 }
 
 void newrecorder::syncControls()

@@ -12,6 +12,8 @@ class QToolBar;
 
 namespace yd {
 
+class Notice;
+
 // The mini recorder window: three large buttons over a six-button toolbar, a slider and the
 // length readout. The procedures live in MiniRecorder; the window forwards its controls' events
 // and shows the recorder's state. Hiding keeps everything running; closing unloads: the device
@@ -56,6 +58,7 @@ private:
     QSlider* Slider1 = nullptr;
     QLabel* Lbl_Lenth = nullptr;
     QTimer* Timer1 = nullptr;
+    Notice* m_notice = nullptr;
 };
 
 } // namespace yd

@@ -146,15 +146,23 @@ std::optional<QByteArray> encodeWave(const WaveFormat& format, const QByteArray&
     return file.bytes;
 }
 
-bool writeWaveFile(const QString& path, const WaveFormat& format, const QByteArray& pcm)
+WriteResult writeWaveFile(const QString& path, const WaveFormat& format, const QByteArray& pcm)
 {
     const std::optional<QByteArray> bytes = encodeWave(format, pcm);
     if (!bytes)
-        return false;
+        return WriteError{WriteError::Kind::Other, QStringLiteral("the take cannot be encoded")};
     // The wav tree under the application folder may lack a player's or a group's folder; a
     // take must not be lost for that.
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!QDir().mkpath(folder.filePath())) {
+        // The nearest folder that exists tells whether it was a matter of permission.
+        QFileInfo existing = folder;
+        while (!existing.exists() && !existing.isRoot() && existing.filePath() != existing.path())
+            existing = QFileInfo(existing.path());
+        const bool readOnly = existing.exists() && !existing.isWritable();
+        return WriteError{readOnly ? WriteError::Kind::Permission : WriteError::Kind::Other,
+                          QStringLiteral("cannot create the folder %1").arg(folder.filePath())};
+    }
     return writeFileAtomically(path, *bytes);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/write_result.h"
 #include "recorder/capture_device.h"
 
 #include <QByteArray>
@@ -20,7 +21,7 @@ std::optional<QByteArray> encodeWave(const WaveFormat& format, const QByteArray&
 
 // Stores the frames as a wave file at path, creating the missing folders of the path. The old
 // file is replaced only once the new one is completely on disk, so a failed or interrupted save
-// keeps the child's earlier take. False when nothing was replaced.
-bool writeWaveFile(const QString& path, const WaveFormat& format, const QByteArray& pcm);
+// keeps the child's earlier take. On failure nothing was replaced and the result says why.
+WriteResult writeWaveFile(const QString& path, const WaveFormat& format, const QByteArray& pcm);
 
 } // namespace yd

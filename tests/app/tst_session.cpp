@@ -2,6 +2,7 @@
 #include "common/codec.h"
 #include "support/app_folder.h"
 #include "support/fakes.h"
+#include "support/system_faults.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,8 @@ class TestSession : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QVERIFY(honourFilePermissions()); }
+
     void firstStartCreatesDefaultFile()
     {
         Fixture f;
@@ -280,6 +283,69 @@ private slots:
         f.session.DailyWebPage();
         QCOMPARE(f.launcher.opened.size(), opens ? 2 : 1);
         QCOMPARE(f.folder.readBytes(kDaily), QByteArray("12-24-2024\r\n"));
+    }
+
+    // The date cannot be stored: every return to the home window would open the page again.
+    void dailyPageOnceARunWhenTheDateCannotBeStored()
+    {
+        Fixture f;
+        f.folder.writeBytes(kDaily, "12-22-2024\r\n");
+        QVERIFY(setReadOnly(f.folder.file(kDaily), true));
+        for (int load = 0; load < 3; ++load)
+            f.session.DailyWebPage();
+        QCOMPARE(f.launcher.opened.size(), 1);
+        QCOMPARE(f.folder.readBytes(kDaily), QByteArray("12-22-2024\r\n"));
+        f.clock.date = f.clock.date.addDays(1);
+        f.session.DailyWebPage();
+        f.session.DailyWebPage();
+        QCOMPARE(f.launcher.opened.size(), 2);
+    }
+
+    // Once the state file cannot be written it is older than the choices made since: they stay
+    // in memory, and neither a Select nor a new load of the home window reads the stale file
+    // over them. The first write that works again brings file and memory together.
+    void choicesOutliveAnUnwritableStateFile()
+    {
+        Fixture f;
+        f.folder.writeBytes(kState, "\"1\",\"1\",2\r\n");
+        QVERIFY(setReadOnly(f.folder.file(kState), true));
+        f.session.ReadStateFile();
+        QVERIFY(f.session.SelectPlayer(u"2号选手"_s));
+        QVERIFY(!f.session.stateWrite());
+        QCOMPARE(int(f.session.stateWrite().error().kind), int(WriteError::Kind::Permission));
+        f.session.SelectVolume(u"下卷"_s);
+        f.session.ReadStateFile(); // the home window loads again
+        f.session.SelectStatusList(u"全部朗读"_s);
+        const SessionState& s = f.session.state();
+        QCOMPARE(s.UserNo, u"2"_s);
+        QCOMPARE(s.BookName, u"2"_s);
+        QCOMPARE(int(s.TextGroupFlag), 3);
+        QCOMPARE(f.folder.readBytes(kState), QByteArray("\"1\",\"1\",2\r\n"));
+
+        QVERIFY(setReadOnly(f.folder.file(kState), false));
+        f.session.SelectVolume(u"上卷"_s);
+        QVERIFY(f.session.stateWrite());
+        QCOMPARE(f.folder.readBytes(kState), QByteArray("\"2\",\"1\",3\r\n"));
+        // Written again, the file speaks once more.
+        f.folder.writeBytes(kState, "\"1\",\"2\",0\r\n");
+        f.session.ReadStateFile();
+        QCOMPARE(s.UserNo, u"1"_s);
+        QCOMPARE(s.BookName, u"2"_s);
+    }
+
+    // A read-only txt folder on the first start: no state file can be made; the defaults hold.
+    void firstStartWithoutAWritableFolderTakesTheDefaults()
+    {
+        Fixture f;
+        QVERIFY(setReadOnly(f.folder.file(u"\\txt"_s), true));
+        f.session.EnsureStateFile();
+        f.session.ReadStateFile();
+        QVERIFY(setReadOnly(f.folder.file(u"\\txt"_s), false));
+        QVERIFY(!f.session.stateWrite());
+        QVERIFY(!f.folder.exists(kState));
+        QCOMPARE(f.session.state().UserNo, u"1"_s);
+        QCOMPARE(f.session.state().BookName, u"1"_s);
+        QCOMPARE(int(f.session.state().TextGroupFlag), 0);
     }
 };
 

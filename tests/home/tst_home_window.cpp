@@ -2,6 +2,7 @@
 #include "app/session.h"
 #include "common/units.h"
 #include "home/home_window.h"
+#include "product_pages.h"
 #include "reader/media_player.h"
 #include "reader/reader_window.h"
 #include "resources/art_resources.h"
@@ -257,6 +258,22 @@ private slots:
         QTest::mouseClick(const_cast<QLabel*>(avatar), Qt::LeftButton);
         QCOMPARE(f.folder.readBytes(kState), before);
         QCOMPARE(f.session.state().username.trimmed(), u"2号选手"_s);
+    }
+
+    // The guide page sends the user to the player list; it must name the side where it is.
+    void guidePageNamesTheSideOfThePlayerList()
+    {
+        Fixture f;
+        f.app.start();
+        const auto* players = f.control<QListWidget>("List1");
+        const bool right = players->geometry().center().x() > f.home()->width() / 2;
+        const QString guide = QString::fromUtf8(yd::data::guidePage());
+        const qsizetype at = guide.indexOf(u"选一位选手"_s);
+        QVERIFY(at > 0);
+        const qsizetype from = guide.lastIndexOf(u'>', at) + 1;
+        const QString where = guide.mid(from, at - from);
+        QVERIFY2(where.contains(right ? u"右边"_s : u"左边"_s), qPrintable(where));
+        QVERIFY2(!where.contains(right ? u"左边"_s : u"右边"_s), qPrintable(where));
     }
 
     void missingAvatarLeavesTheBoxEmpty()

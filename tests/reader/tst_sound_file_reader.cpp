@@ -1,5 +1,6 @@
 #include "reader/sound_file_reader.h"
 #include "support/audio_probe.h"
+#include "support/system_faults.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,41 @@
 using namespace yd;
 using namespace yd::test;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A 16-bit PCM wave file whose header says what the test wants, over `frames` frames of quiet
+// sound; `claimedBytes` overrides the data chunk's stated size.
+QByteArray waveFile(quint32 rate, quint16 channels, quint32 frames, qint64 claimedBytes = -1)
+{
+    const quint32 dataBytes = frames * channels * 2;
+    const quint32 stated = claimedBytes < 0 ? dataBytes : quint32(claimedBytes);
+    QByteArray bytes;
+    const auto u32 = [&bytes](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes += char((v >> (8 * i)) & 0xff);
+    };
+    const auto u16 = [&bytes](quint16 v) {
+        bytes += char(v & 0xff);
+        bytes += char(v >> 8);
+    };
+    bytes += "RIFF";
+    u32(36 + stated);
+    bytes += "WAVEfmt ";
+    u32(16);
+    u16(1); // PCM
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 2);
+    u16(quint16(channels * 2));
+    u16(16);
+    bytes += "data";
+    u32(stated);
+    bytes += QByteArray(qsizetype(dataBytes), '\0');
+    return bytes;
+}
+
+} // namespace
 
 class TestSoundFileReader : public QObject
 {
@@ -103,6 +139,47 @@ private slots:
         std::vector<float> block{1.0f};
         QCOMPARE(reader.read(block, 100), 0);
         QVERIFY(block.empty());
+    }
+
+    // What a header claims decides how the player treats a file: a rate or channel count no
+    // recording has, or a length past a day, would make it stretch, mix or wait beyond reason.
+    void impossibleHeadersAreUnplayable_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("playable");
+        QTest::newRow("1 Hz") << waveFile(1, 1, 4000) << false;
+        QTest::newRow("3999 Hz") << waveFile(3999, 1, 4000) << false;
+        QTest::newRow("4 kHz") << waveFile(4000, 1, 4000) << true;
+        QTest::newRow("384 kHz") << waveFile(384000, 2, 4000) << true;
+        QTest::newRow("384001 Hz") << waveFile(384001, 2, 4000) << false;
+        QTest::newRow("8 channels") << waveFile(48000, 8, 4000) << true;
+        QTest::newRow("9 channels") << waveFile(48000, 9, 4000) << false;
+        QTest::newRow("data size past the end") << waveFile(8000, 1, 4000, 0xFFFFFFF0) << true;
+    }
+    void impossibleHeadersAreUnplayable()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, playable);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"1.mp3"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        SoundFileReader reader(path);
+        QCOMPARE(reader.isOpen(), playable);
+        if (playable)
+            QVERIFY(reader.durationMs() <= SoundFileReader::kMaxSeconds * 1000);
+    }
+
+    // A pipe would hold the open until something writes to it.
+    void pipeIsNotOpened()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"1.mp3"_s);
+        QVERIFY(makeFifo(path));
+        SoundFileReader reader(path);
+        QVERIFY(!reader.isOpen());
     }
 };
 

@@ -103,7 +103,10 @@ private slots:
     void recordingPath_data();
     void recordingPath();
     void saveUsesPieceShownAtSaveTime();
-    void saveWithUnusablePathSavesNothingButStillCloses();
+    void saveWithUnusablePathSavesNothingAndSaysSo();
+    void failedSaveKeepsTheWindowOpenAndSaysWhy_data();
+    void failedSaveKeepsTheWindowOpenAndSaysWhy();
+    void lostDeviceIsTold();
     void withoutSoundHardwareEverythingWorksAndNothingIsSaved();
 };
 
@@ -504,16 +507,76 @@ void TestMiniRecorder::saveUsesPieceShownAtSaveTime()
     QCOMPARE(unload.size(), 1);
 }
 
-void TestMiniRecorder::saveWithUnusablePathSavesNothingButStillCloses()
+// No piece shown: nothing can be saved, and the window says so instead of closing as if it had.
+void TestMiniRecorder::saveWithUnusablePathSavesNothingAndSaysSo()
 {
     Rig rig;
     QSignalSpy unload(&rig.recorder, &MiniRecorder::unloadRequested);
+    QSignalSpy notices(&rig.recorder, &MiniRecorder::notice);
     rig.recorder.Form_Load();
     rig.device.take();
     rig.wavNo.clear();
     rig.recorder.Command3_Click();
     QVERIFY(rig.device.take().isEmpty());
+    QVERIFY(unload.isEmpty());
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("未能保存。"));
+}
+
+void TestMiniRecorder::failedSaveKeepsTheWindowOpenAndSaysWhy_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("disk full") << int(WriteError::Kind::DiskFull)
+                               << QStringLiteral("磁盘已满，未能保存。");
+    QTest::newRow("read-only") << int(WriteError::Kind::Permission)
+                               << QStringLiteral("没有写入权限，未能保存。");
+    QTest::newRow("other") << int(WriteError::Kind::Other) << QStringLiteral("未能保存。");
+}
+
+// 保  存 that fails neither closes the window nor drops the take: the device is not touched
+// beyond the save, the child is told why, and a later save once the cause is gone closes it.
+void TestMiniRecorder::failedSaveKeepsTheWindowOpenAndSaysWhy()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, notice);
+    Rig rig;
+    QSignalSpy unload(&rig.recorder, &MiniRecorder::unloadRequested);
+    QSignalSpy notices(&rig.recorder, &MiniRecorder::notice);
+    rig.recorder.Form_Load();
+    rig.recorder.Command1_Click();
+    rig.tickFor(1200);
+    rig.device.positionReply = 1200;
+    rig.recorder.Command1_Click();
+    rig.device.take();
+    rig.device.saveFailure = WriteError{WriteError::Kind(kind), QStringLiteral("refused")};
+
+    rig.recorder.Command3_Click();
+    QCOMPARE(rig.device.take(), QStringList{"save /app/wav/1/2/3/4.wav"});
+    QVERIFY(unload.isEmpty());
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.at(0).at(0).toString(), notice);
+    rig.recorder.Toolbar1_ButtonClick(QStringLiteral("save"));
+    QCOMPARE(notices.size(), 2);
+    QVERIFY(rig.recorder.toolbarButtonEnabled(4));
+
+    rig.device.saveFailure.reset();
+    rig.recorder.Command3_Click();
+    QCOMPARE(rig.device.take(),
+             (QStringList{"save /app/wav/1/2/3/4.wav", "save /app/wav/1/2/3/4.wav"}));
     QCOMPARE(unload.size(), 1);
+    QCOMPARE(notices.size(), 2);
+}
+
+void TestMiniRecorder::lostDeviceIsTold()
+{
+    Rig rig;
+    QSignalSpy notices(&rig.recorder, &MiniRecorder::notice);
+    rig.recorder.Form_Load();
+    rig.recorder.Command1_Click();
+    rig.device.loseDevice();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("没有可用的声音设备"));
 }
 
 // No microphone and no speaker: the device refuses everything, the window still works and the
@@ -532,8 +595,12 @@ void TestMiniRecorder::withoutSoundHardwareEverythingWorksAndNothingIsSaved()
     MiniRecorder recorder(capture, clock, settings, session, app.path(),
                           [] { return QStringLiteral("4"); });
 
+    QSignalSpy notices(&recorder, &MiniRecorder::notice);
     recorder.Form_Load();
     recorder.Command1_Click();
+    // The child is told why nothing will be heard.
+    QVERIFY(!notices.isEmpty());
+    QCOMPARE(notices.last().at(0).toString(), QStringLiteral("没有可用的声音设备"));
     for (int i = 0; i < 7; ++i) {
         clock.ms += 300;
         recorder.Timer1_Timer();

@@ -1,5 +1,6 @@
 #include "app/app_controller.h"
 #include "app/fonts.h"
+#include "common/notice.h"
 #include "common/units.h"
 #include "reader/media_player.h"
 #include "recorder/recorder_window.h"
@@ -134,6 +135,7 @@ private slots:
     void openedModallyOnceAndHiddenByExit();
     void closingUnloadsAndNextOpeningLoadsAnew();
     void saveButtonStoresReaderPieceAndCloses();
+    void failedSaveKeepsTheWindowAndTellsWhy();
 };
 
 void TestRecorderWindow::initTestCase()
@@ -363,6 +365,38 @@ void TestRecorderWindow::saveButtonStoresReaderPieceAndCloses()
     QCOMPARE(
         rig.device.take(),
         (QStringList{"save " + rig.app.file(QStringLiteral("\\wav\\1\\2\\3\\7.wav")), "close"}));
+    QVERIFY(!rig.controller.recorderWindow());
+}
+
+// A save onto a full disk: the window stays with its take and says why; the notice goes away by
+// itself and never stands in the way of the buttons beneath it.
+void TestRecorderWindow::failedSaveKeepsTheWindowAndTellsWhy()
+{
+    AppRig rig;
+    rig.controller.openRecorder();
+    QPointer<newrecorder> window = rig.controller.recorderWindow();
+    rig.device.saveFailure = WriteError{WriteError::Kind::DiskFull, QStringLiteral("full")};
+    auto* save = window->findChild<QPushButton*>(QStringLiteral("Command3"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(rig.controller.recorderWindow(), window.data());
+    auto* notice = window->findChild<QLabel*>(QStringLiteral("notice"));
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("磁盘已满，未能保存。"));
+
+    // Where the notice lies over 试  听, a press there reaches 试  听.
+    auto* listen = window->findChild<QPushButton*>(QStringLiteral("Command2"));
+    const QRect over = notice->geometry() & listen->geometry();
+    QVERIFY(!over.isEmpty());
+    QWidget* beneath = window->childAt(over.center());
+    QCOMPARE(beneath, listen);
+    rig.device.take();
+    QTest::mouseClick(beneath, Qt::LeftButton);
+    QCOMPARE(rig.device.take(), QStringList{"playFrom 0"});
+
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), Notice::kShownMs + 2000);
+    rig.device.saveFailure.reset();
+    QTest::mouseClick(save, Qt::LeftButton);
     QVERIFY(!rig.controller.recorderWindow());
 }
 

@@ -102,6 +102,36 @@ std::optional<ToneSpan> findTone(std::span<const float> samples, int sampleRate,
     return span;
 }
 
+bool soundOutputOpens()
+{
+    QAudioFormat format;
+    format.setSampleRate(48000);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Int16);
+    QAudioSink sink(QMediaDevices::defaultAudioOutput(), format);
+    QIODevice* io = sink.start();
+    const bool opened = io && sink.error() == QAudio::NoError;
+    sink.stop();
+    return opened;
+}
+
+bool captureDelivers(int timeoutMs)
+{
+    QAudioFormat format;
+    format.setSampleRate(48000);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    QAudioSource source(QMediaDevices::defaultAudioInput(), format);
+    QIODevice* io = source.start();
+    if (!io)
+        return false;
+    qint64 received = 0;
+    const bool delivered =
+        QTest::qWaitFor([&] { return (received += io->readAll().size()) > 0; }, timeoutMs);
+    source.stop();
+    return delivered;
+}
+
 MonitorRecorder::MonitorRecorder() = default;
 
 MonitorRecorder::~MonitorRecorder()

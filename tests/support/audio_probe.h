@@ -42,6 +42,14 @@ struct ToneSpan
 std::optional<ToneSpan> findTone(std::span<const float> samples, int sampleRate, double frequencyHz,
                                  double minAmplitude = 0.1);
 
+// True when a stream to the default output can be opened now: the sound server is there and
+// Qt is connected to it.
+bool soundOutputOpens();
+
+// Waits until the default input delivers sound: a freshly started server gives a new source
+// nothing for up to a couple of seconds. False if nothing came within the time.
+bool captureDelivers(int timeoutMs = 10000);
+
 // Records what the test server's null sink plays, through its monitor (or the source that
 // remaps it), as mono float samples at kRate.
 class MonitorRecorder : public QObject

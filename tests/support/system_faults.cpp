@@ -1,0 +1,112 @@
+#include "support/system_faults.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <csignal>
+
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace yd::test {
+
+bool limitFileSize(qint64 bytes)
+{
+    // Past the limit the system sends SIGXFSZ, which would end the process; ignored, the write
+    // fails with EFBIG instead, which is what the program must cope with.
+    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+        return false;
+    const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+bool honourFilePermissions()
+{
+    if (geteuid() != 0)
+        return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    // Root passes permission bits by these two; without them it is an owner like any other.
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        const unsigned bit = 1u << (cap % 32);
+        data[cap / 32].effective &= ~bit;
+        data[cap / 32].permitted &= ~bit;
+        data[cap / 32].inheritable &= ~bit;
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+bool setReadOnly(const QString& path, bool readOnly)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (stat(name.constData(), &st) != 0)
+        return false;
+    const mode_t writable = S_IWUSR | S_IWGRP | S_IWOTH;
+    const mode_t mode = readOnly ? (st.st_mode & ~writable) : (st.st_mode | S_IWUSR);
+    return chmod(name.constData(), mode & 07777) == 0;
+}
+
+bool makeFifo(const QString& path)
+{
+    return mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    bool ok = false;
+    const qint64 pages = fields.value(1).toLongLong(&ok);
+    return ok ? pages * sysconf(_SC_PAGESIZE) : -1;
+}
+
+namespace {
+
+QString serverScript()
+{
+    return qEnvironmentVariable("YD_TEST_AUDIO_SERVER");
+}
+
+bool runServerCommand(const QString& command)
+{
+    QProcess shell;
+    shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    shell.setStandardOutputFile(QProcess::nullDevice());
+    shell.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("source \"$1\" && ") + command,
+                 QStringLiteral("bash"), serverScript()});
+    return shell.waitForFinished(30000) && shell.exitStatus() == QProcess::NormalExit &&
+           shell.exitCode() == 0;
+}
+
+} // namespace
+
+bool privateSoundServerAvailable()
+{
+    return !serverScript().isEmpty() && QFile::exists(serverScript()) &&
+           QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/pid"));
+}
+
+bool stopSoundServer()
+{
+    return privateSoundServerAvailable() && runServerCommand(QStringLiteral("stop_test_audio now"));
+}
+
+bool startSoundServer()
+{
+    return !serverScript().isEmpty() && runServerCommand(QStringLiteral("start_test_audio"));
+}
+
+} // namespace yd::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace yd::test {
+
+// Faults of the system that a test brings about on purpose: a file-size limit, files that even
+// the administrator may not write, a pipe where a file should be, the sound server going away.
+// The only part of the tests that speaks to the operating system directly.
+
+// From now on no file of this process may grow past `bytes`; a write beyond the limit fails
+// (instead of ending the process) as it would on a full disk.
+bool limitFileSize(qint64 bytes);
+
+// Makes file permissions bind this process even when it runs as root, so that a read-only file
+// or folder is read-only to it. Nothing to do for an ordinary user.
+bool honourFilePermissions();
+
+// Sets a file's or folder's permission bits to read-only (true) or back to owner-writable.
+bool setReadOnly(const QString& path, bool readOnly);
+
+// A named pipe at path: opening it for reading blocks until some process writes.
+bool makeFifo(const QString& path);
+
+// The memory this process holds in RAM now, in bytes; -1 when unknown.
+qint64 residentBytes();
+
+// The private sound server of scripts/test (its PID in $XDG_RUNTIME_DIR/pulse/pid). Only when
+// YD_TEST_AUDIO_SERVER names scripts/common.sh, which scripts/test exports: a developer's own
+// server is never touched.
+bool privateSoundServerAvailable();
+// Ends the server at once (SIGKILL), as a crash would, and waits until it is gone.
+bool stopSoundServer();
+// Starts it again as scripts/test did and waits until it answers.
+bool startSoundServer();
+
+} // namespace yd::test
