@@ -1,6 +1,6 @@
 #include "app/app_controller.h"
 #include "app/bench_hooks.h"
-#include "app/fonts.h"
+#include "common/fonts.h"
 #include "app/platform.h"
 #include "app/session.h"
 #include "app/single_instance.h"

@@ -1,7 +1,7 @@
 // Renders the reader in a few line groups into PNG files for a visual review, on a fixture
 // folder with lines of the real lengths. Usage: reader_screens [output folder]
 #include "app/app_controller.h"
-#include "app/fonts.h"
+#include "common/fonts.h"
 #include "app/session.h"
 #include "common/units.h"
 #include "reader/reader_window.h"

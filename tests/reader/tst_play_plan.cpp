@@ -1,4 +1,4 @@
-#include "reader/play_plan.h"
+#include "reader/playback.h"
 #include "support/recording_media_player.h"
 
 #include <QSet>

@@ -1,5 +1,5 @@
 #include "app/app_controller.h"
-#include "app/fonts.h"
+#include "common/fonts.h"
 #include "common/notice.h"
 #include "common/units.h"
 #include "reader/media_player.h"

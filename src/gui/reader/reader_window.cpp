@@ -1,7 +1,7 @@
 #include "reader/reader_window.h"
 
 #include "app/app_controller.h"
-#include "app/window_layers.h"
+#include "common/window_layers.h"
 #include "common/app_paths.h"
 #include "common/list_input.h"
 #include "common/notice.h"
@@ -11,7 +11,7 @@
 #include "reader/line_groups.h"
 #include "reader/media_player.h"
 #include "reader/media_player_bar.h"
-#include "reader/play_plan.h"
+#include "reader/playback.h"
 #include "reader/reader_state.h"
 #include "reader/reading_status.h"
 #include "reader/volume_text.h"

@@ -1,7 +1,7 @@
 #include "home/home_window.h"
 
 #include "app/app_controller.h"
-#include "app/window_layers.h"
+#include "common/window_layers.h"
 #include "common/notice.h"
 #include "common/text_file.h"
 #include "common/units.h"

@@ -1,4 +1,4 @@
-#include "app/window_layers.h"
+#include "common/window_layers.h"
 
 #include <QFrame>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "reader/play_plan.h"
+#include "reader/playback.h"
 
 #include "common/app_paths.h"
 #include "common/list_input.h"

@@ -1,6 +1,6 @@
 #include "recorder/recorder_window.h"
 
-#include "app/window_layers.h"
+#include "common/window_layers.h"
 #include "common/notice.h"
 #include "common/units.h"
 #include "resources/art_resources.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reader/play_plan.h"
+#include "reader/playback.h"
 #include "reader/reading_status.h"
 #include "reader/volume_text.h"
 
