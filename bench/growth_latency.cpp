@@ -3,7 +3,7 @@
 // calendar at a full-screen size. Medians of several runs, after one warm-up.
 //
 // Usage: growth_latency [lines]     prints "growth-<part>-ms <median>" lines.
-#include "common/app_paths.h"
+#include "common/app_folder.h"
 #include "progress/growth.h"
 #include "progress/progress_painter.h"
 
@@ -65,18 +65,18 @@ void writeFixture(const QString& app, int lines)
                 journalLine(takeEntry(t, record ? JournalEvent::Record : JournalEvent::Practice,
                                       volume, group, piece, file, 6000 + i % 9000));
             if (i > lines - lines / 50) {
-                const QString path = appPath(app, file);
+                const QString path = yd::AppFolder(app).file(file);
                 QDir().mkpath(QFileInfo(path).absolutePath());
                 QFile(path).open(QIODevice::WriteOnly);
             }
         }
     }
-    QFile journal(appPath(app, *journalRelativePath(kPlayer)));
+    QFile journal(yd::AppFolder(app).file(*journalRelativePath(kPlayer)));
     journal.open(QIODevice::WriteOnly);
     journal.write(bytes);
     journal.close();
     for (int group = 1; group <= kLineGroupCount; ++group)
-        writeStatusFile(appPath(app, QStringLiteral("\\txt\\1\\%1%2.txt").arg(kPlayer).arg(group)),
+        writeStatusFile(yd::AppFolder(app).file(QStringLiteral("\\txt\\1\\%1%2.txt").arg(kPlayer).arg(group)),
                         status[group]);
     std::printf("journal-bytes %lld\n", static_cast<long long>(bytes.size()));
 }
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     writeFixture(folder, lines);
     const QDateTime now = QDateTime::currentDateTime();
     const QDate today = now.date();
-    const QString journalFile = appPath(folder, *journalRelativePath(kPlayer));
+    const QString journalFile = yd::AppFolder(folder).file(*journalRelativePath(kPlayer));
 
     GrowthData data;
     const Timing load = timeMs([&] { data = loadGrowthData(folder, kPlayer, 1, now); });

@@ -115,7 +115,7 @@ int main(int argc, char* argv[])
     MemorySettings settings;
     AudioFilePlayer player;
     QtCaptureDevice capture;
-    Session session({folder, QString()}, clock, pages);
+    Session session({yd::AppFolder(folder), QString()}, clock, pages);
     AppController controller(session, {clock, pages, settings, player, capture});
     controller.start();
     QTest::qWait(300);

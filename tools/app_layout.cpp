@@ -3,7 +3,7 @@
 #include "avatar_art.h"
 #include "product_pages.h"
 
-#include "common/app_paths.h"
+#include "common/app_folder.h"
 #include "common/codec.h"
 #include "common/list_input.h"
 #include "common/records.h"
@@ -29,9 +29,9 @@ namespace {
 
 // Remembers which volumes hold a school's imported text, with the hash of the file as
 // imported, so that laying the folder out again does not put the project's text back.
-const QString kImportMarks = QStringLiteral("\\txt\\.imported");
-const QString kRoster = QStringLiteral("\\选手名单.txt");
-const QString kDailyFile = QStringLiteral("\\txt\\d.txt");
+const QString kImportMarks = AppFolder::importMarksName();
+const QString kRoster = AppFolder::rosterName();
+const QString kDailyFile = AppFolder::dailyName();
 // Any day before the first start will do: the program then opens its page once that day.
 const QString kEarlierDate = QStringLiteral("01-01-2000");
 constexpr int kLineGroups = 10;
@@ -40,12 +40,12 @@ constexpr qint64 kWaitingStatus = 2;
 
 QString volumeRelative(int book)
 {
-    return volumeFileRelativePath(QString::number(book)).value_or(QString());
+    return AppFolder::volumeName(book);
 }
 
 QString shown(const QString& relative)
 {
-    return relative.mid(1);
+    return AppFolder::displayName(relative);
 }
 
 QByteArray fileHash(const QByteArray& bytes)
@@ -64,7 +64,7 @@ std::optional<QByteArray> readBytes(const QString& path)
 QMap<int, QByteArray> readImportMarks(const QString& appFolder)
 {
     QMap<int, QByteArray> marks;
-    const std::optional<QByteArray> bytes = readBytes(appPath(appFolder, kImportMarks));
+    const std::optional<QByteArray> bytes = readBytes(AppFolder(appFolder).file(kImportMarks));
     if (!bytes)
         return marks;
     for (const QByteArray& line : bytes->split('\n')) {
@@ -77,7 +77,7 @@ QMap<int, QByteArray> readImportMarks(const QString& appFolder)
 
 WriteResult writeImportMarks(const QString& appFolder, const QMap<int, QByteArray>& marks)
 {
-    const QString path = appPath(appFolder, kImportMarks);
+    const QString path = AppFolder(appFolder).file(kImportMarks);
     if (marks.isEmpty()) {
         QFile file(path);
         if (!file.exists() || file.remove())
@@ -92,26 +92,18 @@ WriteResult writeImportMarks(const QString& appFolder, const QMap<int, QByteArra
 
 QString statusRelative(int book, const QString& player, int group)
 {
-    return QStringLiteral("\\txt\\%1\\%2%3.txt").arg(book).arg(player).arg(group);
+    return AppFolder::statusName(QString::number(book), player, QString::number(group))
+        .value_or(QString());
 }
 
 QString avatarRelative(const QString& player)
 {
-    return QStringLiteral("\\image\\") + player + QStringLiteral(".jpg");
+    return AppFolder::avatarName(player, QStringLiteral(".jpg")).value_or(QString());
 }
 
 QStringList folders()
 {
-    QStringList list = {QStringLiteral("txt/1"), QStringLiteral("txt/2"), QStringLiteral("image"),
-                        QStringLiteral("pages")};
-    for (int book = 1; book <= 2; ++book) {
-        for (int k = 1; k <= kSubGroups; ++k) {
-            list.append(QStringLiteral("mp3/%1/%2").arg(book).arg(k));
-            for (int user = 1; user <= 2; ++user)
-                list.append(QStringLiteral("wav/%1/%2/%3").arg(book).arg(user).arg(k));
-        }
-    }
-    return list;
+    return AppFolder::installedFolderNames();
 }
 
 bool makeFolders(const QString& appFolder, QTextStream& err)
@@ -198,7 +190,7 @@ bool installVolume(const QString& appFolder, int book, const VolumeText& source,
 {
     imported = false;
     const QString relative = volumeRelative(book);
-    const QString path = appPath(appFolder, relative);
+    const QString path = AppFolder(appFolder).file(relative);
     const QByteArray wanted = encodeGbk(volumeFileText(source)).value();
     const std::optional<QByteArray> current = readBytes(path);
     if (current == wanted) {
@@ -272,7 +264,7 @@ bool decodesAsAudio(const QString& path)
 
 void checkStatusFile(const QString& appFolder, const QString& relative, QStringList& problems)
 {
-    const std::optional<QString> text = readGbkFile(appPath(appFolder, relative));
+    const std::optional<QString> text = readGbkFile(AppFolder(appFolder).file(relative));
     if (!text) {
         problems.append(shown(relative) + u": missing");
         return;
@@ -315,7 +307,7 @@ CompanionCheck installedCompanion(const QString& appFolder, int book, const Volu
 {
     const QString relative = installedCompanionRelative(book);
     QString error;
-    const std::optional<QString> text = readSourceFile(appPath(appFolder, relative), &error);
+    const std::optional<QString> text = readSourceFile(AppFolder(appFolder).file(relative), &error);
     if (!text) {
         CompanionCheck check;
         check.problems.append(shown(relative) + u": missing");
@@ -328,7 +320,7 @@ CompanionCheck installedCompanion(const QString& appFolder, int book, const Volu
 
 QString installedCompanionRelative(int book)
 {
-    return QStringLiteral("\\mp3\\%1\\pinyin.txt").arg(book);
+    return AppFolder::installedCompanionName(book);
 }
 
 CompanionCheck loadCompanion(const QString& versePath, const VolumeText& verse,
@@ -481,7 +473,7 @@ int layoutApp(const QString& appFolder, const QString& sourceFolder, Synthesizer
             volume.pinyin = std::move(pinyin.pieces);
         } else {
             QString why;
-            const Put put = putFile(appPath(appFolder, relative),
+            const Put put = putFile(AppFolder(appFolder).file(relative),
                                     companionBytes(sourcePinyin[book - 1]), When::Different, why);
             (put == Put::Failed ? console.err : console.out)
                 << shown(relative) << ": " << describe(put, why) << Qt::endl;
@@ -510,7 +502,7 @@ int layoutApp(const QString& appFolder, const QString& sourceFolder, Synthesizer
             for (int group = 1; group <= kLineGroups; ++group) {
                 const QString relative = statusRelative(book, player, group);
                 QString why;
-                switch (putFile(appPath(appFolder, relative), waiting, When::Missing, why)) {
+                switch (putFile(AppFolder(appFolder).file(relative), waiting, When::Missing, why)) {
                 case Put::Written:
                     ++made;
                     break;
@@ -540,13 +532,13 @@ int layoutApp(const QString& appFolder, const QString& sourceFolder, Synthesizer
         {kDailyFile, encodeGbk(plainLine(kEarlierDate)).value(), When::Missing},
         {avatarRelative(players.at(0)), avatarJpeg(1), When::Missing},
         {avatarRelative(players.at(1)), avatarJpeg(2), When::Missing},
-        {QStringLiteral("\\pages\\guide.html"), guidePage(), When::Different},
-        {QStringLiteral("\\pages\\about.html"), aboutPage(), When::Different},
+        {AppFolder::productPageName(), guidePage(), When::Different},
+        {AppFolder::makerPageName(), aboutPage(), When::Different},
     };
     for (const Item& item : items) {
         QString why;
         const Put put = item.bytes.isEmpty() ? Put::Failed
-                                             : putFile(appPath(appFolder, item.relative),
+                                             : putFile(AppFolder(appFolder).file(item.relative),
                                                        item.bytes, item.when, why);
         (put == Put::Failed ? console.err : console.out)
             << shown(item.relative) << ": " << describe(put, why) << Qt::endl;
@@ -640,7 +632,7 @@ int validateApp(const QString& appFolder, Synthesizer& synthesizer, int parallel
     QList<NarrationVolume> narration;
     for (int book = 1; book <= 2; ++book) {
         const QString relative = volumeRelative(book);
-        const std::optional<QString> text = readGbkFile(appPath(appFolder, relative));
+        const std::optional<QString> text = readGbkFile(AppFolder(appFolder).file(relative));
         if (!text) {
             problems.append(shown(relative) + u": missing");
             continue;
@@ -662,7 +654,7 @@ int validateApp(const QString& appFolder, Synthesizer& synthesizer, int parallel
         }
     }
 
-    if (const std::optional<QString> roster = readGbkFile(appPath(appFolder, kRoster))) {
+    if (const std::optional<QString> roster = readGbkFile(AppFolder(appFolder).file(kRoster))) {
         QStringList names;
         ListInput input(*roster);
         while (const std::optional<ListField> field = input.nextField())
@@ -675,7 +667,7 @@ int validateApp(const QString& appFolder, Synthesizer& synthesizer, int parallel
         problems.append(shown(kRoster) + u": missing");
     }
 
-    if (const std::optional<QString> daily = readGbkFile(appPath(appFolder, kDailyFile))) {
+    if (const std::optional<QString> daily = readGbkFile(AppFolder(appFolder).file(kDailyFile))) {
         const QString date = ListInput(*daily).nextField().value_or(ListField{}).text;
         if (!QDate::fromString(date, QStringLiteral("MM-dd-yyyy")).isValid())
             problems.append(shown(kDailyFile) + u": no date of the form mm-dd-yyyy");
@@ -684,12 +676,11 @@ int validateApp(const QString& appFolder, Synthesizer& synthesizer, int parallel
     }
 
     for (const QString& player : players) {
-        if (QImage(appPath(appFolder, avatarRelative(player))).isNull())
+        if (QImage(AppFolder(appFolder).file(avatarRelative(player))).isNull())
             problems.append(shown(avatarRelative(player)) + u": missing or not a picture");
     }
-    for (const QString& page :
-         {QStringLiteral("\\pages\\guide.html"), QStringLiteral("\\pages\\about.html")}) {
-        if (!QFileInfo(appPath(appFolder, page)).isFile())
+    for (const QString& page : {AppFolder::productPageName(), AppFolder::makerPageName()}) {
+        if (!QFileInfo(AppFolder(appFolder).file(page)).isFile())
             problems.append(shown(page) + u": missing");
     }
     for (const QString& folder : folders()) {
@@ -702,8 +693,8 @@ int validateApp(const QString& appFolder, Synthesizer& synthesizer, int parallel
         for (int k = 1; k <= kSubGroups; ++k) {
             for (int piece = 1; piece <= kPiecesPerVolume; ++piece) {
                 const QString name = narrationName(book, k, piece);
-                if (!decodesAsAudio(appPath(appFolder, QString(u"\\mp3\\" + name))))
-                    badNarration.append(u"mp3\\" + name);
+                if (!decodesAsAudio(AppFolder(appFolder).narrationPath(name)))
+                    badNarration.append(AppFolder::displayName(AppFolder::narrationName(name)));
             }
         }
     }
@@ -730,7 +721,7 @@ int validateApp(const QString& appFolder, Synthesizer& synthesizer, int parallel
 int importVolume(const QString& appFolder, int book, const QString& file, Synthesizer& synthesizer,
                  PinyinConverter& converter, int parallel, Console console)
 {
-    if (!QFileInfo(QDir(appFolder).filePath(QStringLiteral("txt"))).isDir()) {
+    if (!QFileInfo(AppFolder(appFolder).textFolder()).isDir()) {
         console.err << "import refused: " << appFolder
                     << " holds no installed program; run the layout command first" << Qt::endl;
         return kExitRefused;
@@ -746,7 +737,7 @@ int importVolume(const QString& appFolder, int book, const QString& file, Synthe
     }
     QDir root(appFolder);
     for (int k = 1; k <= kSubGroups; ++k) {
-        const QString folder = QStringLiteral("mp3/%1/%2").arg(book).arg(k);
+        const QString folder = AppFolder::narrationFolderName(book, k);
         if (!root.mkpath(folder)) {
             console.err << "cannot create the folder " << root.filePath(folder) << Qt::endl;
             return kExitFailed;
@@ -756,8 +747,8 @@ int importVolume(const QString& appFolder, int book, const QString& file, Synthe
     // The pinyin goes first: should the text then not follow, the next layout finds the
     // project's text and puts its pinyin back.
     const QString pinyinRelative = installedCompanionRelative(book);
-    if (const WriteResult written =
-            writeFileAtomically(appPath(appFolder, pinyinRelative), companionBytes(pinyin.pieces));
+    if (const WriteResult written = writeFileAtomically(AppFolder(appFolder).file(pinyinRelative),
+                                                        companionBytes(pinyin.pieces));
         !written) {
         console.err << shown(pinyinRelative) << ": could NOT be written" << reason(written)
                     << Qt::endl;
@@ -765,7 +756,8 @@ int importVolume(const QString& appFolder, int book, const QString& file, Synthe
     }
     const QString relative = volumeRelative(book);
     const QString text = volumeFileText(check.pieces);
-    if (const WriteResult written = writeGbkFile(appPath(appFolder, relative), text); !written) {
+    if (const WriteResult written = writeGbkFile(AppFolder(appFolder).file(relative), text);
+        !written) {
         console.err << shown(relative) << ": could NOT be written" << reason(written) << Qt::endl;
         return kExitFailed;
     }

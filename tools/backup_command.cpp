@@ -1,5 +1,7 @@
 #include "backup_command.h"
 
+#include "common/app_folder.h"
+
 #include "backup/backup.h"
 #include "common/safe_name.h"
 
@@ -11,7 +13,7 @@ namespace yd::data {
 int backupChildren(const QString& appFolder, const QString& playerName, const QString& zipPath,
                    Console console)
 {
-    if (!QFileInfo(QDir(appFolder).filePath(QStringLiteral("txt"))).isDir()) {
+    if (!QFileInfo(AppFolder(appFolder).textFolder()).isDir()) {
         console.err << "backup refused: " << appFolder << " holds no installed program" << Qt::endl;
         return kExitRefused;
     }

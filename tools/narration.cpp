@@ -1,6 +1,6 @@
 #include "narration.h"
 
-#include "common/app_paths.h"
+#include "common/app_folder.h"
 #include "common/text_file.h"
 
 #include <QCryptographicHash>
@@ -13,6 +13,12 @@
 namespace yd::data {
 
 namespace {
+
+// A narration file as a teacher reads its name: "mp3\1\3\12.mp3".
+QString shownNarration(const QString& name)
+{
+    return AppFolder::displayName(AppFolder::narrationName(name));
+}
 
 // Raised whenever the way the text is put together changes, so every file is made anew.
 constexpr auto kNarrationFormat = "narration-3-pinyin";
@@ -79,18 +85,19 @@ QStringList traceProblems(const QList<Job>& jobs, Synthesizer& synthesizer, int 
     QStringList problems(jobs.size());
     runAll(jobs.size(), parallel, [&](qsizetype index, std::function<void()> finished) {
         const Job& job = jobs.at(index);
-        synthesizer.trace(job.speech, [&, index, finished](const QString& phonemes,
-                                                           const QString& error) {
-            const Job& done = jobs.at(index);
-            if (!error.isEmpty()) {
-                problems[index] = done.label + u": the speech engine's trace failed: " + error;
-            } else if (const QString other = languageSwitch(phonemes); !other.isEmpty()) {
-                problems[index] = done.label + QStringLiteral(" (mp3\\%1): the speech engine "
-                                                              "leaves Mandarin for (%2) in \"%3\"")
-                                                   .arg(done.name, other, done.speech);
-            }
-            finished();
-        });
+        synthesizer.trace(
+            job.speech, [&, index, finished](const QString& phonemes, const QString& error) {
+                const Job& done = jobs.at(index);
+                if (!error.isEmpty()) {
+                    problems[index] = done.label + u": the speech engine's trace failed: " + error;
+                } else if (const QString other = languageSwitch(phonemes); !other.isEmpty()) {
+                    problems[index] =
+                        done.label + QStringLiteral(" (%1): the speech engine "
+                                                    "leaves Mandarin for (%2) in \"%3\"")
+                                         .arg(shownNarration(done.name), other, done.speech);
+                }
+                finished();
+            });
     });
     return problems;
 }
@@ -143,7 +150,7 @@ bool isOwnRecording(const QByteArray& key)
 QMap<QString, QByteArray> readManifest(const QString& appFolder)
 {
     QMap<QString, QByteArray> manifest;
-    QFile file(appPath(appFolder, QString::fromLatin1(kManifestName)));
+    QFile file(AppFolder(appFolder).file(AppFolder::narrationManifestName()));
     if (!file.open(QIODevice::ReadOnly))
         return manifest;
     const QList<QByteArray> lines = file.read(kMaxDataFileBytes).split('\n');
@@ -160,7 +167,8 @@ bool writeManifest(const QString& appFolder, const QMap<QString, QByteArray>& ma
     QByteArray bytes;
     for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
         bytes += it.key().toUtf8() + ' ' + it.value() + '\n';
-    return writeFileAtomically(appPath(appFolder, QString::fromLatin1(kManifestName)), bytes);
+    return writeFileAtomically(AppFolder(appFolder).file(AppFolder::narrationManifestName()),
+                               bytes);
 }
 
 QStringList checkNarrationLanguage(const QList<NarrationVolume>& volumes, Synthesizer& synthesizer,
@@ -180,7 +188,7 @@ NarrationReport buildNarration(const QString& appFolder, const QList<NarrationVo
 
     QList<Job> jobs;
     for (const Job& job : allJobs(volumes, synthesizer.identity())) {
-        const QFileInfo file(appPath(appFolder, QString(u"\\mp3\\" + job.name)));
+        const QFileInfo file(AppFolder(appFolder).narrationPath(job.name));
         const bool present = file.isFile() && file.size() > 0;
         const QByteArray known = manifest.value(job.name);
         if (present && isOwnRecording(known))
@@ -212,24 +220,25 @@ NarrationReport buildNarration(const QString& appFolder, const QList<NarrationVo
 
     qsizetype finished = 0;
     runAll(sound.size(), parallel, [&](qsizetype index, std::function<void()> next) {
-        synthesizer.start(sound.at(index).speech, [&, index, next](const QByteArray& mp3,
-                                                                   const QString& error) {
-            const Job& job = sound.at(index);
-            const QString path = appPath(appFolder, QString(u"\\mp3\\" + job.name));
-            if (mp3.isEmpty()) {
-                report.failures.append(u"mp3\\" + job.name + u": " + error);
-            } else if (!writeFileAtomically(path, mp3)) {
-                report.failures.append(u"mp3\\" + job.name + u": cannot be written");
-            } else {
-                manifest.insert(job.name, job.key);
-                ++report.made;
-            }
-            out << "[" << ++finished << "/" << sound.size() << "] mp3\\" << job.name << Qt::endl;
-            // Progress survives an interruption: what is done stays done.
-            if (finished % 20 == 0)
-                writeManifest(appFolder, manifest);
-            next();
-        });
+        synthesizer.start(
+            sound.at(index).speech, [&, index, next](const QByteArray& mp3, const QString& error) {
+                const Job& job = sound.at(index);
+                const QString path = AppFolder(appFolder).narrationPath(job.name);
+                if (mp3.isEmpty()) {
+                    report.failures.append(shownNarration(job.name) + u": " + error);
+                } else if (!writeFileAtomically(path, mp3)) {
+                    report.failures.append(shownNarration(job.name) + u": cannot be written");
+                } else {
+                    manifest.insert(job.name, job.key);
+                    ++report.made;
+                }
+                out << "[" << ++finished << "/" << sound.size() << "] " << shownNarration(job.name)
+                    << Qt::endl;
+                // Progress survives an interruption: what is done stays done.
+                if (finished % 20 == 0)
+                    writeManifest(appFolder, manifest);
+                next();
+            });
     });
     writeManifest(appFolder, manifest);
     return report;

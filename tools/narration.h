@@ -47,7 +47,6 @@ QString pairName(int book, int subGroup, int piece);
 // The cache manifest lives beside the files: one line per file, its name and the hash of
 // everything that went into it. A file whose hash still matches is not made again. A teacher's
 // own recording is marked by a key of its own, and no layout replaces it.
-inline constexpr auto kManifestName = "mp3/.manifest";
 QMap<QString, QByteArray> readManifest(const QString& appFolder);
 bool writeManifest(const QString& appFolder, const QMap<QString, QByteArray>& manifest);
 

@@ -3,7 +3,7 @@
 #include "loudness.h"
 #include "narration_audio.h"
 
-#include "common/app_paths.h"
+#include "common/app_folder.h"
 #include "common/text_file.h"
 #include "reader/volume_text.h"
 
@@ -17,6 +17,17 @@
 namespace yd::data {
 
 namespace {
+
+// Names as a teacher reads them: "mp3\1\3\12.mp3".
+QString shownNarration(const QString& name)
+{
+    return AppFolder::displayName(AppFolder::narrationName(name));
+}
+
+QString shownManifest()
+{
+    return AppFolder::displayName(AppFolder::narrationManifestName());
+}
 
 constexpr int kPairs = 6;
 constexpr int kPieces = 45;
@@ -167,7 +178,7 @@ bool parseSelection(const QStringList& which, QSet<QString>& pairs, QSet<QString
 int importRecordings(const QString& appFolder, int book, const QString& folder, const QString& lame,
                      Console console)
 {
-    if (!QFileInfo(appPath(appFolder, QStringLiteral("\\mp3\\%1").arg(book))).isDir()) {
+    if (!QFileInfo(AppFolder(appFolder).narrationPath(QString::number(book))).isDir()) {
         console.err << "import refused: " << appFolder
                     << " holds no narration library; run the layout command first" << Qt::endl;
         return kExitRefused;
@@ -198,22 +209,24 @@ int importRecordings(const QString& appFolder, int book, const QString& folder, 
         for (const Converted& c : converted)
             manifest.remove(c.recording.name);
         if (!writeManifest(appFolder, manifest)) {
-            console.err << "mp3\\.manifest: could NOT be written; nothing imported" << Qt::endl;
+            console.err << shownManifest() << ": could NOT be written; nothing imported"
+                        << Qt::endl;
             return kExitFailed;
         }
         for (const Converted& c : converted) {
-            const QString target = appPath(appFolder, QString(u"\\mp3\\" + c.recording.name));
+            const QString target = AppFolder(appFolder).narrationPath(c.recording.name);
             if (!writeFileAtomically(target, c.mp3)) {
-                console.err << "mp3\\" << c.recording.name << ": could NOT be written" << Qt::endl;
+                console.err << shownNarration(c.recording.name) << ": could NOT be written"
+                            << Qt::endl;
                 failed = true;
                 continue;
             }
             manifest.insert(c.recording.name, ownRecordingKey(c.mp3));
             if (!writeManifest(appFolder, manifest)) {
-                console.err << "mp3\\.manifest: could NOT be written" << Qt::endl;
+                console.err << shownManifest() << ": could NOT be written" << Qt::endl;
                 failed = true;
             }
-            console.out << "mp3\\" << c.recording.name << ": the teacher's recording "
+            console.out << shownNarration(c.recording.name) << ": the teacher's recording "
                         << c.recording.shown << Qt::endl;
         }
     }
@@ -231,8 +244,8 @@ int resetRecordings(const QString& appFolder, int book, const QStringList& which
     QSet<QString> files;
     if (!parseSelection(which, pairs, files, book, console.err))
         return kExitUsage;
-    const std::optional<QString> text = readGbkFile(
-        appPath(appFolder, volumeFileRelativePath(QString::number(book)).value_or(QString())));
+    const std::optional<QString> text =
+        readGbkFile(AppFolder(appFolder).file(AppFolder::volumeName(book)));
     if (!text) {
         console.err << "reset refused: " << appFolder
                     << " holds no volume text; run the layout command first" << Qt::endl;
@@ -241,10 +254,11 @@ int resetRecordings(const QString& appFolder, int book, const QStringList& which
     const VolumeCheck verse = checkVolumeText(*text, volumeName(book));
     QString error;
     const std::optional<QString> pinyinText =
-        readSourceFile(appPath(appFolder, installedCompanionRelative(book)), &error);
+        readSourceFile(AppFolder(appFolder).file(installedCompanionRelative(book)), &error);
     CompanionCheck pinyin;
     if (verse.ok() && pinyinText)
-        pinyin = checkCompanion(verse.pieces, *pinyinText, installedCompanionRelative(book).mid(1));
+        pinyin = checkCompanion(verse.pieces, *pinyinText,
+                                AppFolder::displayName(installedCompanionRelative(book)));
     else if (!pinyinText)
         pinyin.problems.append(error);
     if (!verse.ok() || !pinyin.ok()) {
@@ -264,7 +278,7 @@ int resetRecordings(const QString& appFolder, int book, const QStringList& which
                 ? name.startsWith(prefix)
                 : files.contains(name) || pairs.contains(name.left(name.lastIndexOf(u'\\') + 1));
         if (chosen && isOwnRecording(it.value())) {
-            console.out << "mp3\\" << name << ": back to the machine voice" << Qt::endl;
+            console.out << shownNarration(name) << ": back to the machine voice" << Qt::endl;
             it = manifest.erase(it);
             ++reset;
         } else {
@@ -277,7 +291,7 @@ int resetRecordings(const QString& appFolder, int book, const QStringList& which
         return kExitOk;
     }
     if (!writeManifest(appFolder, manifest)) {
-        console.err << "mp3\\.manifest: could NOT be written; nothing changed" << Qt::endl;
+        console.err << shownManifest() << ": could NOT be written; nothing changed" << Qt::endl;
         return kExitFailed;
     }
     const NarrationReport report = buildNarration(appFolder, {{book, verse.pieces, pinyin.pieces}},

@@ -1,9 +1,9 @@
 #include "app/app_controller.h"
 #include "app/bench_hooks.h"
-#include "common/fonts.h"
 #include "app/platform.h"
 #include "app/session.h"
 #include "app/single_instance.h"
+#include "common/fonts.h"
 #include "home/home_window.h"
 #include "reader/audio_file_player.h"
 #include "reader/reader_window.h"
@@ -22,11 +22,11 @@ namespace {
 QString rosterFallbackFile()
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("C:/选手名单.txt");
+    return QStringLiteral("C:/") + AppFolder::rosterName();
 #else
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dir);
-    return dir + QStringLiteral("/选手名单.txt");
+    return dir + u'/' + AppFolder::rosterName();
 #endif
 }
 
@@ -53,8 +53,8 @@ int main(int argc, char* argv[])
     // Lives for the whole run: the reader comes and goes, the player and its thread stay.
     AudioFilePlayer player;
     QtCaptureDevice capture;
-    Session session({QCoreApplication::applicationDirPath(), rosterFallbackFile()}, clock,
-                    launcher);
+    Session session({AppFolder(QCoreApplication::applicationDirPath()), rosterFallbackFile()},
+                    clock, launcher);
     AppController controller(session, {clock, launcher, settings, player, capture});
     // exit(), not quit(): 退  出 ends the program without any window being told to close.
     QObject::connect(&controller, &AppController::quitRequested, &app,

@@ -2,7 +2,7 @@
 // alternating between two contents, until it is killed. Prints "ready" and the microseconds one
 // round of writes takes, once both versions have been written.
 #include "app/session.h"
-#include "common/app_paths.h"
+#include "common/app_folder.h"
 #include "reader/reading_status.h"
 #include "support/fakes.h"
 
@@ -15,10 +15,10 @@ int main(int argc, char* argv[])
     if (argc != 2)
         return 2;
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    const QString statusFile = yd::appPath(folder, u"\\txt\\1\\2号选手3.txt");
+    const QString statusFile = yd::AppFolder(folder).file(u"\\txt\\1\\2号选手3.txt");
     yd::test::FakeClock clock;
     yd::test::RecordingPageLauncher pages;
-    yd::Session session({folder, QString()}, clock, pages);
+    yd::Session session({yd::AppFolder(folder), QString()}, clock, pages);
 
     yd::StatusValues first{};
     yd::StatusValues second{};

@@ -3,7 +3,7 @@
 // and the kind of failure ("disk-full", "permission", "other").
 // Usage: short_writer LIMIT_BYTES state|status|take APP_FOLDER
 #include "app/session.h"
-#include "common/app_paths.h"
+#include "common/app_folder.h"
 #include "reader/reading_status.h"
 #include "recorder/wave_file.h"
 #include "support/fakes.h"
@@ -25,17 +25,17 @@ int main(int argc, char* argv[])
     if (what == "state") {
         yd::test::FakeClock clock;
         yd::test::RecordingPageLauncher pages;
-        yd::Session session({folder, QString()}, clock, pages);
+        yd::Session session({yd::AppFolder(folder), QString()}, clock, pages);
         yd::SessionState& state = session.state();
         state.UserNo = QStringLiteral("2");
         state.BookName = QStringLiteral("2");
         state.TextGroupFlag = 3;
         result = session.WriteStateFile();
     } else if (what == "status") {
-        result = yd::markPiece(yd::appPath(folder, u"\\txt\\1\\2号选手3.txt"), 7, 0);
+        result = yd::markPiece(yd::AppFolder(folder).file(u"\\txt\\1\\2号选手3.txt"), 7, 0);
     } else if (what == "take") {
         const yd::WaveFormat mono16{2, 16, 11025, 1, 22050};
-        result = yd::writeWaveFile(yd::appPath(folder, u"\\wav\\1\\2\\3\\4.wav"), mono16,
+        result = yd::writeWaveFile(yd::AppFolder(folder).file(u"\\wav\\1\\2\\3\\4.wav"), mono16,
                                    QByteArray(4000, '\x11'));
     } else {
         return 2;

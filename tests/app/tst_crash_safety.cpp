@@ -1,5 +1,5 @@
-#include "common/app_paths.h"
-#include "support/app_folder.h"
+#include "common/app_folder.h"
+#include "support/sandbox_folder.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -20,7 +20,7 @@ class TestCrashSafety : public QObject
 private slots:
     void killedWritersLeaveWholeFiles()
     {
-        AppFolder folder;
+        SandboxFolder folder;
         const QString stateFile = u"\\txt\\init.txt"_s;
         const QString statusFile = u"\\txt\\1\\2号选手3.txt"_s;
         const QList<QByteArray> states = {"\"1\",\"1\",0\r\n", "\"2\",\"2\",3\r\n"};

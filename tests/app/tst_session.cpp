@@ -1,6 +1,6 @@
 #include "app/session.h"
 #include "common/codec.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 #include "support/fakes.h"
 #include "support/system_faults.h"
 
@@ -19,11 +19,11 @@ const QString kDaily = u"\\txt\\d.txt"_s;
 
 struct Fixture
 {
-    AppFolder folder;
+    SandboxFolder folder;
     QTemporaryDir home;
     FakeClock clock;
     RecordingPageLauncher launcher;
-    Session session{{folder.path(), home.filePath(u"选手名单.txt"_s)}, clock, launcher};
+    Session session{{yd::AppFolder(folder.path()), home.filePath(u"选手名单.txt"_s)}, clock, launcher};
 };
 
 } // namespace

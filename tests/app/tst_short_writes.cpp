@@ -1,5 +1,5 @@
-#include "common/app_paths.h"
-#include "support/app_folder.h"
+#include "common/app_folder.h"
+#include "support/sandbox_folder.h"
 
 #include <QDir>
 #include <QProcess>
@@ -38,7 +38,7 @@ private slots:
         QFETCH(QString, what);
         QFETCH(QString, file);
         QFETCH(int, limit);
-        AppFolder folder;
+        SandboxFolder folder;
         QByteArray old;
         for (int piece = 1; piece <= 45; ++piece)
             old += " " + QByteArray::number(piece % 3) + " \r\n";
@@ -72,7 +72,7 @@ private slots:
     void withoutLimitTheWriteLands()
     {
         QFETCH(QString, what);
-        AppFolder folder;
+        SandboxFolder folder;
         QProcess writer;
         writer.start(QStringLiteral(YD_SHORT_WRITER), {u"-1"_s, what, folder.path()});
         QVERIFY(writer.waitForFinished(30000));

@@ -1,5 +1,5 @@
 #include "backup/backup.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,7 +15,7 @@
 
 using namespace yd;
 using namespace yd::backup;
-using yd::test::AppFolder;
+using yd::test::SandboxFolder;
 
 Q_DECLARE_METATYPE(yd::backup::Refusal)
 
@@ -167,7 +167,7 @@ QString escapeProbe()
 // The children's work in an application folder, beside files a backup must leave out.
 struct ChildWork
 {
-    AppFolder app;
+    SandboxFolder app;
     QString outside; // a file beside the application folder
 
     ChildWork()
@@ -372,7 +372,7 @@ void TestBackup::hostileArchivesAreRefused()
 {
     QFETCH(QByteArray, archive);
     QFETCH(Refusal, refusal);
-    AppFolder target;
+    SandboxFolder target;
     target.writeBytes(QStringLiteral("\\txt\\init.txt"), "\"1\",\"1\",0\r\n");
     QTemporaryDir elsewhere;
     const QString zip = elsewhere.filePath(QStringLiteral("来历不明.zip"));
@@ -403,7 +403,7 @@ void TestBackup::differingFilesNeedForceAndAreKept()
     const QString zip = elsewhere.filePath(QStringLiteral("all.zip"));
     QVERIFY(writeBackup(work.app.path(), allChildFiles(work.app.path()), zip).ok);
 
-    AppFolder other;
+    SandboxFolder other;
     const QByteArray theirState = "\"1\",\"2\",1\r\n";
     other.writeBytes(QStringLiteral("\\txt\\init.txt"), theirState);
     other.writeBytes(QStringLiteral("\\txt\\1\\1号选手1.txt"),
@@ -447,7 +447,7 @@ void TestBackup::aLinkInsideTheTargetIsNotFollowed()
     const QString zip = elsewhere.filePath(QStringLiteral("all.zip"));
     QVERIFY(writeBackup(work.app.path(), allChildFiles(work.app.path()), zip).ok);
 
-    AppFolder other;
+    SandboxFolder other;
     const QString away = other.sandboxPath() + QStringLiteral("/away");
     QVERIFY(QDir().mkpath(away));
     QVERIFY(QDir(other.file(QStringLiteral("\\wav"))).removeRecursively());

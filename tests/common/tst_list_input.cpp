@@ -1,5 +1,6 @@
 #include "common/codec.h"
 #include "common/list_input.h"
+#include "common/numbers.h"
 
 #include <QTest>
 

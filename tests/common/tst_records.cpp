@@ -1,4 +1,4 @@
-#include "common/app_paths.h"
+#include "common/app_folder.h"
 #include "common/list_input.h"
 #include "common/records.h"
 #include "common/safe_name.h"
@@ -50,25 +50,6 @@ private slots:
         QCOMPARE(trimBlanks(u"  1号选手     "), QStringLiteral("1号选手"));
         QCOMPARE(trimBlanks(u"\t1 "), QStringLiteral("\t1"));
         QCOMPARE(trimBlanks(u"   "), QString());
-    }
-
-    void appPaths_data()
-    {
-        QTest::addColumn<QString>("folder");
-        QTest::addColumn<QString>("relative");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("state file")
-            << u"/opt/app"_s << u"\\txt\\init.txt"_s << u"/opt/app/txt/init.txt"_s;
-        QTest::newRow("trailing separator")
-            << u"/opt/app/"_s << u"\\mp3\\1\\3\\12.mp3"_s << u"/opt/app/mp3/1/3/12.mp3"_s;
-        QTest::newRow("chinese name") << u"/a"_s << u"\\选手名单.txt"_s << u"/a/选手名单.txt"_s;
-    }
-    void appPaths()
-    {
-        QFETCH(QString, folder);
-        QFETCH(QString, relative);
-        QFETCH(QString, expected);
-        QCOMPARE(appPath(folder, relative), expected);
     }
 
     void safeNames_data()

@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
     MemorySettingsStore settings;
     AudioFilePlayer player;
     FakeCaptureDevice capture;
-    Session session({folder, QString()}, clock, launcher);
+    Session session({yd::AppFolder(folder), QString()}, clock, launcher);
     AppController app(session, {clock, launcher, settings, player, capture});
     QObject::connect(&app, &AppController::quitRequested, &application,
                      [] { QCoreApplication::exit(0); });

@@ -11,7 +11,7 @@
 #include "reader/reader_window.h"
 #include "recorder/qt_capture_device.h"
 #include "recorder/recorder_window.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 #include "support/audio_probe.h"
 #include "support/fakes.h"
 
@@ -64,7 +64,7 @@ struct Day
     Day()
     {
         folder.writeGbk(kRoster, u"\"2号选手\"\r\n\"1号选手\"\r\n"_s);
-        folder.writeGbk(kVolume, AppFolder::syntheticVolume());
+        folder.writeGbk(kVolume, SandboxFolder::syntheticVolume());
         folder.writeBytes(kStatus, healthyStatus());
         folder.writeBytes(kState, "\"1\",\"1\",3\r\n");
         folder.writeBytes(kDaily, "01-01-2000\r\n");
@@ -138,7 +138,7 @@ struct Day
         const auto appBefore = files(folder.path());
         const auto sandboxBefore = files(sandbox);
 
-        Session session({folder.path(), fallback}, clock, launcher);
+        Session session({yd::AppFolder(folder.path()), fallback}, clock, launcher);
         AudioFilePlayer player;
         QtCaptureDevice capture;
         AppController app(session, {clock, launcher, settings, player, capture});
@@ -191,7 +191,7 @@ struct Day
         QVERIFY2(sandboxAfter.isEmpty(), qPrintable(sandboxAfter.keys().join(u", ")));
     }
 
-    AppFolder folder;
+    SandboxFolder folder;
     FakeClock clock;
     RecordingPageLauncher launcher;
     MemorySettingsStore settings;

@@ -6,7 +6,7 @@
 #include "home/home_window.h"
 #include "reader/reader_window.h"
 #include "recorder/recorder_window.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/offscreen_screen.h"
@@ -29,14 +29,14 @@ const QString kStatus7 = u"\\txt\\1\\1号选手7.txt"_s;
 struct Fixture
 {
     Fixture()
-        : session({folder.path(), folder.file(u"\\fallback.txt"_s)}, clock, launcher),
+        : session({yd::AppFolder(folder.path()), folder.file(u"\\fallback.txt"_s)}, clock, launcher),
           app(session, {clock, launcher, settings, player, capture})
     {
-        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, AppFolder::syntheticVolume());
+        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
         folder.writeGbk(u"\\txt\\init.txt"_s, u"\"1\",\"1\",3\r\n"_s);
     }
 
-    AppFolder folder;
+    SandboxFolder folder;
     FakeClock clock;
     RecordingPageLauncher launcher;
     MemorySettingsStore settings;

@@ -1,4 +1,4 @@
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 #include "support/audio_probe.h"
 #include "support/system_faults.h"
 
@@ -52,8 +52,8 @@ class TestHostileNarration : public QObject
 private slots:
     void oneHertzFileAndPipeInTheLibrary()
     {
-        AppFolder folder;
-        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, AppFolder::syntheticVolume());
+        SandboxFolder folder;
+        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
         folder.writeBytes(u"\\txt\\d.txt"_s, "12-23-2024\r\n");
         folder.writeBytes(u"\\txt\\init.txt"_s, "\"1\",\"1\",3\r\n"); // 全部朗读
         folder.writeBytes(u"\\mp3\\1\\1\\1.mp3"_s, oneHertzWave(8192));

@@ -14,7 +14,7 @@
 #include "reader/sound_file_reader.h"
 #include "recorder/qt_capture_device.h"
 #include "recorder/recorder_window.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 #include "support/audio_probe.h"
 #include "support/fakes.h"
 #include "support/system_faults.h"
@@ -78,8 +78,8 @@ private slots:
 
     void serverLostDuringRecordingAndBack()
     {
-        AppFolder folder;
-        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, AppFolder::syntheticVolume());
+        SandboxFolder folder;
+        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
         for (int piece = 1; piece <= 3; ++piece)
             QVERIFY(writeTone(folder.file(u"\\mp3\\1\\1\\%1.mp3"_s.arg(piece)), kNarrationHz, 1.0,
                               44100, 1, SoundFileKind::Mp3));
@@ -88,7 +88,7 @@ private slots:
         MemorySettingsStore settings;
         AudioFilePlayer player;
         QtCaptureDevice capture;
-        Session session({folder.path(), QString()}, clock, launcher);
+        Session session({yd::AppFolder(folder.path()), QString()}, clock, launcher);
         SessionState& state = session.state();
         state.UserNo = u"1"_s;
         state.BookName = u"1"_s;
@@ -160,8 +160,8 @@ private slots:
     // player stops and says so, and the next request opens a new stream.
     void serverLostWhileNarrationPlays()
     {
-        AppFolder folder;
-        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, AppFolder::syntheticVolume());
+        SandboxFolder folder;
+        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
         QVERIFY(writeTone(folder.file(u"\\mp3\\1\\1\\1.mp3"_s), kVoiceHz, 6.0, 44100, 1,
                           SoundFileKind::Mp3));
         QVERIFY(writeTone(folder.file(u"\\mp3\\1\\1\\2.mp3"_s), kNarrationHz, 1.0, 44100, 1,
@@ -171,7 +171,7 @@ private slots:
         MemorySettingsStore settings;
         AudioFilePlayer player;
         QtCaptureDevice capture;
-        Session session({folder.path(), QString()}, clock, launcher);
+        Session session({yd::AppFolder(folder.path()), QString()}, clock, launcher);
         SessionState& state = session.state();
         state.UserNo = u"1"_s;
         state.BookName = u"1"_s;

@@ -9,7 +9,7 @@
 #include "reader/sound_file_reader.h"
 #include "recorder/qt_capture_device.h"
 #include "recorder/recorder_window.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 #include "support/audio_probe.h"
 #include "support/fakes.h"
 
@@ -81,9 +81,9 @@ class TestTypicalUse : public QObject
 private slots:
     void chooseListenRecordListenMark()
     {
-        AppFolder folder;
+        SandboxFolder folder;
         folder.writeGbk(u"\\选手名单.txt"_s, u"\"2号选手\"\r\n\"1号选手\"\r\n"_s);
-        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, AppFolder::syntheticVolume());
+        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
         folder.writeBytes(u"\\txt\\d.txt"_s, "01-01-2000\r\n");
         // Last time: player 1, lower volume, 已会朗读; every choice below changes the file.
         folder.writeBytes(kState, "\"1\",\"2\",0\r\n");
@@ -99,7 +99,7 @@ private slots:
         MemorySettingsStore settings;
         AudioFilePlayer player;
         QtCaptureDevice capture;
-        Session session({folder.path(), QString()}, clock, launcher);
+        Session session({yd::AppFolder(folder.path()), QString()}, clock, launcher);
         AppController app(session, {clock, launcher, settings, player, capture});
         QSignalSpy started(&player, &MediaPlayer::itemStarted);
 

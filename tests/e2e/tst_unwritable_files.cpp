@@ -5,7 +5,7 @@
 #include "app/session.h"
 #include "home/home_window.h"
 #include "reader/reader_window.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/recording_media_player.h"
@@ -40,7 +40,7 @@ struct Rig
     Rig()
     {
         folder.writeGbk(u"\\选手名单.txt"_s, u"\"2号选手\"\r\n\"1号选手\"\r\n"_s);
-        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, AppFolder::syntheticVolume());
+        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
         folder.writeBytes(u"\\txt\\d.txt"_s, "12-23-2024\r\n");
         folder.writeBytes(kState, "\"1\",\"1\",2\r\n"); // 1号选手, 上卷, 等待朗读
         folder.writeBytes(kPlayer1Status, waitingThreeSevenNine());
@@ -67,13 +67,13 @@ struct Rig
     static QLabel* notice(QWidget* window) { return window->findChild<QLabel*>(u"notice"_s); }
     QString shown(const QString& name) const { return reader()->findChild<QLabel*>(name)->text(); }
 
-    AppFolder folder;
+    SandboxFolder folder;
     FakeClock clock;
     RecordingPageLauncher launcher;
     MemorySettingsStore settings;
     RecordingMediaPlayer player;
     FakeCaptureDevice capture;
-    Session session{{folder.path(), QString()}, clock, launcher};
+    Session session{{yd::AppFolder(folder.path()), QString()}, clock, launcher};
     AppController app{session, {clock, launcher, settings, player, capture}};
 };
 

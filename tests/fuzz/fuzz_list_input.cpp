@@ -2,6 +2,7 @@
 // read out of bounds or loop, and every call must make progress until the end.
 #include "common/codec.h"
 #include "common/list_input.h"
+#include "common/numbers.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString folder = yd::fuzz::appFolder();
     yd::fuzz::writeFile(folder + QStringLiteral("/选手名单.txt"), data, size);
     // No fallback file: the fuzzer must not grow a file on every oversized roster.
-    yd::Session session({folder, QString()}, clock, pages);
+    yd::Session session({yd::AppFolder(folder), QString()}, clock, pages);
     session.LoadPlayerRoster();
     const QStringList entries = session.playerListEntries();
     if (entries.size() != session.PlayerCount() || session.PlayerCount() > yd::kMaxPlayers)

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static yd::fuzz::NoPages pages;
     const QString folder = yd::fuzz::appFolder();
     yd::fuzz::writeFile(folder + QStringLiteral("/txt/init.txt"), data, size);
-    yd::Session session({folder, QString()}, clock, pages);
+    yd::Session session({yd::AppFolder(folder), QString()}, clock, pages);
     session.ReadStateFile();
     const yd::SessionState first = session.state();
     session.WriteStateFile();

@@ -6,7 +6,7 @@
 #include "reader/media_player.h"
 #include "reader/reader_window.h"
 #include "resources/art_resources.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/recording_media_player.h"
@@ -33,7 +33,7 @@ namespace {
 
 const QString kState = u"\\txt\\init.txt"_s;
 
-void writeAvatar(const AppFolder& folder, const QString& name, QColor colour)
+void writeAvatar(const SandboxFolder& folder, const QString& name, QColor colour)
 {
     QImage image(60, 40, QImage::Format_RGB32);
     image.fill(colour);
@@ -61,14 +61,14 @@ struct Fixture
         folder.writeBytes(u"\\txt\\d.txt"_s, "2024-12-23\r\n");
     }
 
-    AppFolder folder;
+    SandboxFolder folder;
     QTemporaryDir homeDir;
     FakeClock clock;
     RecordingPageLauncher launcher;
     MemorySettingsStore settings;
     RecordingMediaPlayer player;
     FakeCaptureDevice capture;
-    Session session{{folder.path(), homeDir.filePath(u"选手名单.txt"_s)}, clock, launcher};
+    Session session{{yd::AppFolder(folder.path()), homeDir.filePath(u"选手名单.txt"_s)}, clock, launcher};
     AppController app{session, {clock, launcher, settings, player, capture}};
 
     form0* home() const { return app.homeWindow(); }

@@ -1,5 +1,5 @@
 #include "progress/growth.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 
 #include <QSet>
 #include <QTest>
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(pieces[1].latest.event, JournalEvent::Record);
         QCOMPARE(pieces[1].takes, 5);
 
-        AppFolder folder;
+        SandboxFolder folder;
         folder.writeBytes(u"\\wav\\1\\1\\1\\7.wav"_s, "RIFF");
         QVERIFY(takeFileExists(folder.path())(u"wav\\1\\1\\1\\7.wav"_s));
         QVERIFY(!takeFileExists(folder.path())(u"wav\\1\\1\\1\\8.wav"_s));
@@ -298,7 +298,7 @@ private slots:
     // What the page reads from the application folder, and the note on skipped lines.
     void loadFromFolder()
     {
-        AppFolder folder;
+        SandboxFolder folder;
         QString status;
         for (int i = 1; i <= 45; ++i)
             status += i <= 4 ? u" 0 \r\n"_s : u" 2 \r\n"_s;

@@ -1,5 +1,5 @@
 #include "progress/journal.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +39,7 @@ QString statusText(const QList<int>& known)
     return text;
 }
 
-void setModified(const AppFolder& folder, const QString& relative, const QDateTime& when)
+void setModified(const SandboxFolder& folder, const QString& relative, const QDateTime& when)
 {
     QFile f(folder.file(relative));
     QVERIFY(f.open(QIODevice::ReadWrite));
@@ -257,7 +257,7 @@ private slots:
 
     void readingFiles()
     {
-        AppFolder folder;
+        SandboxFolder folder;
         const JournalTime now = at("2025-03-20T10:00:00");
         QVERIFY(!readJournal(folder.file(kJournal), now).exists);
         QDir().mkpath(folder.file(kJournal)); // a folder where the journal should be
@@ -273,8 +273,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("relative"); // empty: refused
-        QTest::newRow("roster name, padded") << u"2号选手  "_s << u"\\txt\\journal\\2号选手.csv"_s;
-        QTest::newRow("renamed") << u"小明"_s << u"\\txt\\journal\\小明.csv"_s;
+        QTest::newRow("roster name, padded") << u"2号选手  "_s << u"txt/journal/2号选手.csv"_s;
+        QTest::newRow("renamed") << u"小明"_s << u"txt/journal/小明.csv"_s;
         QTest::newRow("empty") << u"         "_s << QString();
         QTest::newRow("parent folder") << u"..\\..\\x"_s << QString();
         QTest::newRow("separator") << u"a/b"_s << QString();
@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(journalRelativePath(name).value_or(QString()), relative);
         if (!relative.isEmpty())
             return;
-        AppFolder folder;
+        SandboxFolder folder;
         QCOMPARE(appendJournalEntry(folder.path(), name,
                                     markEntry(at("2025-03-10T10:00:00"), 1, 1, 1, 2, 0)),
                  JournalWrite::NameRefused);
@@ -301,7 +301,7 @@ private slots:
     // known-marking per known piece dated with its status file's last change, then the line.
     void firstAppendImportsHistory()
     {
-        AppFolder folder;
+        SandboxFolder folder;
         folder.writeGbk(u"\\txt\\1\\小明1.txt"_s, statusText({2, 5}));
         folder.writeGbk(u"\\txt\\1\\小明3.txt"_s, statusText({}));
         folder.writeGbk(u"\\txt\\2\\小明10.txt"_s, statusText({45}));
@@ -340,7 +340,7 @@ private slots:
 
     void statusFileDatedInFuture()
     {
-        AppFolder folder;
+        SandboxFolder folder;
         folder.writeGbk(u"\\txt\\1\\小明1.txt"_s, statusText({7}));
         setModified(folder, u"\\txt\\1\\小明1.txt"_s, QDateTime(QDate(2031, 1, 1), QTime(0, 0)));
         const JournalTime now = at("2025-03-14T16:05:09");
@@ -372,7 +372,7 @@ private slots:
     {
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, after);
-        AppFolder folder;
+        SandboxFolder folder;
         folder.writeBytes(kJournal, before);
         const JournalEntry entry = markEntry(at("2025-03-12T10:00:00"), 1, 3, 3, 2, 0);
         QCOMPARE(appendJournalEntry(folder.path(), u"小明"_s, entry), JournalWrite::Written);
@@ -385,7 +385,7 @@ private slots:
 
     void noFolderYet()
     {
-        AppFolder folder;
+        SandboxFolder folder;
         QVERIFY(!QDir(folder.file(u"\\txt\\journal"_s)).exists());
         QCOMPARE(appendJournalEntry(folder.path(), u"小明"_s,
                                     markEntry(at("2025-03-12T10:00:00"), 1, 3, 3, 2, 0)),
@@ -396,7 +396,7 @@ private slots:
     // The journal never blocks a marking: whatever stands in its way, the append returns.
     void cannotWrite()
     {
-        AppFolder folder;
+        SandboxFolder folder;
         const JournalEntry entry = markEntry(at("2025-03-12T10:00:00"), 1, 3, 3, 2, 0);
         QCOMPARE(appendJournalEntry(folder.path(), u"小明"_s, markEntry(entry.time, 1, 3, 3, 2, 4)),
                  JournalWrite::EntryRefused);

@@ -1,5 +1,5 @@
 #include "progress/journal.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -91,7 +91,7 @@ private slots:
     void killedAppendsLeaveWholeLines()
     {
         constexpr int kRuns = 150;
-        AppFolder folder;
+        SandboxFolder folder;
         QRandomGenerator random(20250314);
         int torn = 0;
         qsizetype lastCount = 0;
@@ -129,7 +129,7 @@ private slots:
     // order, and a new journal gets its header and history once.
     void twoWritersNeverInterleave()
     {
-        AppFolder folder;
+        SandboxFolder folder;
         folder.writeGbk(u"\\txt\\1\\小明1.txt"_s, statusText({1, 2, 3}));
         constexpr int kLines = 400;
         QProcess a, b;

@@ -1,6 +1,6 @@
 #include "progress/progress_painter.h"
 #include "progress/progress_report.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 
 #include <QImage>
 #include <QPainter>
@@ -32,7 +32,7 @@ QList<int> range(int from, int to)
 
 // A week of use ending yesterday, and a day a month ago: pieces 1..12 known in 一/二字对,
 // 1, 2, 3, 5, 8 in 三/二字对, 1 and 2 in 全文, piece 4 of 下卷 in 二字对.
-void writeWeekOfUse(const AppFolder& folder)
+void writeWeekOfUse(const SandboxFolder& folder)
 {
     for (int volume = 1; volume <= 2; ++volume) {
         for (int group = 1; group <= 10; ++group) {
@@ -111,7 +111,7 @@ private slots:
     // the status files and the journal hold.
     void reportFromDataTool()
     {
-        AppFolder folder;
+        SandboxFolder folder;
         writeWeekOfUse(folder);
         const QString pdf = folder.sandboxPath() + u"/报告.pdf"_s;
         const Run run = runTool(
@@ -169,7 +169,7 @@ private slots:
     void reportRefused()
     {
         QFETCH(QStringList, args);
-        AppFolder folder;
+        SandboxFolder folder;
         writeWeekOfUse(folder);
         const QString pdf = folder.sandboxPath() + u"/报告.pdf"_s;
         const Run run =
@@ -181,7 +181,7 @@ private slots:
     // A child with nothing known yet still gets an award, for the days practised.
     void awardWithoutPieces()
     {
-        AppFolder folder;
+        SandboxFolder folder;
         folder.writeGbk(u"\\txt\\1\\小红1.txt"_s, statusText({}));
         const QString pdf = folder.sandboxPath() + u"/r.pdf"_s;
         QCOMPARE(writeProgressReport(folder.path(), u"小红"_s, QDateTime::currentDateTime(), pdf),

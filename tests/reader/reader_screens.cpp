@@ -6,7 +6,7 @@
 #include "common/units.h"
 #include "reader/reader_window.h"
 #include "resources/art_resources.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/recording_media_player.h"
@@ -76,7 +76,7 @@ int main(int argc, char* argv[])
                                  : QStringLiteral(YD_TEST_BINARY_DIR "/../screens");
     QDir().mkpath(out);
 
-    AppFolder folder;
+    SandboxFolder folder;
     folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, volumeText());
     for (int g = 1; g <= 10; ++g)
         folder.writeGbk(u"\\txt\\1\\1号选手%1.txt"_s.arg(g), statusText());
@@ -88,7 +88,7 @@ int main(int argc, char* argv[])
     MemorySettingsStore settings;
     RecordingMediaPlayer player;
     FakeCaptureDevice capture;
-    Session session({folder.path(), folder.file(u"\\fallback.txt"_s)}, clock, launcher);
+    Session session({yd::AppFolder(folder.path()), folder.file(u"\\fallback.txt"_s)}, clock, launcher);
     AppController app(session, {clock, launcher, settings, player, capture});
     SessionState& s = session.state();
     s.UserNo = u"1"_s;

@@ -13,7 +13,7 @@ namespace {
 PlaybackInputs inputs(const QString& group, int voice, const QString& user = u"1"_s,
                       const QString& piece = u"12"_s, const QString& book = u"1"_s)
 {
-    return {u"/app"_s, book, user, group, group, piece, voice};
+    return {AppFolder(u"/app"_s), book, user, group, group, piece, voice};
 }
 
 QStringList queue(const QStringList& paths)
@@ -61,7 +61,7 @@ private slots:
         for (int k = 1; k <= 6; ++k)
             six.append(u"/app/wav/1/2/%1/7.wav"_s.arg(k));
         QTest::newRow("group 10 own") << inputs(u"10"_s, kVoiceOwn, u"2"_s, u"7"_s) << queue(six);
-        QTest::newRow("values trimmed") << PlaybackInputs{u"/app"_s, u" 1 "_s,   u" 2 "_s, u" 4 "_s,
+        QTest::newRow("values trimmed") << PlaybackInputs{AppFolder(u"/app"_s), u" 1 "_s,   u" 2 "_s, u" 4 "_s,
                                                           u" 4 "_s,  u"  12 "_s, kVoiceOwn}
                                         << QStringList{u"setUrl /app/wav/1/2/4/12.wav"_s};
         QTest::newRow("group not a number") << inputs(u"abc"_s, kVoiceNarration) << QStringList{};

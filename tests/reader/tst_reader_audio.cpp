@@ -2,7 +2,7 @@
 #include "app/app_controller.h"
 #include "app/session.h"
 #include "reader/audio_file_player.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 #include "support/audio_probe.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
@@ -22,8 +22,8 @@ private slots:
     {
         // A tone per line pair, each its own frequency; the monitor must hear them in pair order.
         const double tones[] = {500, 620, 740, 860, 980, 1100};
-        AppFolder folder;
-        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, AppFolder::syntheticVolume());
+        SandboxFolder folder;
+        folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
         for (int k = 1; k <= 6; ++k)
             QVERIFY(writeTone(folder.file(u"\\mp3\\1\\%1\\1.mp3"_s.arg(k)), tones[k - 1], 0.5,
                               44100, 1, SoundFileKind::Mp3));
@@ -33,7 +33,7 @@ private slots:
         MemorySettingsStore settings;
         AudioFilePlayer player;
         FakeCaptureDevice capture;
-        Session session({folder.path(), QString()}, clock, launcher);
+        Session session({yd::AppFolder(folder.path()), QString()}, clock, launcher);
         SessionState& state = session.state();
         state.UserNo = u"1"_s;
         state.BookName = u"1"_s;

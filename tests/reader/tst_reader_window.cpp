@@ -2,7 +2,7 @@
 #include "app/session.h"
 #include "common/units.h"
 #include "reader/reader_window.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/recording_media_player.h"
@@ -40,7 +40,7 @@ QString statusText(const QString& pattern)
 // The synthetic volume with line 11 of some pieces replaced.
 QString volumeWithLine11(const QMap<int, QString>& line11)
 {
-    QStringList fields = AppFolder::syntheticVolume().split(u"\r\n"_s);
+    QStringList fields = SandboxFolder::syntheticVolume().split(u"\r\n"_s);
     for (auto it = line11.begin(); it != line11.end(); ++it)
         fields[(it.key() - 1) * 14 + 12] = it.value();
     return fields.join(u"\r\n"_s);
@@ -51,11 +51,11 @@ QString volumeWithLine11(const QMap<int, QString>& line11)
 struct Fixture
 {
     Fixture()
-        : session({folder.path(), folder.file(u"\\fallback.txt"_s)}, clock, launcher),
+        : session({yd::AppFolder(folder.path()), folder.file(u"\\fallback.txt"_s)}, clock, launcher),
           app(session, {clock, launcher, settings, player, capture})
     {
-        folder.writeGbk(kVolume1, AppFolder::syntheticVolume());
-        folder.writeGbk(kVolume2, AppFolder::syntheticVolume().replace(u"p"_s, u"q"_s));
+        folder.writeGbk(kVolume1, SandboxFolder::syntheticVolume());
+        folder.writeGbk(kVolume2, SandboxFolder::syntheticVolume().replace(u"p"_s, u"q"_s));
         SessionState& s = session.state();
         s.UserNo = u"1"_s;
         s.BookName = u"1"_s;
@@ -102,7 +102,7 @@ struct Fixture
         return folder.file(u"\\mp3\\1\\%1\\%2.mp3"_s.arg(k).arg(piece));
     }
 
-    AppFolder folder;
+    SandboxFolder folder;
     FakeClock clock;
     RecordingPageLauncher launcher;
     MemorySettingsStore settings;
@@ -658,8 +658,8 @@ private slots:
         QTest::addColumn<int>("piece");
         QTest::newRow("missing volume file") << u"1"_s << u"-"_s << 1;
         QTest::newRow("file ends before the piece")
-            << u"1"_s << AppFolder::syntheticVolume(10) << 20;
-        QTest::newRow("volume neither 1 nor 2") << u"3"_s << AppFolder::syntheticVolume() << 1;
+            << u"1"_s << SandboxFolder::syntheticVolume(10) << 20;
+        QTest::newRow("volume neither 1 nor 2") << u"3"_s << SandboxFolder::syntheticVolume() << 1;
     }
     void unreadableText()
     {

@@ -1,5 +1,5 @@
 #include "reader/reading_status.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 
 #include <QDir>
 #include <QTest>
@@ -56,31 +56,6 @@ class TestReadingStatus : public QObject
     Q_OBJECT
 
 private slots:
-    void path_data()
-    {
-        QTest::addColumn<QString>("book");
-        QTest::addColumn<QString>("username");
-        QTest::addColumn<QString>("group");
-        QTest::addColumn<QString>("relative"); // empty: no file
-        QTest::newRow("padded name")
-            << u"1"_s << u"1号选手     "_s << u"7"_s << u"\\txt\\1\\1号选手7.txt"_s;
-        QTest::newRow("blanks trimmed")
-            << u" 2 "_s << u"2号选手"_s << u" 10"_s << u"\\txt\\2\\2号选手10.txt"_s;
-        QTest::newRow("renamed player")
-            << u"1"_s << u"小明"_s << u"3"_s << u"\\txt\\1\\小明3.txt"_s;
-        QTest::newRow("no player") << u"1"_s << u"         "_s << u"3"_s << QString();
-        QTest::newRow("name leaves folder") << u"1"_s << u"../x"_s << u"3"_s << QString();
-        QTest::newRow("volume leaves folder") << u".."_s << u"1号选手"_s << u"3"_s << QString();
-    }
-    void path()
-    {
-        QFETCH(QString, book);
-        QFETCH(QString, username);
-        QFETCH(QString, group);
-        QFETCH(QString, relative);
-        QCOMPARE(statusFileRelativePath(book, username, group).value_or(QString()), relative);
-    }
-
     void read_data()
     {
         QTest::addColumn<QString>("content"); // "-": no file
@@ -105,7 +80,7 @@ private slots:
     {
         QFETCH(QString, content);
         QFETCH(QString, expected);
-        AppFolder folder;
+        SandboxFolder folder;
         const QString file = u"\\txt\\1\\1号选手1.txt"_s;
         if (content != u"-")
             folder.writeGbk(file, content);
@@ -114,7 +89,7 @@ private slots:
 
     void writeFormat()
     {
-        AppFolder folder;
+        SandboxFolder folder;
         const QString file = u"\\txt\\1\\1号选手1.txt"_s;
         folder.writeGbk(file, u"old"_s);
         QVERIFY(writeStatusFile(folder.file(file), values(u"2;1=0;2=1"_s)));
@@ -145,7 +120,7 @@ private slots:
         QFETCH(int, piece);
         QFETCH(int, code);
         QFETCH(QString, after);
-        AppFolder folder;
+        SandboxFolder folder;
         const QString file = u"\\txt\\1\\1号选手7.txt"_s;
         if (before != u"-")
             folder.writeGbk(file, statusText(values(before)));
@@ -159,7 +134,7 @@ private slots:
     void noPieceLeavesFileAlone()
     {
         // Even an untidy file keeps every byte when no piece is shown.
-        AppFolder folder;
+        SandboxFolder folder;
         const QString file = u"\\txt\\1\\1号选手7.txt"_s;
         folder.writeBytes(file, "1\n1\nx\n");
         QVERIFY(!markPiece(folder.file(file), 0, 2));

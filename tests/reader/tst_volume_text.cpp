@@ -1,5 +1,5 @@
 #include "reader/volume_text.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 
 #include <QTest>
 
@@ -12,23 +12,6 @@ class TestVolumeText : public QObject
     Q_OBJECT
 
 private slots:
-    void volumeFileByBookName_data()
-    {
-        QTest::addColumn<QString>("bookName");
-        QTest::addColumn<QString>("relative");
-        QTest::newRow("上卷") << u"1"_s << u"\\txt\\韵对晨读上卷.txt"_s;
-        QTest::newRow("下卷") << u"2"_s << u"\\txt\\韵对晨读下卷.txt"_s;
-        QTest::newRow("blank-padded is not exact") << u" 1"_s << QString();
-        QTest::newRow("three") << u"3"_s << QString();
-        QTest::newRow("empty") << QString() << QString();
-    }
-    void volumeFileByBookName()
-    {
-        QFETCH(QString, bookName);
-        QFETCH(QString, relative);
-        QCOMPARE(volumeFileRelativePath(bookName).value_or(QString()), relative);
-    }
-
     void records_data()
     {
         QTest::addColumn<int>("n");
@@ -39,8 +22,8 @@ private slots:
     void records()
     {
         QFETCH(int, n);
-        AppFolder folder;
-        folder.writeGbk(u"\\v.txt"_s, AppFolder::syntheticVolume());
+        SandboxFolder folder;
+        folder.writeGbk(u"\\v.txt"_s, SandboxFolder::syntheticVolume());
         const PieceText piece = readPiece(folder.file(u"\\v.txt"_s), n);
         QCOMPARE(piece.outcome, PieceText::Outcome::Loaded);
         QCOMPARE(piece.fields.size(), kFieldsPerPiece);
@@ -52,8 +35,8 @@ private slots:
 
     void zeroOrLessReadsNothing()
     {
-        AppFolder folder;
-        folder.writeGbk(u"\\v.txt"_s, AppFolder::syntheticVolume());
+        SandboxFolder folder;
+        folder.writeGbk(u"\\v.txt"_s, SandboxFolder::syntheticVolume());
         for (int n : {0, -1})
             QCOMPARE(readPiece(folder.file(u"\\v.txt"_s), n).outcome,
                      PieceText::Outcome::NothingRead);
@@ -66,14 +49,14 @@ private slots:
         QTest::newRow("missing file") << u"-"_s << 1;
         QTest::newRow("empty file") << QString() << 1;
         QTest::newRow("ends inside record 45")
-            << AppFolder::syntheticVolume().section(u"\r\n"_s, 0, 625) << 45;
-        QTest::newRow("only 44 records") << AppFolder::syntheticVolume(44) << 45;
+            << SandboxFolder::syntheticVolume().section(u"\r\n"_s, 0, 625) << 45;
+        QTest::newRow("only 44 records") << SandboxFolder::syntheticVolume(44) << 45;
     }
     void unreadable()
     {
         QFETCH(QString, content);
         QFETCH(int, n);
-        AppFolder folder;
+        SandboxFolder folder;
         if (content != u"-")
             folder.writeGbk(u"\\v.txt"_s, content);
         QCOMPARE(readPiece(folder.file(u"\\v.txt"_s), n).outcome, PieceText::Outcome::Unreadable);
@@ -81,8 +64,8 @@ private slots:
 
     void asciiCommaShiftsLaterFields()
     {
-        AppFolder folder;
-        QString text = AppFolder::syntheticVolume();
+        SandboxFolder folder;
+        QString text = SandboxFolder::syntheticVolume();
         text.replace(u"p1-3。"_s, u"p1-3,x。"_s);
         folder.writeGbk(u"\\v.txt"_s, text);
         const PieceText first = readPiece(folder.file(u"\\v.txt"_s), 1);
@@ -96,8 +79,8 @@ private slots:
 
     void textAfterTheLastRecordIsIgnored()
     {
-        AppFolder folder;
-        folder.writeGbk(u"\\v.txt"_s, AppFolder::syntheticVolume() + u"多余,的\r\n内容\r\n"_s);
+        SandboxFolder folder;
+        folder.writeGbk(u"\\v.txt"_s, SandboxFolder::syntheticVolume() + u"多余,的\r\n内容\r\n"_s);
         QCOMPARE(readPiece(folder.file(u"\\v.txt"_s), 45).fields.at(0), u"45"_s);
     }
 

@@ -1,7 +1,7 @@
 #include "recorder/capture_commands.h"
 #include "recorder/mini_recorder.h"
 #include "recorder/qt_capture_device.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 #include "support/audio_probe.h"
 #include "support/fakes.h"
 
@@ -171,7 +171,7 @@ void TestCaptureAudio::recordsToneAtStoredRateAndPlaysItBack()
 // The three large buttons on the real device and clock: record, stop-and-listen, save.
 void TestCaptureAudio::recorderSavesTheTakeWhereTheReaderPlaysIt()
 {
-    test::AppFolder app;
+    test::SandboxFolder app;
     // A group folder missing from the installed tree is created by the save.
     QVERIFY(QDir(app.file(QStringLiteral("\\wav\\2\\1\\5"))).removeRecursively());
     QVERIFY(!app.exists(QStringLiteral("\\wav\\2\\1\\5")));
@@ -183,7 +183,7 @@ void TestCaptureAudio::recorderSavesTheTakeWhereTheReaderPlaysIt()
     session.BookName = QStringLiteral("2");
     session.UserNo = QStringLiteral("1");
     session.flag = QStringLiteral("5");
-    MiniRecorder recorder(capture, clock, settings, session, app.path(),
+    MiniRecorder recorder(capture, clock, settings, session, AppFolder(app.path()),
                           [] { return QStringLiteral("45"); });
     QTimer timer;
     timer.setInterval(300);

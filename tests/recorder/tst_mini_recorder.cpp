@@ -1,6 +1,6 @@
 #include "recorder/mini_recorder.h"
 #include "recorder/qt_capture_device.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 
@@ -16,7 +16,7 @@ using namespace yd::test;
 
 namespace {
 
-const QString kApp = QStringLiteral("/app");
+const AppFolder kApp(QStringLiteral("/app"));
 const QString kDefaultFormat = QStringLiteral("setFormat 2 16 110025 1 220050");
 const QStringList kOpenAndFormat{"closeAll", "openNew", "seekToStart", kDefaultFormat};
 
@@ -100,8 +100,6 @@ private slots:
     void settingsRoundTrip();
     void resetRereadsSettingsAndCompletesRename();
     void unloadClosesDeviceWritesSettingsAndCompletesRename();
-    void recordingPath_data();
-    void recordingPath();
     void saveUsesPieceShownAtSaveTime();
     void saveWithUnusablePathSavesNothingAndSaysSo();
     void failedSaveKeepsTheWindowOpenAndSaysWhy_data();
@@ -425,70 +423,6 @@ void TestMiniRecorder::unloadClosesDeviceWritesSettingsAndCompletesRename()
     QVERIFY(!rig.recorder.timerEnabled());
 }
 
-void TestMiniRecorder::recordingPath_data()
-{
-    QTest::addColumn<QString>("book");
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("group");
-    QTest::addColumn<QString>("wavNo");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("example") << "1"
-                             << "2"
-                             << "3"
-                             << "12"
-                             << "/app/wav/1/2/3/12.wav";
-    QTest::newRow("blanks trimmed") << " 2 "
-                                    << "1 "
-                                    << " 6"
-                                    << "  45 "
-                                    << "/app/wav/2/1/6/45.wav";
-    QTest::newRow("two-digit group") << "1"
-                                     << "2"
-                                     << "10"
-                                     << "4"
-                                     << "/app/wav/1/2/10/4.wav";
-    QTest::newRow("no piece shown") << "1"
-                                    << "2"
-                                    << "3"
-                                    << ""
-                                    << "";
-    QTest::newRow("piece climbs out") << "1"
-                                      << "2"
-                                      << "3"
-                                      << ".."
-                                      << "";
-    QTest::newRow("piece with a separator") << "1"
-                                            << "2"
-                                            << "3"
-                                            << "..\\..\\x"
-                                            << "";
-    QTest::newRow("volume with a slash") << "1/.."
-                                         << "2"
-                                         << "3"
-                                         << "4"
-                                         << "";
-    QTest::newRow("tab is not trimmed") << "1"
-                                        << "\t2"
-                                        << "3"
-                                        << "4"
-                                        << "";
-}
-
-void TestMiniRecorder::recordingPath()
-{
-    QFETCH(QString, book);
-    QFETCH(QString, user);
-    QFETCH(QString, group);
-    QFETCH(QString, wavNo);
-    QFETCH(QString, expected);
-    SessionState session;
-    session.BookName = book;
-    session.UserNo = user;
-    session.flag = group;
-    QCOMPARE(RecordingPath(kApp, session, wavNo), expected);
-}
-
 void TestMiniRecorder::saveUsesPieceShownAtSaveTime()
 {
     Rig rig;
@@ -583,7 +517,7 @@ void TestMiniRecorder::lostDeviceIsTold()
 // length readout follows the clock as usual.
 void TestMiniRecorder::withoutSoundHardwareEverythingWorksAndNothingIsSaved()
 {
-    AppFolder app;
+    SandboxFolder app;
     QtCaptureDevice device([] { return QAudioDevice(); }, [] { return QAudioDevice(); });
     Mdl_Sub capture(device);
     FakeClock clock;
@@ -592,7 +526,7 @@ void TestMiniRecorder::withoutSoundHardwareEverythingWorksAndNothingIsSaved()
     session.BookName = QStringLiteral("1");
     session.UserNo = QStringLiteral("2");
     session.flag = QStringLiteral("3");
-    MiniRecorder recorder(capture, clock, settings, session, app.path(),
+    MiniRecorder recorder(capture, clock, settings, session, AppFolder(app.path()),
                           [] { return QStringLiteral("4"); });
 
     QSignalSpy notices(&recorder, &MiniRecorder::notice);

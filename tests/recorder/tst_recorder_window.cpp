@@ -4,7 +4,7 @@
 #include "common/units.h"
 #include "reader/media_player.h"
 #include "recorder/recorder_window.h"
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "test_config.h"
@@ -53,7 +53,7 @@ struct WindowRig
         session.BookName = QStringLiteral("1");
         session.UserNo = QStringLiteral("2");
         session.flag = QStringLiteral("3");
-        window = new newrecorder(capture, clock, settings, session, QStringLiteral("/app"),
+        window = new newrecorder(capture, clock, settings, session, AppFolder(QStringLiteral("/app")),
                                  [] { return QStringLiteral("4"); });
     }
     ~WindowRig() { delete window; }
@@ -97,14 +97,14 @@ struct AppRig
         controller.readerState().WavNo = QStringLiteral("4");
     }
 
-    AppFolder app;
+    SandboxFolder app;
     FakeClock clock;
     RecordingPageLauncher launcher;
     MemorySettingsStore settings;
     SilentPlayer player;
     FakeCaptureDevice device;
     Session session{
-        {app.path(), app.file(QStringLiteral("\\roster-fallback.txt"))}, clock, launcher};
+        {yd::AppFolder(app.path()), app.file(QStringLiteral("\\roster-fallback.txt"))}, clock, launcher};
     AppController controller{session, {clock, launcher, settings, player, device}};
 };
 

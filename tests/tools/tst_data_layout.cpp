@@ -5,7 +5,7 @@
 #include "verse_check.h"
 #include "verse_fixture.h"
 
-#include "common/app_paths.h"
+#include "common/app_folder.h"
 #include "common/codec.h"
 #include "reader/volume_text.h"
 
@@ -154,7 +154,7 @@ struct Fixture
 
     QString app() const { return m_shared ? g_installed : root.filePath(u"app"_s); }
     QString source() const { return root.filePath(u"data"_s); }
-    QString inApp(const QString& relative) const { return appPath(app(), relative); }
+    QString inApp(const QString& relative) const { return yd::AppFolder(app()).file(relative); }
 
     // The verse and its pinyin companion.
     void setSource(int volume, const QStringList& lines)
@@ -236,7 +236,7 @@ private slots:
         QFETCH(int, volume);
         QFETCH(int, piece);
         Fixture f(Fixture::SharedReadOnly);
-        const QString file = f.inApp(volumeFileRelativePath(QString::number(volume)).value());
+        const QString file = f.inApp(AppFolder::volumeName(volume));
         const PieceText loaded = readPiece(file, piece);
         QCOMPARE(loaded.outcome, PieceText::Outcome::Loaded);
         QCOMPARE(loaded.fields, pieceLines(volume, piece, piece % 10 == 0));

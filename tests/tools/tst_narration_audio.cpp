@@ -7,7 +7,7 @@
 #include "speech.h"
 #include "verse_fixture.h"
 
-#include "common/app_paths.h"
+#include "common/app_folder.h"
 #include "common/codec.h"
 #include "support/audio_probe.h"
 #include "test_config.h"
@@ -559,7 +559,7 @@ private slots:
             for (int pair = 1; pair <= 6; ++pair) {
                 for (int piece = 1; piece <= 2; ++piece) {
                     const QString name = u"2\\%1\\%2.mp3"_s.arg(pair).arg(piece);
-                    const QByteArray bytes = readFile(appPath(app, QString(u"\\mp3\\"_s + name)));
+                    const QByteArray bytes = readFile(yd::AppFolder(app).file(QString(u"\\mp3\\"_s + name)));
                     QVERIFY2(decodeSoundBytes(bytes, 60).sound, qPrintable(name));
                     const QByteArray key = manifest.value(name);
                     if (isOwnRecording(key))

@@ -1,10 +1,9 @@
 #include "app/session.h"
 
-#include "common/app_paths.h"
 #include "common/codec.h"
 #include "common/list_input.h"
+#include "common/numbers.h"
 #include "common/records.h"
-#include "common/safe_name.h"
 #include "common/text_file.h"
 
 #include <QFile>
@@ -16,9 +15,6 @@ namespace yd {
 
 namespace {
 
-const QString kStateFile = QStringLiteral("\\txt\\init.txt");
-const QString kDailyFile = QStringLiteral("\\txt\\d.txt");
-const QString kRosterFile = QStringLiteral("\\选手名单.txt");
 const QString kPlayer1 = QStringLiteral("1号选手");
 const QString kPlayer2 = QStringLiteral("2号选手");
 
@@ -41,17 +37,17 @@ Session::Session(Paths paths, Clock& clock, PageLauncher& launcher)
 
 QUrl Session::productPageUrl() const
 {
-    return QUrl::fromLocalFile(appPath(m_paths.appFolder, u"\\pages\\guide.html"));
+    return QUrl::fromLocalFile(m_paths.folder.productPage());
 }
 
 QUrl Session::makerPageUrl() const
 {
-    return QUrl::fromLocalFile(appPath(m_paths.appFolder, u"\\pages\\about.html"));
+    return QUrl::fromLocalFile(m_paths.folder.makerPage());
 }
 
 void Session::DailyWebPage()
 {
-    const QString path = appPath(m_paths.appFolder, kDailyFile);
+    const QString path = m_paths.folder.dailyFile();
     QString stored;
     if (const std::optional<QString> text = readGbkFile(path)) {
         ListInput input(*text);
@@ -72,7 +68,7 @@ void Session::DailyWebPage()
 
 void Session::LoadPlayerRoster()
 {
-    const std::optional<QString> text = readGbkFile(appPath(m_paths.appFolder, kRosterFile));
+    const std::optional<QString> text = readGbkFile(m_paths.folder.rosterFile());
     if (!text) {
         rosterFallback();
         return;
@@ -120,7 +116,7 @@ QStringList Session::playerListEntries() const
 
 void Session::EnsureStateFile()
 {
-    const QString path = appPath(m_paths.appFolder, kStateFile);
+    const QString path = m_paths.folder.stateFile();
     if (QFileInfo::exists(path))
         return;
     m_stateWrite = writeGbkFile(path, QStringLiteral("1,1,0\r\n"));
@@ -132,7 +128,7 @@ void Session::ReadStateFile()
     // until a write has brought it up to date.
     std::optional<QString> text;
     if (m_stateWrite)
-        text = readGbkFile(appPath(m_paths.appFolder, kStateFile));
+        text = readGbkFile(m_paths.folder.stateFile());
     if (!text) {
         if (m_state.UserNo.isEmpty()) {
             m_state.UserNo = QStringLiteral("1");
@@ -182,7 +178,7 @@ WriteResult Session::WriteStateFile()
             ? quotedRecord(
                   {m_state.UserNo.toLongLong(), m_state.BookName, qint64{m_state.TextGroupFlag}})
             : quotedRecord({m_state.UserNo, m_state.BookName, qint64{m_state.TextGroupFlag}});
-    m_stateWrite = writeGbkFile(appPath(m_paths.appFolder, kStateFile), record);
+    m_stateWrite = writeGbkFile(m_paths.folder.stateFile(), record);
     return m_stateWrite;
 }
 
@@ -234,10 +230,7 @@ QString Session::trimmedUsername() const
 
 QString Session::avatarPath(const QString& extension) const
 {
-    const QString name = trimmedUsername();
-    if (!isSafeFileNamePart(name))
-        return {};
-    return appPath(m_paths.appFolder, QString(u"\\image\\" + name + extension));
+    return m_paths.folder.avatarFile(m_state.username, extension).value_or(QString());
 }
 
 } // namespace yd

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform.h"
+#include "common/app_folder.h"
 #include "common/write_result.h"
 
 #include <QString>
@@ -32,7 +33,7 @@ class Session
 public:
     struct Paths
     {
-        QString appFolder;
+        AppFolder folder;
         // Where the roster fallback appends its two names; nothing reads it.
         QString rosterFallbackFile;
     };
@@ -41,7 +42,7 @@ public:
 
     SessionState& state() { return m_state; }
     const SessionState& state() const { return m_state; }
-    const QString& appFolder() const { return m_paths.appFolder; }
+    const AppFolder& folder() const { return m_paths.folder; }
     Clock& clock() const { return m_clock; }
     PageLauncher& launcher() const { return m_launcher; }
 

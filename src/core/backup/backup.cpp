@@ -1,5 +1,6 @@
 #include "backup/backup.h"
 
+#include "common/app_folder.h"
 #include "common/safe_name.h"
 #include "common/text_file.h"
 
@@ -26,8 +27,8 @@ namespace yd::backup {
 
 namespace {
 
-const QString kRoster = QStringLiteral("选手名单.txt");
-const QString kState = QStringLiteral("txt/init.txt");
+const QString kRoster = AppFolder::rosterName();
+const QString kState = AppFolder::stateName();
 constexpr int kLineGroups = 10;
 
 // Unix file types in the upper half of a zip entry's external attributes.
@@ -427,10 +428,11 @@ bool isChildFile(QStringView relative)
         if (!isSafeFileNamePart(part))
             return false;
     }
-    if (parts.size() == 3 && parts.at(0) == u"txt" && isVolume(parts.at(1)))
+    if (parts.size() == 3 && parts.at(0) == AppFolder::textFolderName() && isVolume(parts.at(1)))
         return parts.at(2).size() > 4 && parts.at(2).endsWith(u".txt");
-    if (parts.size() == 5 && parts.at(0) == u"wav" && isVolume(parts.at(1)) &&
-        isSmallNumber(parts.at(2)) && isSmallNumber(parts.at(3)) && parts.at(4).endsWith(u".wav"))
+    if (parts.size() == 5 && parts.at(0) == AppFolder::recordingsFolderName() &&
+        isVolume(parts.at(1)) && isSmallNumber(parts.at(2)) && isSmallNumber(parts.at(3)) &&
+        parts.at(4).endsWith(u".wav"))
         return isSmallNumber(parts.at(4).chopped(4));
     return false;
 }
@@ -471,12 +473,13 @@ QStringList allChildFiles(const QString& appFolder)
     QStringList files;
     addIfChildFile(appFolder, kRoster, files);
     addIfChildFile(appFolder, kState, files);
-    for (const QString& volume : {QStringLiteral("1"), QStringLiteral("2")}) {
-        const QDir dir(appFolder + u"/txt/" + volume);
+    for (int volume = 1; volume <= 2; ++volume) {
+        const QString folder = AppFolder::statusFolderName(volume);
+        const QDir dir(AppFolder(appFolder).file(folder));
         for (const QString& name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files))
-            addIfChildFile(appFolder, u"txt/" + volume + u'/' + name, files);
+            addIfChildFile(appFolder, folder + u'/' + name, files);
     }
-    addFolder(appFolder, QStringLiteral("wav"), files);
+    addFolder(appFolder, AppFolder::recordingsFolderName(), files);
     files.sort();
     return files;
 }
@@ -486,13 +489,14 @@ QStringList playerFiles(const QString& appFolder, const QString& playerName)
     QStringList files;
     const QString name = playerName.trimmed();
     const QString number = playerNumber(name);
-    for (const QString& volume : {QStringLiteral("1"), QStringLiteral("2")}) {
-        for (int group = 1; group <= kLineGroups; ++group)
-            addIfChildFile(appFolder,
-                           u"txt/" + volume + u'/' + name + QString::number(group) + u".txt",
-                           files);
+    for (int volume = 1; volume <= 2; ++volume) {
+        for (int group = 1; group <= kLineGroups; ++group) {
+            if (const std::optional<QString> status =
+                    AppFolder::statusName(QString::number(volume), name, QString::number(group)))
+                addIfChildFile(appFolder, *status, files);
+        }
         if (!number.isEmpty())
-            addFolder(appFolder, u"wav/" + volume + u'/' + number, files);
+            addFolder(appFolder, AppFolder::recordingsFolderName(volume, number.toInt()), files);
     }
     files.sort();
     return files;

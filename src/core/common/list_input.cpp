@@ -1,5 +1,7 @@
 #include "common/list_input.h"
 
+#include "common/numbers.h"
+
 #include <utility>
 
 namespace yd {
@@ -88,18 +90,6 @@ std::optional<qint64> ListInput::nextNumber()
     if (!field)
         return std::nullopt;
     return parseWholeNumber(field->text);
-}
-
-std::optional<qint64> parseWholeNumber(QStringView text)
-{
-    const QStringView trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed.size() > 19)
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = trimmed.toLongLong(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return value;
 }
 
 } // namespace yd

@@ -39,8 +39,4 @@ private:
     qsizetype m_pos = 0;
 };
 
-// Reads a field's text as a whole number the way the data files write them: optional blanks,
-// an optional sign and decimal digits.
-std::optional<qint64> parseWholeNumber(QStringView text);
-
 } // namespace yd

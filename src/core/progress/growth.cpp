@@ -1,6 +1,6 @@
 #include "progress/growth.h"
 
-#include "common/app_paths.h"
+#include "common/app_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,11 +32,11 @@ GroupStatuses readGroupStatuses(const QString& appFolder, const QString& playerN
 {
     GroupStatuses statuses;
     for (int group = 1; group <= kLineGroupCount; ++group) {
-        const std::optional<QString> relative =
-            statusFileRelativePath(QString::number(volume), playerName, QString::number(group));
-        if (!relative)
+        const std::optional<QString> file = AppFolder(appFolder).statusFile(
+            QString::number(volume), playerName, QString::number(group));
+        if (!file)
             return {};
-        const QString path = appPath(appFolder, *relative);
+        const QString& path = *file;
         if (QFileInfo(path).isFile())
             statuses[group] = readStatusFile(path);
     }
@@ -211,7 +211,7 @@ TakeExists takeFileExists(const QString& appFolder)
             QString::fromRawData(takeFile.constData() + slash + 1, takeFile.size() - slash - 1);
         auto it = listed->find(folder);
         if (it == listed->end()) {
-            const QStringList files = QDir(appPath(appFolder, folder))
+            const QStringList files = QDir(AppFolder(appFolder).file(folder))
                                           .entryList(QDir::Files | QDir::Hidden | QDir::System);
             it = listed->insert(QString(folder.constData(), folder.size()),
                                 QSet<QString>(files.begin(), files.end()));

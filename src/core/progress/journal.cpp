@@ -1,6 +1,6 @@
 #include "progress/journal.h"
 
-#include "common/app_paths.h"
+#include "common/app_folder.h"
 #include "common/records.h"
 #include "common/safe_name.h"
 #include "reader/reading_status.h"
@@ -519,11 +519,7 @@ Journal readJournal(const QString& path, JournalTime now)
 
 std::optional<QString> journalRelativePath(const QString& playerName)
 {
-    const QString name = trimBlanks(playerName);
-    const QString fileName = name + u".csv";
-    if (!isSafeFileNamePart(name) || !isSafeFileNamePart(fileName))
-        return std::nullopt;
-    return QString(u"\\txt\\journal\\" + fileName);
+    return AppFolder::journalName(playerName);
 }
 
 std::vector<JournalEntry> syntheticHistory(const QString& appFolder, const QString& playerName,
@@ -532,11 +528,11 @@ std::vector<JournalEntry> syntheticHistory(const QString& appFolder, const QStri
     std::vector<JournalEntry> entries;
     for (int volume = 1; volume <= 2; ++volume) {
         for (int group = 1; group <= kGroupCount; ++group) {
-            const std::optional<QString> relative =
-                statusFileRelativePath(QString::number(volume), playerName, QString::number(group));
-            if (!relative)
+            const std::optional<QString> file = AppFolder(appFolder).statusFile(
+                QString::number(volume), playerName, QString::number(group));
+            if (!file)
                 return {};
-            const QString path = appPath(appFolder, *relative);
+            const QString& path = *file;
             const QFileInfo info(path);
             if (!info.isFile())
                 continue;
@@ -559,7 +555,7 @@ Journal loadJournal(const QString& appFolder, const QString& playerName, Journal
     const std::optional<QString> relative = journalRelativePath(playerName);
     if (!relative)
         return {};
-    const QString path = appPath(appFolder, *relative);
+    const QString path = AppFolder(appFolder).file(*relative);
     Journal journal = readJournal(path, now);
     // An empty file is no history yet either: its first append writes the same import.
     if (!journal.exists || QFileInfo(path).size() == 0) {
@@ -578,7 +574,7 @@ JournalWrite appendJournalEntry(const QString& appFolder, const QString& playerN
         return JournalWrite::NameRefused;
     if (!isValidJournalEntry(entry))
         return JournalWrite::EntryRefused;
-    const QString path = appPath(appFolder, *relative);
+    const QString path = AppFolder(appFolder).file(*relative);
     // Installations from before the journal have no folder for it.
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return JournalWrite::Failed;

@@ -1,6 +1,6 @@
 #include "progress/progress_report.h"
 
-#include "common/app_paths.h"
+#include "common/app_folder.h"
 #include "common/records.h"
 #include "common/safe_name.h"
 #include "progress/progress_painter.h"
@@ -449,11 +449,12 @@ ProgressReport gatherProgressReport(const QString& appFolder, const QString& pla
             r.hasData = r.hasData || r.statuses[volume][group].has_value();
         r.known[volume] = knownSeries(journal, volume, r.statuses[volume], r.date);
         r.mastered[volume] = masteredPieces(r.statuses[volume]);
-        const std::optional<QString> volumeFile = volumeFileRelativePath(QString::number(volume));
+        const std::optional<QString> volumeFile =
+            AppFolder(appFolder).volumeFile(QString::number(volume));
         for (const int piece : r.mastered[volume]) {
             if (r.mastered[volume].size() > 6 || !volumeFile)
                 break;
-            const PieceText text = readPiece(appPath(appFolder, *volumeFile), piece);
+            const PieceText text = readPiece(*volumeFile, piece);
             if (text.outcome != PieceText::Outcome::Loaded)
                 break;
             r.headings[volume] << trimBlanks(text.fields.value(1));
@@ -462,7 +463,9 @@ ProgressReport gatherProgressReport(const QString& appFolder, const QString& pla
     r.calendar = practiceCalendar(journal, r.date);
     r.note = journalNote(journal);
     if (isSafeFileNamePart(r.playerName))
-        r.avatar = QImage(appPath(appFolder, QString(u"\\image\\" + r.playerName + u".jpg")));
+        r.avatar = QImage(AppFolder(appFolder)
+                              .avatarFile(r.playerName, QStringLiteral(".jpg"))
+                              .value_or(QString()));
     return r;
 }
 

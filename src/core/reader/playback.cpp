@@ -1,49 +1,17 @@
 #include "reader/playback.h"
 
-#include "common/app_paths.h"
 #include "common/list_input.h"
+#include "common/numbers.h"
 #include "common/records.h"
-#include "common/safe_name.h"
 #include "reader/line_groups.h"
 #include "reader/media_player.h"
 
 namespace yd {
 
-namespace {
-
-// Folder and file names come from data files; a value that could climb out of its folder
-// plays nothing rather than some other file.
-bool safe(const QString& part)
-{
-    return isSafeFileNamePart(part);
-}
-
-} // namespace
-
-QString narrationPath(const QString& appFolder, const QString& bookName, int subGroup,
-                      const QString& wavNo)
-{
-    return appPath(appFolder, QString(u"\\mp3\\" + bookName + u'\\' + QString::number(subGroup) +
-                                      u'\\' + wavNo + u".mp3"));
-}
-
-QString recordingPath(const QString& appFolder, const QString& bookName, const QString& userNo,
-                      int subGroup, const QString& wavNo)
-{
-    return appPath(appFolder, QString(u"\\wav\\" + bookName + u'\\' + userNo + u'\\' +
-                                      QString::number(subGroup) + u'\\' + wavNo + u".wav"));
-}
-
 PlayPlan planPlayback(const PlaybackInputs& inputs)
 {
     PlayPlan plan;
-    const QString book = trimBlanks(inputs.bookName);
-    const QString user = trimBlanks(inputs.userNo);
-    const QString piece = trimBlanks(inputs.wavNo);
     const bool own = inputs.voiceFlag != kVoiceNarration;
-    if (!safe(book) || !safe(piece) || (own && !safe(user)))
-        return plan;
-
     const std::optional<qint64> g = parseWholeNumber(trimBlanks(inputs.textFlag));
     if (!g)
         return plan;
@@ -51,9 +19,12 @@ PlayPlan planPlayback(const PlaybackInputs& inputs)
     if (!group)
         return plan;
 
+    // Names come from data files; a value that could climb out of its folder plays nothing
+    // rather than some other file.
     auto pathFor = [&](int k) {
-        return own ? recordingPath(inputs.appFolder, book, user, k, piece)
-                   : narrationPath(inputs.appFolder, book, k, piece);
+        return own ? inputs.folder.recordingFile(inputs.bookName, inputs.userNo, QString::number(k),
+                                                 inputs.wavNo)
+                   : inputs.folder.narrationFile(inputs.bookName, k, inputs.wavNo);
     };
 
     if (group->subGroups.size() == 1) {
@@ -66,14 +37,23 @@ PlayPlan planPlayback(const PlaybackInputs& inputs)
                 return plan;
             k = static_cast<int>(*chosen);
         }
+        const std::optional<QString> path = pathFor(k);
+        if (!path)
+            return plan;
         plan.kind = PlayPlan::Kind::Single;
-        plan.paths = {pathFor(k)};
+        plan.paths = {*path};
         return plan;
     }
 
+    QStringList paths;
+    for (int k : group->subGroups) {
+        const std::optional<QString> path = pathFor(k);
+        if (!path)
+            return plan;
+        paths.append(*path);
+    }
     plan.kind = PlayPlan::Kind::Queue;
-    for (int k : group->subGroups)
-        plan.paths.append(pathFor(k));
+    plan.paths = paths;
     return plan;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/app_folder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,7 @@ inline constexpr int kVoiceOwn = 1;
 // is trimmed before use.
 struct PlaybackInputs
 {
-    QString appFolder;
+    AppFolder folder;
     QString bookName; // volume
     QString userNo;   // player number; own recordings are filed under it
     QString flag;     // line group chosen at home
@@ -35,12 +37,6 @@ struct PlayPlan
     Kind kind = Kind::Nothing;
     QStringList paths;
 };
-
-// "\mp3\<book>\<k>\<piece>.mp3" or "\wav\<book>\<user>\<k>\<piece>.wav" under the folder.
-QString narrationPath(const QString& appFolder, const QString& bookName, int subGroup,
-                      const QString& wavNo);
-QString recordingPath(const QString& appFolder, const QString& bookName, const QString& userNo,
-                      int subGroup, const QString& wavNo);
 
 // The files that play for the shown piece: one for a single pair, its pairs in order for a
 // composite group. Nothing exists-tested: a missing file simply stays silent in the player.

@@ -8,17 +8,6 @@
 
 namespace yd {
 
-std::optional<QString> statusFileRelativePath(const QString& bookName, const QString& username,
-                                              const QString& textFlag)
-{
-    const QString book = trimBlanks(bookName);
-    const QString name = trimBlanks(username);
-    const QString fileName = name + trimBlanks(textFlag) + u".txt";
-    if (!isSafeFileNamePart(book) || !isSafeFileNamePart(name) || !isSafeFileNamePart(fileName))
-        return std::nullopt;
-    return QString(u"\\txt\\" + book + u'\\' + fileName);
-}
-
 StatusValues readStatusFile(const QString& path)
 {
     StatusValues values{};

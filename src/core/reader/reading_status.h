@@ -21,11 +21,6 @@ inline constexpr int kFilterAll = 3;
 // Codes of pieces 1..45 at entries 1..45; entry 0 is never filled and stays 0.
 using StatusValues = std::array<int, kPiecesPerVolume + 1>;
 
-// "\txt\<book>\<name><group>.txt" with each value trimmed; nothing when the player has no name
-// or a part would not stay a plain file name inside its folder.
-std::optional<QString> statusFileRelativePath(const QString& bookName, const QString& username,
-                                              const QString& textFlag);
-
 // The 45 codes of a status file. A missing file, a missing value and a value that is not a
 // number all read as 等待朗读, so a player starts with every piece waiting.
 StatusValues readStatusFile(const QString& path);

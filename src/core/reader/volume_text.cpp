@@ -5,15 +5,6 @@
 
 namespace yd {
 
-std::optional<QString> volumeFileRelativePath(const QString& bookName)
-{
-    if (bookName == u"1")
-        return QStringLiteral("\\txt\\韵对晨读上卷.txt");
-    if (bookName == u"2")
-        return QStringLiteral("\\txt\\韵对晨读下卷.txt");
-    return std::nullopt;
-}
-
 PieceText readPiece(const QString& volumeFile, int n)
 {
     PieceText result;

@@ -10,9 +10,6 @@ namespace yd {
 inline constexpr int kFieldsPerPiece = 14;
 inline constexpr int kPiecesPerVolume = 45;
 
-// "\txt\韵对晨读上卷.txt" for BookName "1", the 下卷 file for "2"; nothing for any other text.
-std::optional<QString> volumeFileRelativePath(const QString& bookName);
-
 struct PieceText
 {
     enum class Outcome

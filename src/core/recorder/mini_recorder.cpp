@@ -1,7 +1,6 @@
 #include "recorder/mini_recorder.h"
 
-#include "common/app_paths.h"
-#include "common/safe_name.h"
+#include "common/numbers.h"
 
 #include <QPointer>
 
@@ -27,26 +26,6 @@ const QString kSeconds = QStringLiteral("秒");
 
 constexpr qint64 kRecordingLimitSeconds = 30;
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-template <typename Int> std::optional<Int> wholeNumber(const QString& text)
-{
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok, 10);
-    if (!ok || value < std::numeric_limits<Int>::min() || value > std::numeric_limits<Int>::max())
-        return std::nullopt;
-    return Int(value);
-}
-
 std::optional<bool> booleanValue(const QString& text)
 {
     const QString t = text.trimmed();
@@ -54,7 +33,7 @@ std::optional<bool> booleanValue(const QString& text)
         return true;
     if (t.compare(u"False", Qt::CaseInsensitive) == 0)
         return false;
-    if (const std::optional<qint64> n = wholeNumber<qint64>(t))
+    if (const std::optional<qint64> n = parseWholeNumber(t))
         return *n != 0;
     return std::nullopt;
 }
@@ -69,11 +48,10 @@ QString secondsText(qint64 ms)
 // The shown seconds to a whole number, halves to the even neighbour; 0 for anything else.
 int wholeSeconds(const QString& text)
 {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    const std::optional<double> value = parseDecimalNumber(text);
+    if (!value)
         return 0;
-    const double rounded = std::nearbyint(value);
+    const double rounded = std::nearbyint(*value);
     if (rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max())
         return 0;
     return int(rounded);
@@ -92,24 +70,11 @@ const std::array<QString, MiniRecorder::kToolbarButtons>& MiniRecorder::toolbarK
     return keys;
 }
 
-QString RecordingPath(const QString& appFolder, const SessionState& session, const QString& wavNo)
-{
-    const QString parts[] = {trimBlanks(session.BookName), trimBlanks(session.UserNo),
-                             trimBlanks(session.flag), trimBlanks(wavNo)};
-    for (const QString& part : parts) {
-        if (!isSafeFileNamePart(part))
-            return {};
-    }
-    const QString relative =
-        u"\\wav\\" + parts[0] + u'\\' + parts[1] + u'\\' + parts[2] + u'\\' + parts[3] + u".wav";
-    return appPath(appFolder, relative);
-}
-
 MiniRecorder::MiniRecorder(Mdl_Sub& capture, Clock& clock, SettingsStore& settings,
-                           const SessionState& session, QString appFolder,
+                           const SessionState& session, AppFolder folder,
                            std::function<QString()> wavNo, QObject* parent)
     : QObject(parent), m_capture(capture), m_clock(clock), m_settings(settings), m_session(session),
-      m_appFolder(std::move(appFolder)), m_wavNo(std::move(wavNo))
+      m_folder(std::move(folder)), m_wavNo(std::move(wavNo))
 {
     // The device outlives this recorder; a later recorder takes the handler over.
     m_capture.device().setUnavailableHandler([self = QPointer<MiniRecorder>(this)] {
@@ -136,11 +101,11 @@ void MiniRecorder::ReadSettings()
     };
     // A value that is not a number, or a format that overflows, falls back to its default so
     // the recorder always asks the device for a format it can compute.
-    qint32 rate =
-        wholeNumber<qint32>(read(kRate, QStringLiteral("110025"))).value_or(kDefaultCaptureRate);
-    qint16 channels =
-        wholeNumber<qint16>(read(kChannels, QStringLiteral("1"))).value_or(kDefaultCaptureChannels);
-    qint16 resolution = wholeNumber<qint16>(read(kResolution, QStringLiteral("16")))
+    qint32 rate = parseWholeNumberAs<qint32>(read(kRate, QStringLiteral("110025")))
+                      .value_or(kDefaultCaptureRate);
+    qint16 channels = parseWholeNumberAs<qint16>(read(kChannels, QStringLiteral("1")))
+                          .value_or(kDefaultCaptureChannels);
+    qint16 resolution = parseWholeNumberAs<qint16>(read(kResolution, QStringLiteral("16")))
                             .value_or(kDefaultCaptureResolution);
     const qint32 product = qint32(channels) * qint32(resolution);
     if (product < std::numeric_limits<qint16>::min() ||
@@ -245,7 +210,10 @@ void MiniRecorder::setSliderValue(int value)
 bool MiniRecorder::SaveRecording()
 {
     // The piece may have changed since the window opened; the path is taken now.
-    const QString path = RecordingPath(m_appFolder, m_session, m_wavNo ? m_wavNo() : QString());
+    const QString path = m_folder
+                             .recordingFile(m_session.BookName, m_session.UserNo, m_session.flag,
+                                            m_wavNo ? m_wavNo() : QString())
+                             .value_or(QString());
     const WriteResult saved =
         path.isEmpty()
             ? WriteResult(WriteError{WriteError::Kind::Other, QStringLiteral("no piece to save")})

@@ -2,6 +2,7 @@
 
 #include "app/platform.h"
 #include "app/session.h"
+#include "common/app_folder.h"
 #include "recorder/capture_commands.h"
 
 #include <QObject>
@@ -11,11 +12,6 @@
 #include <functional>
 
 namespace yd {
-
-// Where a take of the shown piece is stored: <app>\wav\<volume>\<player>\<line group>\<piece>.wav,
-// each part with its blanks trimmed. Empty when a part is empty or could leave its folder, so a
-// damaged volume file can never direct a save outside the recordings.
-QString RecordingPath(const QString& appFolder, const SessionState& session, const QString& wavNo);
 
 // The mini recorder without its widgets: the record/stop/listen/save procedures, the 300 ms tick
 // with its 30-second limit, the five stored settings and the visible state the window shows.
@@ -33,7 +29,7 @@ public:
     static const QString kStopCaption;   // "停  止"
 
     MiniRecorder(Mdl_Sub& capture, Clock& clock, SettingsStore& settings,
-                 const SessionState& session, QString appFolder, std::function<QString()> wavNo,
+                 const SessionState& session, AppFolder folder, std::function<QString()> wavNo,
                  QObject* parent = nullptr);
 
     // Loading and unloading of the window (placement is the window's own).
@@ -88,7 +84,7 @@ private:
     Clock& m_clock;
     SettingsStore& m_settings;
     const SessionState& m_session;
-    QString m_appFolder;
+    AppFolder m_folder;
     std::function<QString()> m_wavNo;
 
     // Design state of the window's controls.

@@ -70,7 +70,7 @@ void AppController::openRecorder()
             return m_reader ? m_reader->wavNo() : QString();
         };
         auto* recorder = new newrecorder(m_capture, m_services.clock, m_services.settings,
-                                         m_session.state(), m_session.appFolder(), wavNo);
+                                         m_session.state(), m_session.folder(), wavNo);
         m_recorder = recorder;
         connect(recorder, &newrecorder::unloaded, this, [this, recorder] {
             if (m_recorder == recorder)

@@ -2,8 +2,8 @@
 
 #include "app/app_controller.h"
 #include "common/window_layers.h"
-#include "common/app_paths.h"
 #include "common/list_input.h"
+#include "common/numbers.h"
 #include "common/notice.h"
 #include "common/records.h"
 #include "common/text_file.h"
@@ -423,9 +423,10 @@ void lwdy::ShowLineGroup(const QString& code)
 QString lwdy::statusFilePath() const
 {
     const SessionState& s = m_app.session().state();
-    const std::optional<QString> relative =
-        statusFileRelativePath(s.BookName, s.username, state().TextFlag);
-    return relative ? appPath(m_app.session().appFolder(), *relative) : QString();
+    return m_app.session()
+        .folder()
+        .statusFile(s.BookName, s.username, state().TextFlag)
+        .value_or(QString());
 }
 
 void lwdy::BuildPieceList()
@@ -450,11 +451,10 @@ void lwdy::LoadPieceText()
         // No piece passes the filter: show none rather than one that does not belong.
         showNoPiece(false);
     } else {
-        const std::optional<QString> relative =
-            volumeFileRelativePath(m_app.session().state().BookName);
-        const PieceText piece = relative
-                                    ? readPiece(appPath(m_app.session().appFolder(), *relative), n)
-                                    : PieceText{PieceText::Outcome::Unreadable, {}};
+        const std::optional<QString> volume =
+            m_app.session().folder().volumeFile(m_app.session().state().BookName);
+        const PieceText piece =
+            volume ? readPiece(*volume, n) : PieceText{PieceText::Outcome::Unreadable, {}};
         if (piece.outcome != PieceText::Outcome::Loaded) {
             showNoPiece(true);
         } else {
@@ -493,7 +493,7 @@ void lwdy::PlayCurrentPiece()
 {
     const SessionState& s = m_app.session().state();
     const ReaderState& st = state();
-    const PlaybackInputs inputs{m_app.session().appFolder(),
+    const PlaybackInputs inputs{m_app.session().folder(),
                                 s.BookName,
                                 s.UserNo,
                                 s.flag,

@@ -48,9 +48,9 @@ const ToolbarButton kToolbarButtons[MiniRecorder::kToolbarButtons] = {
 } // namespace
 
 newrecorder::newrecorder(Mdl_Sub& capture, Clock& clock, SettingsStore& settings,
-                         const SessionState& session, const QString& appFolder,
+                         const SessionState& session, const AppFolder& folder,
                          std::function<QString()> wavNo, QWidget* parent)
-    : QWidget(parent), m_recorder(capture, clock, settings, session, appFolder, std::move(wavNo))
+    : QWidget(parent), m_recorder(capture, clock, settings, session, folder, std::move(wavNo))
 {
     setObjectName(QStringLiteral("newrecorder"));
     setWindowTitle(QStringLiteral("迷你录音机"));

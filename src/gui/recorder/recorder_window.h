@@ -25,7 +25,7 @@ class newrecorder final : public QWidget
 
 public:
     newrecorder(Mdl_Sub& capture, Clock& clock, SettingsStore& settings,
-                const SessionState& session, const QString& appFolder,
+                const SessionState& session, const AppFolder& folder,
                 std::function<QString()> wavNo, QWidget* parent = nullptr);
     ~newrecorder() override;
 

@@ -8,10 +8,10 @@ namespace yd::test {
 
 // A throw-away application folder with the installed folder tree (txt, image, mp3, wav) and
 // helpers to put files into it by the relative paths the program uses ("\txt\init.txt").
-class AppFolder
+class SandboxFolder
 {
 public:
-    AppFolder();
+    SandboxFolder();
 
     // The application folder: a folder with a Chinese name inside a private sandbox, so that
     // every path the program builds goes through non-ASCII names and a write that escapes the

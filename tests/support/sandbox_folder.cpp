@@ -1,6 +1,6 @@
-#include "support/app_folder.h"
+#include "support/sandbox_folder.h"
 
-#include "common/app_paths.h"
+#include "common/app_folder.h"
 #include "common/codec.h"
 
 #include <QDir>
@@ -9,7 +9,7 @@
 
 namespace yd::test {
 
-AppFolder::AppFolder() : m_path(m_dir.filePath(QStringLiteral("韵对晨读")))
+SandboxFolder::SandboxFolder() : m_path(m_dir.filePath(QStringLiteral("韵对晨读")))
 {
     QDir root(m_path);
     for (const char* sub : {"txt/1", "txt/2", "image", "pages"})
@@ -23,12 +23,12 @@ AppFolder::AppFolder() : m_path(m_dir.filePath(QStringLiteral("韵对晨读")))
     }
 }
 
-QString AppFolder::file(const QString& relative) const
+QString SandboxFolder::file(const QString& relative) const
 {
-    return appPath(m_path, relative);
+    return yd::AppFolder(m_path).file(relative);
 }
 
-void AppFolder::writeBytes(const QString& relative, const QByteArray& bytes) const
+void SandboxFolder::writeBytes(const QString& relative, const QByteArray& bytes) const
 {
     const QString target = file(relative);
     QDir().mkpath(QFileInfo(target).absolutePath());
@@ -38,7 +38,7 @@ void AppFolder::writeBytes(const QString& relative, const QByteArray& bytes) con
     f.write(bytes);
 }
 
-void AppFolder::writeGbk(const QString& relative, const QString& text) const
+void SandboxFolder::writeGbk(const QString& relative, const QString& text) const
 {
     const std::optional<QByteArray> bytes = encodeGbk(text);
     if (!bytes)
@@ -46,7 +46,7 @@ void AppFolder::writeGbk(const QString& relative, const QString& text) const
     writeBytes(relative, *bytes);
 }
 
-QByteArray AppFolder::readBytes(const QString& relative) const
+QByteArray SandboxFolder::readBytes(const QString& relative) const
 {
     QFile f(file(relative));
     if (!f.open(QIODevice::ReadOnly))
@@ -54,22 +54,22 @@ QByteArray AppFolder::readBytes(const QString& relative) const
     return f.readAll();
 }
 
-QString AppFolder::readGbk(const QString& relative) const
+QString SandboxFolder::readGbk(const QString& relative) const
 {
     return decodeGbk(readBytes(relative));
 }
 
-bool AppFolder::exists(const QString& relative) const
+bool SandboxFolder::exists(const QString& relative) const
 {
     return QFileInfo::exists(file(relative));
 }
 
-void AppFolder::remove(const QString& relative) const
+void SandboxFolder::remove(const QString& relative) const
 {
     QFile::remove(file(relative));
 }
 
-QString AppFolder::syntheticVolume(int pieces)
+QString SandboxFolder::syntheticVolume(int pieces)
 {
     QString text;
     for (int p = 1; p <= pieces; ++p) {

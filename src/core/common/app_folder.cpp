@@ -1,0 +1,322 @@
+#include "common/app_folder.h"
+
+#include "common/records.h"
+#include "common/safe_name.h"
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace yd {
+
+namespace {
+
+// Functions rather than constants: other files' constants are made from these names, and the
+// order in which files' constants are made is not defined.
+QString textPart()
+{
+    return u"txt"_s;
+}
+QString imagePart()
+{
+    return u"image"_s;
+}
+QString pagesPart()
+{
+    return u"pages"_s;
+}
+QString narrationPart()
+{
+    return u"mp3"_s;
+}
+QString recordingsPart()
+{
+    return u"wav"_s;
+}
+
+QString withoutTrailingSeparators(QString folder)
+{
+    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
+        folder.chop(1);
+    return folder;
+}
+
+QString joined(const QString& folder, QStringView relative)
+{
+    QString rel = relative.toString();
+    rel.replace(u'\\', u'/');
+    while (rel.startsWith(u'/'))
+        rel.remove(0, 1);
+    return folder + u'/' + rel;
+}
+
+} // namespace
+
+AppFolder::AppFolder(QString root, QString narrationRoot)
+    : m_root(withoutTrailingSeparators(std::move(root))),
+      m_narrationRoot(narrationRoot.isEmpty() ? m_root
+                                              : withoutTrailingSeparators(std::move(narrationRoot)))
+{}
+
+std::optional<QString> AppFolder::safePart(const QString& name)
+{
+    const QString trimmed = trimBlanks(name);
+    if (!isSafeFileNamePart(trimmed))
+        return std::nullopt;
+    return trimmed;
+}
+
+QString AppFolder::file(QStringView relative) const
+{
+    return joined(m_root, relative);
+}
+
+QString AppFolder::narrationPath(QStringView relativeToNarrationFolder) const
+{
+    return joined(joined(m_narrationRoot, narrationPart()), relativeToNarrationFolder);
+}
+
+QString AppFolder::rosterName()
+{
+    return u"选手名单.txt"_s;
+}
+
+QString AppFolder::stateName()
+{
+    return textPart() + u"/init.txt";
+}
+
+QString AppFolder::dailyName()
+{
+    return textPart() + u"/d.txt";
+}
+
+QString AppFolder::volumeName(int book)
+{
+    return textPart() + (book == 1 ? u"/韵对晨读上卷.txt" : u"/韵对晨读下卷.txt");
+}
+
+QString AppFolder::productPageName()
+{
+    return pagesPart() + u"/guide.html";
+}
+
+QString AppFolder::makerPageName()
+{
+    return pagesPart() + u"/about.html";
+}
+
+QString AppFolder::textFolderName()
+{
+    return textPart();
+}
+
+QString AppFolder::recordingsFolderName()
+{
+    return recordingsPart();
+}
+
+QString AppFolder::statusFolderName(int book)
+{
+    return textPart() + u'/' + QString::number(book);
+}
+
+QString AppFolder::narrationFolderName(int book, int pair)
+{
+    return narrationPart() + u'/' + QString::number(book) + u'/' + QString::number(pair);
+}
+
+QString AppFolder::recordingsFolderName(int book, int userNo)
+{
+    return recordingsPart() + u'/' + QString::number(book) + u'/' + QString::number(userNo);
+}
+
+QString AppFolder::recordingFolderName(int book, int userNo, int group)
+{
+    return recordingsFolderName(book, userNo) + u'/' + QString::number(group);
+}
+
+QString AppFolder::journalFolderName()
+{
+    return textPart() + u'/' + u"journal"_s;
+}
+
+QString AppFolder::importMarksName()
+{
+    return textPart() + u"/.imported";
+}
+
+QString AppFolder::narrationManifestName()
+{
+    return narrationName(u".manifest");
+}
+
+QString AppFolder::installedCompanionName(int book)
+{
+    return narrationPart() + u'/' + QString::number(book) + u"/pinyin.txt";
+}
+
+QString AppFolder::narrationName(QStringView nameInNarrationFolder)
+{
+    QString name = nameInNarrationFolder.toString();
+    name.replace(u'\\', u'/');
+    return narrationPart() + u'/' + name;
+}
+
+QString AppFolder::displayName(QStringView relative)
+{
+    QString shown = relative.toString();
+    shown.replace(u'/', u'\\');
+    return shown;
+}
+
+QStringList AppFolder::installedFolderNames()
+{
+    QStringList folders = {statusFolderName(1), statusFolderName(2), imagePart(), pagesPart()};
+    for (int book = 1; book <= 2; ++book) {
+        for (int pair = 1; pair <= 6; ++pair) {
+            folders.append(narrationFolderName(book, pair));
+            for (int user = 1; user <= 2; ++user)
+                folders.append(recordingFolderName(book, user, pair));
+        }
+    }
+    return folders;
+}
+
+std::optional<QString> AppFolder::statusName(const QString& bookName, const QString& username,
+                                             const QString& group)
+{
+    const std::optional<QString> book = safePart(bookName);
+    const std::optional<QString> name = safePart(username);
+    if (!book || !name)
+        return std::nullopt;
+    // The group joins the name: "2号选手" and "3" make "2号选手3.txt", which must itself stay a
+    // plain file name.
+    const std::optional<QString> fileName = safePart(*name + trimBlanks(group) + u".txt");
+    if (!fileName)
+        return std::nullopt;
+    return textPart() + u'/' + *book + u'/' + *fileName;
+}
+
+std::optional<QString> AppFolder::avatarName(const QString& username, const QString& extension)
+{
+    const std::optional<QString> name = safePart(username);
+    if (!name)
+        return std::nullopt;
+    return imagePart() + u'/' + *name + extension;
+}
+
+QString AppFolder::stateFile() const
+{
+    return file(stateName());
+}
+
+QString AppFolder::dailyFile() const
+{
+    return file(dailyName());
+}
+
+QString AppFolder::rosterFile() const
+{
+    return file(rosterName());
+}
+
+QString AppFolder::productPage() const
+{
+    return file(productPageName());
+}
+
+QString AppFolder::makerPage() const
+{
+    return file(makerPageName());
+}
+
+QString AppFolder::textFolder() const
+{
+    return file(textPart());
+}
+
+QString AppFolder::imageFolder() const
+{
+    return file(imagePart());
+}
+
+QString AppFolder::pagesFolder() const
+{
+    return file(pagesPart());
+}
+
+QString AppFolder::narrationFolder() const
+{
+    return joined(m_narrationRoot, narrationPart());
+}
+
+QString AppFolder::recordingsFolder() const
+{
+    return file(recordingsPart());
+}
+
+std::optional<QString> AppFolder::volumeFile(const QString& bookName) const
+{
+    if (bookName == u"1")
+        return file(volumeName(1));
+    if (bookName == u"2")
+        return file(volumeName(2));
+    return std::nullopt;
+}
+
+std::optional<QString> AppFolder::statusFile(const QString& bookName, const QString& username,
+                                             const QString& group) const
+{
+    const std::optional<QString> name = statusName(bookName, username, group);
+    return name ? std::optional<QString>(file(*name)) : std::nullopt;
+}
+
+std::optional<QString> AppFolder::avatarFile(const QString& username,
+                                             const QString& extension) const
+{
+    const std::optional<QString> name = avatarName(username, extension);
+    return name ? std::optional<QString>(file(*name)) : std::nullopt;
+}
+
+std::optional<QString> AppFolder::narrationFile(const QString& bookName, int pair,
+                                                const QString& wavNo) const
+{
+    const std::optional<QString> book = safePart(bookName);
+    const std::optional<QString> piece = safePart(wavNo);
+    if (!book || !piece)
+        return std::nullopt;
+    return narrationPath(QString(*book + u'/' + QString::number(pair) + u'/' + *piece + u".mp3"));
+}
+
+std::optional<QString> AppFolder::recordingFile(const QString& bookName, const QString& userNo,
+                                                const QString& group, const QString& wavNo) const
+{
+    const std::optional<QString> parts[] = {safePart(bookName), safePart(userNo), safePart(group),
+                                            safePart(wavNo)};
+    for (const std::optional<QString>& part : parts) {
+        if (!part)
+            return std::nullopt;
+    }
+    return file(QString(recordingsPart() + u'/' + *parts[0] + u'/' + *parts[1] + u'/' + *parts[2] +
+                        u'/' + *parts[3] + u".wav"));
+}
+
+std::optional<QString> AppFolder::journalName(const QString& playerName)
+{
+    const std::optional<QString> name = safePart(playerName);
+    if (!name)
+        return std::nullopt;
+    const std::optional<QString> fileName = safePart(*name + u".csv");
+    if (!fileName)
+        return std::nullopt;
+    return journalFolderName() + u'/' + *fileName;
+}
+
+std::optional<QString> AppFolder::journalFile(const QString& playerName) const
+{
+    const std::optional<QString> name = journalName(playerName);
+    return name ? std::optional<QString>(file(*name)) : std::nullopt;
+}
+
+} // namespace yd

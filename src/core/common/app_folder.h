@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace yd {
+
+// The one owner of the application folder's map: every file the program and the data tool read
+// or write is named here and nowhere else. Names that come from data files or the roster (a
+// volume, a player, a piece number) are trimmed of blanks and refused when they could leave their
+// folder or name a device, so a damaged file can never point a read or a write elsewhere; a
+// refused name gives no path at all.
+//
+// The narration library may live apart from the children's files: an installed program reads it
+// from its shared template and keeps the children's files in their own folder.
+class AppFolder
+{
+public:
+    AppFolder() = default;
+    explicit AppFolder(QString root, QString narrationRoot = {});
+
+    // The folder itself, without a trailing separator.
+    const QString& root() const { return m_root; }
+    // Where the narration library's mp3 folder lives; the folder itself unless set apart.
+    const QString& narrationRoot() const { return m_narrationRoot; }
+
+    // Files by their fixed names.
+    QString stateFile() const;
+    QString dailyFile() const;
+    QString rosterFile() const;
+    QString productPage() const;
+    QString makerPage() const;
+    // The text folder, which holds the volumes, the status folders and the state file.
+    QString textFolder() const;
+    QString imageFolder() const;
+    QString pagesFolder() const;
+    QString narrationFolder() const;
+    QString recordingsFolder() const;
+
+    // The volume file of BookName "1" (上卷) or "2" (下卷); nothing for any other text.
+    std::optional<QString> volumeFile(const QString& bookName) const;
+    // txt\<volume>\<name><group>.txt: a player's status file of one line group.
+    std::optional<QString> statusFile(const QString& bookName, const QString& username,
+                                      const QString& group) const;
+    // image\<name><extension>, the player's avatar picture (".jpg" or ".bmp").
+    std::optional<QString> avatarFile(const QString& username, const QString& extension) const;
+    // mp3\<volume>\<pair>\<piece>.mp3, the model reading of pair 1..6 of a piece.
+    std::optional<QString> narrationFile(const QString& bookName, int pair,
+                                         const QString& wavNo) const;
+    // wav\<volume>\<player number>\<group>\<piece>.wav, the player's saved take.
+    std::optional<QString> recordingFile(const QString& bookName, const QString& userNo,
+                                         const QString& group, const QString& wavNo) const;
+    // txt\journal\<name>.csv, the player's history.
+    std::optional<QString> journalFile(const QString& playerName) const;
+
+    // Relative names ('/' between parts), for archives and for the data tool's bookkeeping.
+    static QString rosterName();
+    static QString stateName();
+    static QString dailyName();
+    static QString volumeName(int book);
+    static std::optional<QString> statusName(const QString& bookName, const QString& username,
+                                             const QString& group);
+    static std::optional<QString> avatarName(const QString& username, const QString& extension);
+    static QString productPageName();
+    static QString makerPageName();
+    static QString textFolderName();
+    static QString recordingsFolderName();
+    static QString narrationFolderName(int book, int pair);
+    static QString recordingFolderName(int book, int userNo, int group);
+    static QString recordingsFolderName(int book, int userNo);
+    static QString statusFolderName(int book);
+    static QString journalFolderName();
+    static std::optional<QString> journalName(const QString& playerName);
+    // The data tool's bookkeeping: which volumes hold a school's own text, what each narration
+    // file was made from, and the reviewed pinyin installed beside a volume's narration.
+    static QString importMarksName();
+    static QString narrationManifestName();
+    static QString installedCompanionName(int book);
+    // A narration file by its name inside the narration folder ("1\3\12.mp3").
+    static QString narrationName(QStringView nameInNarrationFolder);
+    // A relative name as the data tool shows it to a teacher: "txt\d.txt".
+    static QString displayName(QStringView relative);
+    // The folders an installed application folder holds before anyone has used it.
+    static QStringList installedFolderNames();
+
+    // Any file of the folder by its relative name, with '/' or '\' between the parts.
+    QString file(QStringView relative) const;
+    QString narrationPath(QStringView relativeToNarrationFolder) const;
+
+    // A name from a data file, trimmed of blanks; nothing when it could leave its folder.
+    static std::optional<QString> safePart(const QString& name);
+
+private:
+    QString m_root;
+    QString m_narrationRoot;
+};
+
+} // namespace yd
