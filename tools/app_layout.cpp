@@ -8,6 +8,7 @@
 #include "common/list_input.h"
 #include "common/records.h"
 #include "common/text_file.h"
+#include "reader/sound_file_reader.h"
 #include "reader/volume_text.h"
 
 #include <QCryptographicHash>
@@ -17,8 +18,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMap>
-
-#include <sndfile.h>
 
 #include <array>
 #include <vector>
@@ -128,7 +127,7 @@ enum class Put
 // Why a write failed, as the system put it, for the line that reports it.
 QString reason(const WriteResult& written)
 {
-    return written ? QString() : u" (" + written.error().message + u')';
+    return failureReason(written);
 }
 
 // Files children or teachers may have changed are only made when missing; the ones the
@@ -249,17 +248,9 @@ bool printProblems(const QStringList& problems, QTextStream& err)
 // A narration file counts when its first samples decode.
 bool decodesAsAudio(const QString& path)
 {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file)
-        return false;
-    sf_count_t read = 0;
-    if (info.samplerate > 0 && info.channels >= 1 && info.channels <= 8) {
-        std::vector<float> samples(std::size_t(1024) * std::size_t(info.channels));
-        read = sf_readf_float(file, samples.data(), 1024);
-    }
-    sf_close(file);
-    return read > 0;
+    SoundFileReader reader(path);
+    std::vector<float> samples;
+    return reader.isOpen() && reader.read(samples, 1024) > 0;
 }
 
 void checkStatusFile(const QString& appFolder, const QString& relative, QStringList& problems)

@@ -162,7 +162,7 @@ QMap<QString, QByteArray> readManifest(const QString& appFolder)
     return manifest;
 }
 
-bool writeManifest(const QString& appFolder, const QMap<QString, QByteArray>& manifest)
+WriteResult writeManifest(const QString& appFolder, const QMap<QString, QByteArray>& manifest)
 {
     QByteArray bytes;
     for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
@@ -226,8 +226,9 @@ NarrationReport buildNarration(const QString& appFolder, const QList<NarrationVo
                 const QString path = AppFolder(appFolder).narrationPath(job.name);
                 if (mp3.isEmpty()) {
                     report.failures.append(shownNarration(job.name) + u": " + error);
-                } else if (!writeFileAtomically(path, mp3)) {
-                    report.failures.append(shownNarration(job.name) + u": cannot be written");
+                } else if (const WriteResult written = writeFileAtomically(path, mp3); !written) {
+                    report.failures.append(shownNarration(job.name) + u": cannot be written" +
+                                           failureReason(written));
                 } else {
                     manifest.insert(job.name, job.key);
                     ++report.made;

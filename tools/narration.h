@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/write_result.h"
 #include "companion.h"
 #include "verse_check.h"
 
@@ -48,7 +49,7 @@ QString pairName(int book, int subGroup, int piece);
 // everything that went into it. A file whose hash still matches is not made again. A teacher's
 // own recording is marked by a key of its own, and no layout replaces it.
 QMap<QString, QByteArray> readManifest(const QString& appFolder);
-bool writeManifest(const QString& appFolder, const QMap<QString, QByteArray>& manifest);
+WriteResult writeManifest(const QString& appFolder, const QMap<QString, QByteArray>& manifest);
 
 // The hash a machine narration is cached under.
 QByteArray narrationKey(const QString& speech, const QString& synthesizerIdentity);

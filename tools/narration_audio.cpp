@@ -2,9 +2,10 @@
 
 #include "loudness.h"
 
-#include "common/qfile_sound_io.h"
+#include "common/sound_io.h"
 #include "reader/audio_convert.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -27,48 +28,6 @@ namespace {
 constexpr double kDecodedPeakLimit = 0.944; // -0.5 dBFS
 constexpr int kEncodeAttempts = 3;
 constexpr int kEncodeTimeoutMs = 60'000;
-
-// libsndfile's virtual I/O over bytes in memory, read only.
-struct Memory
-{
-    const QByteArray* bytes = nullptr;
-    sf_count_t position = 0;
-};
-
-Memory& memoryOf(void* user)
-{
-    return *static_cast<Memory*>(user);
-}
-
-SF_VIRTUAL_IO& memoryIo()
-{
-    static SF_VIRTUAL_IO io{
-        [](void* user) -> sf_count_t { return memoryOf(user).bytes->size(); },
-        [](sf_count_t offset, int whence, void* user) -> sf_count_t {
-            Memory& m = memoryOf(user);
-            sf_count_t target = offset;
-            if (whence == SEEK_CUR)
-                target += m.position;
-            else if (whence == SEEK_END)
-                target += m.bytes->size();
-            if (target < 0 || target > m.bytes->size())
-                return -1;
-            m.position = target;
-            return target;
-        },
-        [](void* buffer, sf_count_t count, void* user) -> sf_count_t {
-            Memory& m = memoryOf(user);
-            const sf_count_t n =
-                std::max<sf_count_t>(0, std::min<sf_count_t>(count, m.bytes->size() - m.position));
-            std::memcpy(buffer, m.bytes->constData() + m.position, size_t(n));
-            m.position += n;
-            return n;
-        },
-        [](const void*, sf_count_t, void*) -> sf_count_t { return 0; },
-        [](void* user) -> sf_count_t { return memoryOf(user).position; },
-    };
-    return io;
-}
 
 DecodeResult decodeOpen(SNDFILE* file, const SF_INFO& info, double maxSeconds)
 {
@@ -229,7 +188,7 @@ DecodeResult decodeSoundFile(const QString& path, double maxSeconds)
         return result;
     }
     SF_INFO info{};
-    SNDFILE* sound = sf_open_virtual(&qfileSoundIo(), SFM_READ, &info, &file);
+    SNDFILE* sound = sf_open_virtual(&soundIo(), SFM_READ, &info, soundIoUser(file));
     if (!sound)
         return openFailure(QFileInfo(path).suffix());
     return decodeOpen(sound, info, maxSeconds);
@@ -237,9 +196,11 @@ DecodeResult decodeSoundFile(const QString& path, double maxSeconds)
 
 DecodeResult decodeSoundBytes(const QByteArray& bytes, double maxSeconds)
 {
-    Memory memory{&bytes, 0};
+    QBuffer memory;
+    memory.setData(bytes);
+    memory.open(QIODevice::ReadOnly);
     SF_INFO info{};
-    SNDFILE* sound = sf_open_virtual(&memoryIo(), SFM_READ, &info, &memory);
+    SNDFILE* sound = sf_open_virtual(&soundIo(), SFM_READ, &info, soundIoUser(memory));
     if (!sound)
         return openFailure(QString());
     return decodeOpen(sound, info, maxSeconds);

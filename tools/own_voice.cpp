@@ -208,22 +208,23 @@ int importRecordings(const QString& appFolder, int book, const QString& folder, 
         QMap<QString, QByteArray> manifest = readManifest(appFolder);
         for (const Converted& c : converted)
             manifest.remove(c.recording.name);
-        if (!writeManifest(appFolder, manifest)) {
-            console.err << shownManifest() << ": could NOT be written; nothing imported"
-                        << Qt::endl;
+        if (const WriteResult written = writeManifest(appFolder, manifest); !written) {
+            console.err << shownManifest() << ": could NOT be written" << failureReason(written)
+                        << "; nothing imported" << Qt::endl;
             return kExitFailed;
         }
         for (const Converted& c : converted) {
             const QString target = AppFolder(appFolder).narrationPath(c.recording.name);
-            if (!writeFileAtomically(target, c.mp3)) {
+            if (const WriteResult written = writeFileAtomically(target, c.mp3); !written) {
                 console.err << shownNarration(c.recording.name) << ": could NOT be written"
-                            << Qt::endl;
+                            << failureReason(written) << Qt::endl;
                 failed = true;
                 continue;
             }
             manifest.insert(c.recording.name, ownRecordingKey(c.mp3));
-            if (!writeManifest(appFolder, manifest)) {
-                console.err << shownManifest() << ": could NOT be written" << Qt::endl;
+            if (const WriteResult written = writeManifest(appFolder, manifest); !written) {
+                console.err << shownManifest() << ": could NOT be written" << failureReason(written)
+                            << Qt::endl;
                 failed = true;
             }
             console.out << shownNarration(c.recording.name) << ": the teacher's recording "
@@ -290,8 +291,9 @@ int resetRecordings(const QString& appFolder, int book, const QStringList& which
                     << Qt::endl;
         return kExitOk;
     }
-    if (!writeManifest(appFolder, manifest)) {
-        console.err << shownManifest() << ": could NOT be written; nothing changed" << Qt::endl;
+    if (const WriteResult written = writeManifest(appFolder, manifest); !written) {
+        console.err << shownManifest() << ": could NOT be written" << failureReason(written)
+                    << "; nothing changed" << Qt::endl;
         return kExitFailed;
     }
     const NarrationReport report = buildNarration(appFolder, {{book, verse.pieces, pinyin.pieces}},

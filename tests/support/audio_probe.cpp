@@ -1,6 +1,6 @@
 #include "support/audio_probe.h"
 
-#include "common/qfile_sound_io.h"
+#include "common/sound_io.h"
 
 #include <sndfile.h>
 
@@ -50,7 +50,7 @@ bool writeTone(const QString& path, double frequencyHz, double seconds, int samp
         info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
         break;
     }
-    SNDFILE* sound = sf_open_virtual(&qfileSoundIo(), SFM_WRITE, &info, &file);
+    SNDFILE* sound = sf_open_virtual(&soundIo(), SFM_WRITE, &info, soundIoUser(file));
     if (!sound)
         return false;
     const auto frames = static_cast<qint64>(std::llround(seconds * sampleRate));

@@ -2,6 +2,13 @@
 
 namespace yd {
 
+QString failureReason(const WriteResult& written)
+{
+    if (written)
+        return {};
+    return u" (" + written.error().message + u')';
+}
+
 QString saveFailureNotice(const WriteError& error)
 {
     switch (error.kind) {

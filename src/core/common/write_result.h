@@ -39,6 +39,10 @@ private:
     std::optional<WriteError> m_error;
 };
 
+// The system's reason after a failed write, as " (reason)" for a line of the data tool's
+// report; empty after success.
+QString failureReason(const WriteResult& written);
+
 // What a window shows when a save failed: "磁盘已满，未能保存。", "没有写入权限，未能保存。" or,
 // for any other reason, "未能保存。".
 QString saveFailureNotice(const WriteError& error);

@@ -1,6 +1,6 @@
 #include "reader/sound_file_reader.h"
 
-#include "common/qfile_sound_io.h"
+#include "common/sound_io.h"
 #include "common/text_file.h"
 
 #include <sndfile.h>
@@ -17,7 +17,7 @@ SoundFileReader::SoundFileReader(const QString& path) : m_file(path)
     if (!isRegularFile(path) || !m_file.open(QIODevice::ReadOnly))
         return;
     SF_INFO info{};
-    m_sound = sf_open_virtual(&qfileSoundIo(), SFM_READ, &info, &m_file);
+    m_sound = sf_open_virtual(&soundIo(), SFM_READ, &info, soundIoUser(m_file));
     if (!m_sound) {
         qDebug() << "sound file not decodable:" << path << sf_strerror(nullptr);
         m_file.close();

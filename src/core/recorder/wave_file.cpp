@@ -1,7 +1,9 @@
 #include "recorder/wave_file.h"
 
+#include "common/sound_io.h"
 #include "common/text_file.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -13,60 +15,6 @@
 namespace yd {
 
 namespace {
-
-// libsndfile writes the header last, seeking back to the start; this lets it do so in memory.
-struct MemoryFile
-{
-    QByteArray bytes;
-    sf_count_t pos = 0;
-};
-
-sf_count_t memLength(void* user)
-{
-    return static_cast<MemoryFile*>(user)->bytes.size();
-}
-
-sf_count_t memSeek(sf_count_t offset, int whence, void* user)
-{
-    auto* file = static_cast<MemoryFile*>(user);
-    sf_count_t base = 0;
-    if (whence == SEEK_CUR)
-        base = file->pos;
-    else if (whence == SEEK_END)
-        base = file->bytes.size();
-    const sf_count_t target = base + offset;
-    if (target < 0)
-        return -1;
-    file->pos = target;
-    return target;
-}
-
-sf_count_t memRead(void* ptr, sf_count_t count, void* user)
-{
-    auto* file = static_cast<MemoryFile*>(user);
-    const sf_count_t available = qMax<sf_count_t>(0, file->bytes.size() - file->pos);
-    const sf_count_t n = qMin(count, available);
-    if (n > 0)
-        std::memcpy(ptr, file->bytes.constData() + file->pos, static_cast<size_t>(n));
-    file->pos += n;
-    return n;
-}
-
-sf_count_t memWrite(const void* ptr, sf_count_t count, void* user)
-{
-    auto* file = static_cast<MemoryFile*>(user);
-    const sf_count_t end = file->pos + count;
-    if (end > file->bytes.size())
-        file->bytes.resize(static_cast<qsizetype>(end));
-    std::memcpy(file->bytes.data() + file->pos, ptr, static_cast<size_t>(count));
-    file->pos = end;
-    return count;
-}
-
-sf_count_t memTell(void* user)
-{
-    return static_cast<MemoryFile*>(user)->pos;
-}
 
 int subtypeFor(qint32 bitsPerSample)
 {
@@ -119,9 +67,10 @@ std::optional<QByteArray> encodeWave(const WaveFormat& format, const QByteArray&
     if (!sf_format_check(&info))
         return std::nullopt;
 
-    MemoryFile file;
-    SF_VIRTUAL_IO io{memLength, memSeek, memRead, memWrite, memTell};
-    SNDFILE* sf = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    // libsndfile writes the header last, seeking back to the start; in memory it can.
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
+    SNDFILE* sf = sf_open_virtual(&soundIo(), SFM_WRITE, &info, soundIoUser(file));
     if (!sf)
         return std::nullopt;
 
@@ -143,7 +92,7 @@ std::optional<QByteArray> encodeWave(const WaveFormat& format, const QByteArray&
     }
     if (sf_close(sf) != 0 || !ok)
         return std::nullopt;
-    return file.bytes;
+    return file.data();
 }
 
 WriteResult writeWaveFile(const QString& path, const WaveFormat& format, const QByteArray& pcm)

@@ -8,7 +8,8 @@
 namespace yd {
 
 AppController::AppController(Session& session, AppServices services, QObject* parent)
-    : QObject(parent), m_session(session), m_services(services), m_capture(services.capture)
+    : QObject(parent), m_session(session), m_services(services),
+      m_readerModel(session, services.player), m_capture(services.capture)
 {}
 
 AppController::~AppController()
@@ -25,8 +26,11 @@ void AppController::start()
 
 void AppController::loadHome(bool modal)
 {
-    auto* home = new form0(*this);
+    auto* home = new form0(m_session);
     m_home = home;
+    connect(home, &form0::groupChosen, this, &AppController::OpenGroup);
+    connect(home, &form0::exitRequested, this, &AppController::Exit);
+    connect(home, &form0::closedByUser, this, &AppController::windowClosedByUser);
     if (modal)
         home->setWindowModality(Qt::ApplicationModal);
     home->Form_Load();
@@ -40,8 +44,11 @@ void AppController::OpenGroup(const QString& code)
         m_home = nullptr;
     }
     m_session.state().flag = code;
-    auto* reader = new lwdy(*this);
+    auto* reader = new lwdy(m_readerModel, m_services.player, m_services.settings);
     m_reader = reader;
+    connect(reader, &lwdy::returnHomeRequested, this, &AppController::ReturnHome);
+    connect(reader, &lwdy::recordRequested, this, &AppController::openRecorder);
+    connect(reader, &lwdy::closedByUser, this, &AppController::windowClosedByUser);
     reader->setWindowModality(Qt::ApplicationModal);
     reader->Form_Load();
     reader->showMaximized();
@@ -67,7 +74,7 @@ void AppController::openRecorder()
         // The piece number is asked for at the moment of saving: the reader may have moved on
         // while the recorder was hidden.
         auto wavNo = [this] {
-            return m_reader ? m_reader->wavNo() : QString();
+            return m_reader ? m_readerModel.state().WavNo : QString();
         };
         auto* recorder = new newrecorder(m_capture, m_services.clock, m_services.settings,
                                          m_session.state(), m_session.folder(), wavNo);

@@ -3,7 +3,7 @@
 #include "app/platform.h"
 #include "app/session.h"
 #include "home/home_window.h"
-#include "reader/reader_state.h"
+#include "reader/reader_model.h"
 #include "reader/reader_window.h"
 #include "recorder/capture_commands.h"
 #include "recorder/recorder_window.h"
@@ -40,7 +40,8 @@ public:
     Session& session() { return m_session; }
     const AppServices& services() const { return m_services; }
     // The reader's piece, list and voice; outlives the reader window.
-    ReaderState& readerState() { return m_readerState; }
+    ReaderModel& readerModel() { return m_readerModel; }
+    ReaderState& readerState() { return m_readerModel.state(); }
 
     // Program start: loads the home window and shows it as the ordinary main window.
     void start();
@@ -75,7 +76,7 @@ private:
 
     Session& m_session;
     AppServices m_services;
-    ReaderState m_readerState;
+    ReaderModel m_readerModel;
     QPointer<form0> m_home;
     QPointer<lwdy> m_reader;
     Mdl_Sub m_capture;

@@ -1,10 +1,11 @@
 #include "home/home_window.h"
 
-#include "app/app_controller.h"
-#include "common/window_layers.h"
+#include "app/session.h"
+#include "common/look.h"
 #include "common/notice.h"
 #include "common/text_file.h"
 #include "common/units.h"
+#include "common/window_layers.h"
 #include "home/picture_button.h"
 #include "resources/art_resources.h"
 
@@ -25,14 +26,6 @@ namespace {
 // Design client area of the home window, in twips.
 constexpr int kClientWidth = 29910;
 constexpr int kClientHeight = 15465;
-
-QFont designFont(const QString& face, qreal points, bool bold = false)
-{
-    QFont font(face);
-    font.setPointSizeF(points);
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    return font;
-}
 
 struct PictureDesign
 {
@@ -62,7 +55,7 @@ void centreOnScreen(QWidget* window)
 
 } // namespace
 
-form0::form0(AppController& app, QWidget* parent) : QWidget(parent), m_app(app)
+form0::form0(Session& session, QWidget* parent) : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("form0"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -82,7 +75,7 @@ void form0::buildControls()
     lblTitle->setGeometry(twipsRect(4680, 0, 17160, 1185));
     lblTitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblTitle->setFont(designFont(QStringLiteral("黑体"), 48, true));
-    lblTitle->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    setTextColour(lblTitle, colors::red);
 
     Image5 = new QLabel(this);
     Image5->setObjectName(QStringLiteral("Image5"));
@@ -98,7 +91,7 @@ void form0::buildControls()
         picture->setCursor(Qt::PointingHandCursor);
         picture->setToolTip(QString::fromUtf16(design.tooltip));
         const QString group = QString::fromLatin1(design.group);
-        connect(picture, &PictureButton::clicked, this, [this, group] { m_app.OpenGroup(group); });
+        connect(picture, &PictureButton::clicked, this, [this, group] { emit groupChosen(group); });
     }
 
     // The row is not evenly spaced: the first gap is 120 twips narrower than the others.
@@ -110,7 +103,7 @@ void form0::buildControls()
         button->setGeometry(twipsRect(kButtonLefts[k - 1], 12240, 1672, 1000));
         button->setFont(song36);
         const QString group = QString::number(k);
-        connect(button, &QPushButton::clicked, this, [this, group] { m_app.OpenGroup(group); });
+        connect(button, &QPushButton::clicked, this, [this, group] { emit groupChosen(group); });
     }
 
     Line1 = new QFrame(this);
@@ -118,7 +111,8 @@ void form0::buildControls()
     // A 6-pixel grey rule from (2880, 13440) to (23880, 13440), centred on the line.
     Line1->setGeometry(twipsToPixels(2880), twipsToPixels(13440) - 3, twipsToPixels(23880 - 2880),
                        6);
-    Line1->setStyleSheet(QStringLiteral("background-color: rgb(128, 128, 128); border: none;"));
+    Line1->setFrameShape(QFrame::NoFrame);
+    setBackground(Line1, colors::grey);
 
     Label5 = new QLabel(QStringLiteral("启蒙教育，把握机会； 科学训练，事半功倍； "
                                        "寓教于乐，新颖趣味；童声书房，伴读成长。"),
@@ -131,7 +125,7 @@ void form0::buildControls()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(twipsRect(9960, 14400, 7440, 615));
     Label1->setFont(song24);
-    Label1->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
+    setTextColour(Label1, colors::blue);
     Label1->setCursor(Qt::PointingHandCursor);
     Label1->installEventFilter(this);
 
@@ -171,7 +165,7 @@ void form0::buildControls()
     Command0->setObjectName(QStringLiteral("Command0"));
     Command0->setGeometry(twipsRect(25320, 12240, 3344, 1000));
     Command0->setFont(song36);
-    connect(Command0, &QPushButton::clicked, this, [this] { m_app.Exit(); });
+    connect(Command0, &QPushButton::clicked, this, [this] { emit exitRequested(); });
 
     // The handlers run whenever the selected entry changes, also when the program itself
     // selects one: HomeLoad relies on that to set the session from the state file.
@@ -191,7 +185,7 @@ void form0::buildControls()
 
 void form0::Form_Load()
 {
-    Session& session = m_app.session();
+    Session& session = m_session;
     // 1. Caption.
     setWindowTitle(QStringLiteral("韵对晨读  —  版权所有 © 2026 童声书房"));
     // 2. The product's page, once a day.
@@ -243,7 +237,7 @@ void form0::selectEntry(QListWidget* list, const QString& text)
 void form0::List1_Click()
 {
     const QListWidgetItem* item = List1->currentItem();
-    if (m_app.session().SelectPlayer(item ? item->text() : QString()))
+    if (m_session.SelectPlayer(item ? item->text() : QString()))
         ShowAvatar();
     reportStateWrite();
 }
@@ -251,27 +245,27 @@ void form0::List1_Click()
 void form0::List2_Click()
 {
     const QListWidgetItem* item = List2->currentItem();
-    m_app.session().SelectStatusList(item ? item->text() : QString());
+    m_session.SelectStatusList(item ? item->text() : QString());
     reportStateWrite();
 }
 
 void form0::List3_Click()
 {
     const QListWidgetItem* item = List3->currentItem();
-    m_app.session().SelectVolume(item ? item->text() : QString());
+    m_session.SelectVolume(item ? item->text() : QString());
     reportStateWrite();
 }
 
 void form0::reportStateWrite()
 {
-    const WriteResult& written = m_app.session().stateWrite();
+    const WriteResult& written = m_session.stateWrite();
     if (!written)
         m_notice->showMessage(saveFailureNotice(written.error()));
 }
 
 void form0::ShowAvatar()
 {
-    const QString path = m_app.session().avatarPath(QStringLiteral(".jpg"));
+    const QString path = m_session.avatarPath(QStringLiteral(".jpg"));
     QPixmap picture;
     // A missing or unreadable picture leaves the box empty.
     if (isRegularFile(path))
@@ -288,7 +282,7 @@ void form0::Command4_Click()
 bool form0::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
-        m_app.session().launcher().openPage(m_app.session().makerPageUrl());
+        m_session.launcher().openPage(m_session.makerPageUrl());
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -306,7 +300,7 @@ void form0::closeEvent(QCloseEvent* event)
     event->accept();
     if (!m_unloading) {
         deleteLater();
-        m_app.windowClosedByUser();
+        emit closedByUser();
     }
 }
 

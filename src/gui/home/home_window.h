@@ -9,7 +9,7 @@ class QFrame;
 
 namespace yd {
 
-class AppController;
+class Session;
 class Notice;
 
 // The home window: player, volume and status lists, fourteen buttons that open the reader in a
@@ -20,13 +20,21 @@ class form0 final : public QWidget
     Q_OBJECT
 
 public:
-    explicit form0(AppController& app, QWidget* parent = nullptr);
+    explicit form0(Session& session, QWidget* parent = nullptr);
     ~form0() override;
 
     // HomeLoad: runs completely at every load of the window.
     void Form_Load();
     // Closes the window for good without ending the program (the reader takes over).
     void unload();
+
+signals:
+    // A start button or an illustration: open the reader in this line group ("1".."10").
+    void groupChosen(const QString& code);
+    // 退  出.
+    void exitRequested();
+    // The window frame closed the home window while no other window is open.
+    void closedByUser();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -43,7 +51,7 @@ private:
     // Tells the user when the choice just made could not be stored; it is kept for the run.
     void reportStateWrite();
 
-    AppController& m_app;
+    Session& m_session;
     bool m_unloading = false;
 
     QLabel* lblTitle = nullptr;

@@ -1,18 +1,17 @@
 #include "reader/reader_window.h"
 
-#include "app/app_controller.h"
-#include "common/window_layers.h"
-#include "common/list_input.h"
-#include "common/numbers.h"
+#include "app/platform.h"
+#include "common/look.h"
 #include "common/notice.h"
+#include "common/numbers.h"
 #include "common/records.h"
 #include "common/text_file.h"
 #include "common/units.h"
+#include "common/window_layers.h"
 #include "reader/line_groups.h"
 #include "reader/media_player.h"
 #include "reader/media_player_bar.h"
-#include "reader/playback.h"
-#include "reader/reader_state.h"
+#include "reader/reader_model.h"
 #include "reader/reading_status.h"
 #include "reader/volume_text.h"
 
@@ -34,29 +33,6 @@ constexpr int kClientWidth = 28560;
 constexpr int kClientHeight = 15315;
 
 const QString kTitle = u"韵对晨读"_s;
-
-QFont designFont(const QString& face, qreal points, bool bold = false)
-{
-    QFont font(face);
-    font.setPointSizeF(points);
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    return font;
-}
-
-void setTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
-void setBackground(QWidget* widget, const QColor& colour)
-{
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-}
 
 // Verse lines stand at fixed sizes in fixed boxes; a line a little too long for its box (the
 // long pair of the full text) is drawn narrower so it keeps its closing mark.
@@ -134,11 +110,10 @@ int tileLeft(int i)
 // A stored placement value is taken as a number; anything else keeps its default.
 int placementValue(const QString& text, int fallback)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || value < INT_MIN / 2 || value > INT_MAX / 2)
+    const std::optional<double> value = parseDecimalNumber(text);
+    if (!value || *value < INT_MIN / 2 || *value > INT_MAX / 2)
         return fallback;
-    return qRound(value);
+    return qRound(*value);
 }
 
 QString statusButtonName(int code)
@@ -157,33 +132,29 @@ QString statusButtonName(int code)
 
 } // namespace
 
-lwdy::lwdy(AppController& app, QWidget* parent) : QWidget(parent), m_app(app)
+lwdy::lwdy(ReaderModel& model, MediaPlayer& player, const SettingsStore& settings, QWidget* parent)
+    : QWidget(parent), m_model(model), m_player(player), m_settings(settings)
 {
     setObjectName(u"lwdy"_s);
     setAttribute(Qt::WA_DeleteOnClose, false);
     buildControls();
+    connect(&m_model, &ReaderModel::opened, this, &lwdy::showOpening);
+    connect(&m_model, &ReaderModel::pieceChanged, this, &lwdy::showPiece);
+    connect(&m_model, &ReaderModel::boardChanged, this, &lwdy::ShowStatusBoard);
+    connect(&m_model, &ReaderModel::voiceChanged, this,
+            [this] { Command11->setText(m_model.voiceCaption()); });
 }
 
 lwdy::~lwdy() = default;
 
-ReaderState& lwdy::state()
-{
-    return m_app.readerState();
-}
-
-const ReaderState& lwdy::state() const
-{
-    return m_app.readerState();
-}
-
 const QString& lwdy::wavNo() const
 {
-    return state().WavNo;
+    return m_model.state().WavNo;
 }
 
 const QString& lwdy::textFlag() const
 {
-    return state().TextFlag;
+    return m_model.state().TextFlag;
 }
 
 void lwdy::buildControls()
@@ -248,7 +219,7 @@ void lwdy::buildControls()
     Command11 = button(u"Command11"_s, u"系统朗读"_s, twipsRect(25215, 3960, 3000, 1000),
                        u"系统朗读 与 我的朗读 切换"_s);
 
-    WindowsMediaPlayer1 = new MediaPlayerBar(m_app.services().player, this);
+    WindowsMediaPlayer1 = new MediaPlayerBar(m_player, this);
     WindowsMediaPlayer1->setObjectName(u"WindowsMediaPlayer1"_s);
     WindowsMediaPlayer1->setGeometry(twipsRect(25215, 5160, 3000, 1000));
 
@@ -324,57 +295,45 @@ void lwdy::buildControls()
 
     m_notice = new Notice(this, 26.25);
     // The player outlives this window; the connection ends with it.
-    connect(&m_app.services().player, &MediaPlayer::soundDeviceUnavailable, this,
+    connect(&m_player, &MediaPlayer::soundDeviceUnavailable, this,
             [this] { m_notice->showMessage(noSoundDeviceNotice()); });
 }
 
 void lwdy::Form_Load()
 {
-    Session& session = m_app.session();
-    const SessionState& s = session.state();
-    ReaderState& st = state();
-
-    // 1. Normal-state placement.
+    // The normal-state placement comes first; the rest follows the model's opening.
     applyPlacement();
-    // 2. Avatar.
-    showAvatar();
-    // 4.
-    st.PiecesPerVolume = kPiecesPerVolume;
-    // 5. Title, volume and player.
     Label1->setText(u"韵 对 晨 读"_s);
-    Label7->setText(parseWholeNumber(s.BookName) == 1 ? u"上卷"_s : u"下卷"_s);
-    Label9->setText(s.username);
-    // 6. Every opening starts with the narration.
-    st.VoiceFlag = kVoiceNarration;
-    Command11->setText(u"系统朗读"_s);
-    // 7.
-    st.TextFlag = s.flag;
+    m_model.open();
+}
+
+void lwdy::showOpening()
+{
+    showAvatar();
+    Label7->setText(m_model.volumeCaption());
+    Label9->setText(m_model.playerCaption());
+    Command11->setText(m_model.voiceCaption());
     HideAllLines();
-    // 8. The line group; the composite groups have no recordings of their own.
-    if (const LineGroup* group = findLineGroup(s.flag)) {
+    // The line group; the composite groups have no recordings of their own.
+    if (const LineGroup* group = m_model.lineGroup()) {
         Label3->setText(group->name);
-        ShowLineGroup(s.flag);
-        if (!group->recordable)
-            Command8->setEnabled(false);
+        ShowLineGroup(*group);
     }
-    // 9. The filter's own status needs no button.
-    if (const QString name = statusButtonName(s.TextGroupFlag); !name.isEmpty()) {
-        if (auto* b = findChild<QPushButton*>(name))
+    Command8->setEnabled(m_model.recordable());
+    // The filter's own status needs no button.
+    if (const std::optional<int> filtered = m_model.filteredStatus()) {
+        if (auto* b = findChild<QPushButton*>(statusButtonName(*filtered)))
             b->setEnabled(false);
     }
-    // 10 to 13.
-    BuildPieceList();
-    LoadPieceText();
-    ShowPieceStatusColour();
+    showPiece();
     ShowStatusBoard();
 }
 
 void lwdy::applyPlacement()
 {
-    const SettingsStore& settings = m_app.services().settings;
     const QString section = u"Settings"_s;
     auto read = [&](const QString& key, int fallback) {
-        return placementValue(settings.value(kTitle, section, key, QString::number(fallback)),
+        return placementValue(m_settings.value(kTitle, section, key, QString::number(fallback)),
                               fallback);
     };
     m_normalPlacement = QRect(read(u"MainLeft"_s, 1000), read(u"MainTop"_s, 1000),
@@ -387,10 +346,7 @@ void lwdy::applyPlacement()
 
 void lwdy::showAvatar()
 {
-    const Session& session = m_app.session();
-    QString path = session.avatarPath(u".bmp"_s);
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        path = session.avatarPath(u".jpg"_s);
+    const QString path = m_model.avatarFile();
     QPixmap picture;
     // A missing or unreadable picture leaves the box empty.
     if (isRegularFile(path))
@@ -404,12 +360,9 @@ void lwdy::HideAllLines()
         Label2[i]->setVisible(false);
 }
 
-void lwdy::ShowLineGroup(const QString& code)
+void lwdy::ShowLineGroup(const LineGroup& group)
 {
-    const LineGroup* group = findLineGroup(code);
-    if (!group)
-        return;
-    for (const LineLayout& line : group->lines) {
+    for (const LineLayout& line : group.lines) {
         QLabel* l = Label2[line.line];
         l->setGeometry(twipsRect(line.left, line.top, line.width, line.height));
         QFont font = l->font();
@@ -420,108 +373,43 @@ void lwdy::ShowLineGroup(const QString& code)
     }
 }
 
-QString lwdy::statusFilePath() const
+void lwdy::showPiece()
 {
-    const SessionState& s = m_app.session().state();
-    return m_app.session()
-        .folder()
-        .statusFile(s.BookName, s.username, state().TextFlag)
-        .value_or(QString());
-}
-
-void lwdy::BuildPieceList()
-{
-    const QString path = statusFilePath();
-    const StatusValues values = readStatusFile(path);
-    yd::BuildPieceList(state().navigation, values, m_app.session().state().TextGroupFlag);
-    applyNavigationRule();
-}
-
-void lwdy::applyNavigationRule()
-{
-    Command1->setEnabled(state().navigation.canStepBack());
-    Command2->setEnabled(state().navigation.canStepForward());
-}
-
-void lwdy::LoadPieceText()
-{
-    ReaderState& st = state();
-    const int n = st.navigation.CurrentPiece;
-    if (n <= 0) {
-        // No piece passes the filter: show none rather than one that does not belong.
-        showNoPiece(false);
-    } else {
-        const std::optional<QString> volume =
-            m_app.session().folder().volumeFile(m_app.session().state().BookName);
-        const PieceText piece =
-            volume ? readPiece(*volume, n) : PieceText{PieceText::Outcome::Unreadable, {}};
-        if (piece.outcome != PieceText::Outcome::Loaded) {
-            showNoPiece(true);
-        } else {
-            st.PieceFields = piece.fields;
-            for (int i = 1; i < kFieldsPerPiece; ++i)
-                Label2[i - 1]->setText(piece.fields.at(i));
-            if (const std::optional<int> points =
-                    longLineFontSize(st.TextFlag, piece.fields.at(12))) {
-                for (QLabel* l : {Label2[11], Label2[12]}) {
-                    QFont font = l->font();
-                    font.setPointSizeF(*points);
-                    l->setFont(font);
-                }
+    const ReaderState& st = m_model.state();
+    Command1->setEnabled(st.navigation.canStepBack());
+    Command2->setEnabled(st.navigation.canStepForward());
+    if (m_model.pieceView() == ReaderModel::PieceView::Shown) {
+        for (int i = 1; i < kFieldsPerPiece; ++i)
+            Label2[i - 1]->setText(st.PieceFields.at(i));
+        if (const std::optional<int> points = m_model.longLineFontSize()) {
+            for (QLabel* l : {Label2[11], Label2[12]}) {
+                QFont font = l->font();
+                font.setPointSizeF(*points);
+                l->setFont(font);
             }
-            Label6->setText(piece.fields.at(0));
-            st.WavNo = piece.fields.at(0);
-            lblNotice->hide();
         }
+        Label6->setText(st.PieceFields.at(0));
+        lblNotice->hide();
+    } else {
+        const bool unreadable = m_model.pieceView() == ReaderModel::PieceView::Unreadable;
+        for (QLabel* l : Label2)
+            l->clear();
+        Label6->clear();
+        lblNotice->setText(unreadable ? u"未能读取课文，请检查课文文件。"_s : QString());
+        lblNotice->setVisible(unreadable);
     }
-    PlayCurrentPiece();
-}
-
-void lwdy::showNoPiece(bool unreadable)
-{
-    ReaderState& st = state();
-    st.PieceFields.clear();
-    st.WavNo.clear();
-    for (QLabel* l : Label2)
-        l->clear();
-    Label6->clear();
-    lblNotice->setText(unreadable ? u"未能读取课文，请检查课文文件。"_s : QString());
-    lblNotice->setVisible(unreadable);
-}
-
-void lwdy::PlayCurrentPiece()
-{
-    const SessionState& s = m_app.session().state();
-    const ReaderState& st = state();
-    const PlaybackInputs inputs{m_app.session().folder(),
-                                s.BookName,
-                                s.UserNo,
-                                s.flag,
-                                st.TextFlag,
-                                st.WavNo,
-                                st.VoiceFlag};
-    startPlayback(m_app.services().player, planPlayback(inputs));
-}
-
-void lwdy::stopPlayback()
-{
-    m_app.services().player.setUrl(QString());
+    ShowPieceStatusColour();
 }
 
 void lwdy::ShowPieceStatusColour()
 {
-    const PieceNavigation& nav = state().navigation;
-    const int piece = nav.CurrentPiece;
-    if (piece < 0 || piece > kPiecesPerVolume)
-        return;
-    if (const std::optional<QColor> colour = statusColour(nav.PieceStatus[piece]))
+    if (const std::optional<QColor> colour = m_model.pieceNumberColour())
         setTextColour(Label6, *colour);
 }
 
 void lwdy::ShowStatusBoard()
 {
-    const QString path = statusFilePath();
-    const StatusBoard board = statusBoard(readStatusFile(path));
+    const StatusBoard& board = m_model.board();
     for (int i = 0; i < kPiecesPerVolume; ++i) {
         if (board.tiles[i]) {
             if (const std::optional<QColor> colour = statusColour(*board.tiles[i]))
@@ -535,75 +423,42 @@ void lwdy::ShowStatusBoard()
 
 void lwdy::markCurrentPiece(int code)
 {
-    stopPlayback();
-    const QString path = statusFilePath();
-    const int piece = state().navigation.CurrentPiece;
-    if (!path.isEmpty() && piece >= 1 && piece <= kPiecesPerVolume) {
-        const WriteResult written = markPiece(path, piece, code);
-        if (!written) {
-            // The file keeps the old status, and so does the window: the piece stays, the board
-            // is not recoloured, and the child is told.
-            m_notice->showMessage(saveFailureNotice(written.error()));
-            return;
-        }
-    }
-    BuildPieceList();
-    LoadPieceText();
-    ShowPieceStatusColour();
-    ShowStatusBoard();
+    if (const WriteResult written = m_model.mark(code); !written)
+        m_notice->showMessage(saveFailureNotice(written.error()));
 }
 
 void lwdy::Command1_Click()
 {
-    if (!state().navigation.stepBack())
-        return;
-    state().WavNo = QString::number(state().navigation.CurrentPiece);
-    applyNavigationRule();
-    LoadPieceText();
-    ShowPieceStatusColour();
+    m_model.stepBack();
 }
 
 void lwdy::Command2_Click()
 {
-    stopPlayback();
-    if (!state().navigation.stepForward())
-        return;
-    state().WavNo = QString::number(state().navigation.CurrentPiece);
-    applyNavigationRule();
-    LoadPieceText();
-    ShowPieceStatusColour();
+    m_model.stepForward();
 }
 
 void lwdy::Command4_Click()
 {
-    m_app.ReturnHome();
+    emit returnHomeRequested();
 }
 
 void lwdy::Command8_Click()
 {
-    stopPlayback();
+    m_model.stopPlayback();
     // The recorder reads the piece from wavNo(); on its return nothing is reloaded or replayed.
-    m_app.openRecorder();
+    emit recordRequested();
 }
 
 void lwdy::Command11_Click()
 {
-    ReaderState& st = state();
-    if (st.VoiceFlag == kVoiceNarration) {
-        st.VoiceFlag = kVoiceOwn;
-        Command11->setText(u"我的朗读"_s);
-    } else {
-        st.VoiceFlag = kVoiceNarration;
-        Command11->setText(u"系统朗读"_s);
-    }
-    PlayCurrentPiece();
+    m_model.toggleVoice();
 }
 
 void lwdy::unload()
 {
     m_unloading = true;
     // The player outlives the window; leaving the reader must not leave the piece sounding.
-    stopPlayback();
+    m_model.stopPlayback();
     close();
     deleteLater();
 }
@@ -613,7 +468,7 @@ void lwdy::closeEvent(QCloseEvent* event)
     event->accept();
     if (!m_unloading) {
         deleteLater();
-        m_app.windowClosedByUser();
+        emit closedByUser();
     }
 }
 

@@ -10,19 +10,24 @@ class QPushButton;
 
 namespace yd {
 
-class AppController;
+class MediaPlayer;
 class Notice;
-struct ReaderState;
+class ReaderModel;
+class SettingsStore;
+struct LineGroup;
 
 // The reader window: one piece in its line group, read aloud, with status and navigation.
 // Control names follow the window's design (`Command9`, `Label6`...) and are also the widgets'
-// objectNames; an element of a control array such as Label2(3) is named "Label2_3".
+// objectNames; an element of a control array such as Label2(3) is named "Label2_3". What it
+// shows comes from the ReaderModel, which it mirrors after every change; what the user asks of
+// other windows goes out as a signal.
 class lwdy final : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit lwdy(AppController& app, QWidget* parent = nullptr);
+    lwdy(ReaderModel& model, MediaPlayer& player, const SettingsStore& settings,
+         QWidget* parent = nullptr);
     ~lwdy() override;
 
     // The opening sequence: runs at every opening of the window.
@@ -38,25 +43,26 @@ public:
     // The normal-state placement taken from the settings store at opening, in twips.
     QRect normalPlacementTwips() const { return m_normalPlacement; }
 
+signals:
+    // 返回首页.
+    void returnHomeRequested();
+    // 我要录音: playback has stopped; the recorder is wanted over the reader.
+    void recordRequested();
+    // The window frame closed the reader while no other window is open.
+    void closedByUser();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
-    ReaderState& state();
-    const ReaderState& state() const;
-    QString statusFilePath() const;
+    void showOpening();
+    void showPiece();
 
     void applyPlacement();
     void showAvatar();
     void HideAllLines();
-    void ShowLineGroup(const QString& code);
-    void BuildPieceList();
-    void applyNavigationRule();
-    void LoadPieceText();
-    void showNoPiece(bool unreadable);
-    void PlayCurrentPiece();
-    void stopPlayback();
+    void ShowLineGroup(const LineGroup& group);
     void ShowPieceStatusColour();
     void ShowStatusBoard();
     void markCurrentPiece(int code);
@@ -67,7 +73,9 @@ private:
     void Command8_Click();
     void Command11_Click();
 
-    AppController& m_app;
+    ReaderModel& m_model;
+    MediaPlayer& m_player;
+    const SettingsStore& m_settings;
     bool m_unloading = false;
     QRect m_normalPlacement;
 

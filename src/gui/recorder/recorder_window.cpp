@@ -1,8 +1,9 @@
 #include "recorder/recorder_window.h"
 
-#include "common/window_layers.h"
+#include "common/look.h"
 #include "common/notice.h"
 #include "common/units.h"
+#include "common/window_layers.h"
 #include "resources/art_resources.h"
 
 #include <QAction>
@@ -25,13 +26,6 @@ constexpr int kReaderOffsetLeft = 12000;
 constexpr int kReaderOffsetTop = 13000;
 constexpr int kTickMs = 300;
 constexpr int kToolbarPicturePixels = 26;
-
-QFont songFont(qreal points)
-{
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSizeF(points);
-    return font;
-}
 
 struct ToolbarButton
 {
@@ -93,7 +87,7 @@ void newrecorder::buildControls()
         m_recorder.Toolbar1_ButtonClick(action->data().toString());
     });
 
-    const QFont buttonFont = songFont(26.25);
+    const QFont buttonFont = designFont(QStringLiteral("宋体"), 26.25);
     Command1 = new QPushButton(MiniRecorder::kRecordCaption, this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipsRect(0, 0, 2400, 1005));
@@ -124,7 +118,7 @@ void newrecorder::buildControls()
     Lbl_Lenth = new QLabel(this);
     Lbl_Lenth->setObjectName(QStringLiteral("Lbl_Lenth"));
     Lbl_Lenth->setGeometry(twipsRect(6000, 1320, 1995, 675));
-    Lbl_Lenth->setFont(songFont(15.75));
+    Lbl_Lenth->setFont(designFont(QStringLiteral("宋体"), 15.75));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

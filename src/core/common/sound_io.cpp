@@ -1,6 +1,6 @@
-#include "common/qfile_sound_io.h"
+#include "common/sound_io.h"
 
-#include <QFile>
+#include <QIODevice>
 
 #include <cstdio>
 
@@ -8,9 +8,9 @@ namespace yd {
 
 namespace {
 
-QFile& fileOf(void* user)
+QIODevice& fileOf(void* user)
 {
-    return *static_cast<QFile*>(user);
+    return *static_cast<QIODevice*>(user);
 }
 
 sf_count_t fileLength(void* user)
@@ -20,7 +20,7 @@ sf_count_t fileLength(void* user)
 
 sf_count_t fileSeek(sf_count_t offset, int whence, void* user)
 {
-    QFile& file = fileOf(user);
+    QIODevice& file = fileOf(user);
     qint64 target = offset;
     if (whence == SEEK_CUR)
         target += file.pos();
@@ -50,7 +50,7 @@ sf_count_t fileTell(void* user)
 
 } // namespace
 
-SF_VIRTUAL_IO& qfileSoundIo()
+SF_VIRTUAL_IO& soundIo()
 {
     static SF_VIRTUAL_IO io{fileLength, fileSeek, fileRead, fileWrite, fileTell};
     return io;

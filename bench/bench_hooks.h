@@ -12,7 +12,8 @@ class MediaPlayer;
 //   narrations  opens the reader on 全部朗读 in line group 1 and presses 下一首 and 上一首 in
 //             turn, each press once the last narration started, until YD_BENCH_NARRATIONS
 //             narrations have started; then ends (its peak memory is the benchmark's measure).
-// Without the variable nothing is installed.
+// Without the variable nothing is installed. Only the measuring build of the program
+// (measured_program) carries these; the shipped program has none.
 void installBenchmarkHooks(AppController& app, MediaPlayer& player);
 
 } // namespace yd

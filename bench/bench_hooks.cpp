@@ -1,4 +1,4 @@
-#include "app/bench_hooks.h"
+#include "bench_hooks.h"
 
 #include "app/app_controller.h"
 #include "home/home_window.h"

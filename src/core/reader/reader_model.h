@@ -1,0 +1,99 @@
+#pragma once
+
+#include "common/write_result.h"
+#include "reader/line_groups.h"
+#include "reader/reader_state.h"
+#include "reader/reading_status.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace yd {
+
+class MediaPlayer;
+class Session;
+
+// The reader without its widgets: the opening sequence, the piece list and stepping through it,
+// loading a piece, marking it, the voice and the playback of the shown piece. It lives as long as
+// the program (the recorder reads the shown piece while the reader waits) and each opening of the
+// reader sets it afresh. The window mirrors what it shows after every signal.
+class ReaderModel final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the verse area shows.
+    enum class PieceView
+    {
+        Shown,      // the piece's text and number
+        EmptyList,  // no piece passes the status filter: nothing shown, nothing played
+        Unreadable, // the volume file lacks the piece
+    };
+
+    ReaderModel(const Session& session, MediaPlayer& player, QObject* parent = nullptr);
+
+    // The opening sequence: group, voice, piece list, first piece and its playback, board.
+    void open();
+    // 上一首 and 下一首; nothing at either end of the list. 下一首 stops what plays first.
+    void stepBack();
+    void stepForward();
+    // A status button: rewrites the piece's line of the status file, then rebuilds the list and
+    // shows its first piece. When the file cannot be written nothing changes, playback stays
+    // stopped, and the reason comes back.
+    WriteResult mark(int code);
+    // 系统朗读 / 我的朗读, then the shown piece plays again in the other voice.
+    void toggleVoice();
+    // Plays the shown piece from its start in the current voice.
+    void playCurrentPiece();
+    void stopPlayback();
+
+    // The reader's public values (the shown piece's number, the group, the list, the voice).
+    const ReaderState& state() const { return m_state; }
+    ReaderState& state() { return m_state; }
+    // The group of this reader; nothing for a code outside "1".."10".
+    const LineGroup* lineGroup() const;
+    // "上卷" or "下卷".
+    QString volumeCaption() const;
+    // The player's name as stored, padded.
+    const QString& playerCaption() const;
+    // The avatar picture: the .bmp when there is one, else the .jpg; empty when the name cannot
+    // be a file name.
+    QString avatarFile() const;
+    // The status whose button starts disabled (the filter's own), or nothing for 全部朗读.
+    std::optional<int> filteredStatus() const;
+    bool recordable() const;
+    PieceView pieceView() const { return m_view; }
+    // The size of lines 11 and 12 for the shown piece, where the group shrinks them.
+    std::optional<int> longLineFontSize() const;
+    // The piece number's colour by its status; nothing leaves the colour as it was.
+    std::optional<QColor> pieceNumberColour() const;
+    // The board as the status file held it at the last opening or marking.
+    const StatusBoard& board() const { return m_board; }
+    // "系统朗读" or "我的朗读".
+    QString voiceCaption() const;
+
+signals:
+    // open(): everything the window shows may have changed.
+    void opened();
+    // A new piece (or none) is shown, with the availability of 上一首 and 下一首.
+    void pieceChanged();
+    void boardChanged();
+    void voiceChanged();
+
+private:
+    QString statusFile() const;
+    void buildPieceList();
+    void loadPieceText();
+    void showBoard();
+
+    const Session& m_session;
+    MediaPlayer& m_player;
+    ReaderState m_state;
+    PieceView m_view = PieceView::EmptyList;
+    StatusBoard m_board;
+};
+
+} // namespace yd

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+namespace yd {
+
+// How the windows' design is drawn: faces by the names the design gives them (宋体, 黑体, 楷体,
+// 隶书; substituted where not installed) at a point size, and colours taken from the one table of
+// colours (common/units.h).
+QFont designFont(const QString& face, qreal points, bool bold = false);
+void setTextColour(QWidget* widget, const QColor& colour);
+// Fills the widget's whole box with the colour.
+void setBackground(QWidget* widget, const QColor& colour);
+
+} // namespace yd
