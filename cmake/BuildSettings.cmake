@@ -5,9 +5,11 @@ if(MSVC)
     # The sources hold Chinese text in UTF-8 without a byte-order mark.
     target_compile_options(yd_build_settings INTERFACE /W4 /utf-8 /permissive- /Zc:__cplusplus)
 else()
-    target_compile_options(yd_build_settings INTERFACE -Wall -Wextra -Wpedantic)
+    target_compile_options(yd_build_settings INTERFACE
+        -Wall -Wextra -Wpedantic -Wold-style-cast -Wshadow)
 endif()
 target_compile_definitions(yd_build_settings INTERFACE
+    QT_NO_CAST_FROM_ASCII
     QT_NO_URL_CAST_FROM_STRING
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_USE_QSTRINGBUILDER)

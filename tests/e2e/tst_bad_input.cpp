@@ -11,9 +11,9 @@
 #include "reader/reader_window.h"
 #include "recorder/qt_capture_device.h"
 #include "recorder/recorder_window.h"
-#include "support/sandbox_folder.h"
 #include "support/audio_probe.h"
 #include "support/fakes.h"
+#include "support/sandbox_folder.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -335,7 +335,7 @@ private slots:
                     {}};
         for (const QString& name : {u".."_s, u"..\\..\\..\\逃出"_s, u"../../逃出"_s, u"/tmp/逃出"_s,
                                     u"名\x01字"_s, u"名\t字"_s, u"CON"_s}) {
-            QTest::addRow("player named %s", qPrintable(name.toUtf8().toPercentEncoding())) << Case{
+            QTest::addRow("player named %s", name.toUtf8().toPercentEncoding().constData()) << Case{
                 [name](Day& d) { d.folder.writeGbk(kRoster, u"\""_s + name + u"\"\r\n"_s); }, {}};
         }
         QTest::newRow("recorder settings no numbers") << Case{

@@ -96,11 +96,14 @@ private slots:
         QFETCH(Tone, first);
         QFETCH(QString, middle);
         QFETCH(Tone, last);
-        const QString firstPath = writeFile(QTest::currentDataTag() + u"-1"_s, first);
-        const QString middlePath = middle == u"missing"_s
-                                       ? m_dir.filePath(u"nowhere.wav"_s)
-                                       : writeText(QTest::currentDataTag() + u"-2.mp3"_s);
-        const QString lastPath = writeFile(QTest::currentDataTag() + u"-3"_s, last);
+        const QString firstPath =
+            writeFile(QString::fromUtf8(QTest::currentDataTag()) + u"-1"_s, first);
+        const QString middlePath =
+            middle == u"missing"_s
+                ? m_dir.filePath(u"nowhere.wav"_s)
+                : writeText(QString::fromUtf8(QTest::currentDataTag()) + u"-2.mp3"_s);
+        const QString lastPath =
+            writeFile(QString::fromUtf8(QTest::currentDataTag()) + u"-3"_s, last);
 
         MonitorRecorder recorder;
         QVERIFY2(recorder.start(), "cannot record the null sink's monitor");

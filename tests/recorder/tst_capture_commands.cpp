@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace yd;
 using yd::test::FakeCaptureDevice;
 
@@ -54,33 +56,35 @@ void TestCaptureCommands::setFormat_data()
 
     const QString seek = QStringLiteral("seekToStart");
     QTest::newRow("defaults") << 110025 << qint16(1) << qint16(16)
-                              << QStringList{seek, "setFormat 2 16 110025 1 220050"};
+                              << QStringList{seek, u"setFormat 2 16 110025 1 220050"_s};
     QTest::newRow("8 bit mono: alignment 1")
-        << 110025 << qint16(1) << qint16(8) << QStringList{seek, "setFormat 1 8 110025 1 110025"};
+        << 110025 << qint16(1) << qint16(8)
+        << QStringList{seek, u"setFormat 1 8 110025 1 110025"_s};
     QTest::newRow("12 bit: 1.5 rounds to 2")
-        << 110025 << qint16(1) << qint16(12) << QStringList{seek, "setFormat 2 12 110025 1 220050"};
+        << 110025 << qint16(1) << qint16(12)
+        << QStringList{seek, u"setFormat 2 12 110025 1 220050"_s};
     QTest::newRow("20 bit: 2.5 rounds to 2")
-        << 1000 << qint16(1) << qint16(20) << QStringList{seek, "setFormat 2 20 1000 1 2000"};
+        << 1000 << qint16(1) << qint16(20) << QStringList{seek, u"setFormat 2 20 1000 1 2000"_s};
     QTest::newRow("28 bit: 3.5 rounds to 4")
-        << 1000 << qint16(1) << qint16(28) << QStringList{seek, "setFormat 4 28 1000 1 4000"};
+        << 1000 << qint16(1) << qint16(28) << QStringList{seek, u"setFormat 4 28 1000 1 4000"_s};
     QTest::newRow("12 bit x 3: 4.5 rounds to 4")
-        << 8000 << qint16(3) << qint16(12) << QStringList{seek, "setFormat 4 12 8000 3 32000"};
+        << 8000 << qint16(3) << qint16(12) << QStringList{seek, u"setFormat 4 12 8000 3 32000"_s};
     QTest::newRow("13 bit: 1.625 rounds to 2")
-        << 1000 << qint16(1) << qint16(13) << QStringList{seek, "setFormat 2 13 1000 1 2000"};
-    QTest::newRow("16 bit stereo")
-        << 44100 << qint16(2) << qint16(16) << QStringList{seek, "setFormat 4 16 44100 2 176400"};
+        << 1000 << qint16(1) << qint16(13) << QStringList{seek, u"setFormat 2 13 1000 1 2000"_s};
+    QTest::newRow("16 bit stereo") << 44100 << qint16(2) << qint16(16)
+                                   << QStringList{seek, u"setFormat 4 16 44100 2 176400"_s};
     QTest::newRow("negative: -1.5 rounds to -2")
-        << 100 << qint16(1) << qint16(-12) << QStringList{seek, "setFormat -2 -12 100 1 -200"};
+        << 100 << qint16(1) << qint16(-12) << QStringList{seek, u"setFormat -2 -12 100 1 -200"_s};
     QTest::newRow("product exactly -32768 fits")
         << 1000 << qint16(2) << qint16(-16384)
-        << QStringList{seek, "setFormat -4096 -16384 1000 2 -4096000"};
+        << QStringList{seek, u"setFormat -4096 -16384 1000 2 -4096000"_s};
     QTest::newRow("product 32768 overflows")
         << 110025 << qint16(2) << qint16(16384) << QStringList{};
     QTest::newRow("product -32770 overflows")
         << 110025 << qint16(2) << qint16(-16385) << QStringList{};
     QTest::newRow("bytes per second at the 32-bit limit")
         << 1073741823 << qint16(1) << qint16(16)
-        << QStringList{seek, "setFormat 2 16 1073741823 1 2147483646"};
+        << QStringList{seek, u"setFormat 2 16 1073741823 1 2147483646"_s};
     QTest::newRow("bytes per second overflow")
         << 1073741824 << qint16(1) << qint16(16) << QStringList{};
 }
@@ -118,14 +122,14 @@ void TestCaptureCommands::operations_data()
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<qint32>("result");
 
-    QTest::newRow("OpenCapture") << int(Op::Open) << QStringList{"closeAll", "openNew"} << 0;
-    QTest::newRow("StartRecord") << int(Op::Record) << QStringList{"record"} << 0;
-    QTest::newRow("StopCapture") << int(Op::Stop) << QStringList{"stop"} << 0;
-    QTest::newRow("CloseCapture") << int(Op::Close) << QStringList{"close"} << 0;
-    QTest::newRow("GetCapturePosition") << int(Op::Position) << QStringList{"position"} << 4321;
-    QTest::newRow("PlayCaptureFrom") << int(Op::Play) << QStringList{"playFrom 1234"} << 0;
+    QTest::newRow("OpenCapture") << int(Op::Open) << QStringList{u"closeAll"_s, u"openNew"_s} << 0;
+    QTest::newRow("StartRecord") << int(Op::Record) << QStringList{u"record"_s} << 0;
+    QTest::newRow("StopCapture") << int(Op::Stop) << QStringList{u"stop"_s} << 0;
+    QTest::newRow("CloseCapture") << int(Op::Close) << QStringList{u"close"_s} << 0;
+    QTest::newRow("GetCapturePosition") << int(Op::Position) << QStringList{u"position"_s} << 4321;
+    QTest::newRow("PlayCaptureFrom") << int(Op::Play) << QStringList{u"playFrom 1234"_s} << 0;
     QTest::newRow("PlayCaptureFrom passes a negative position on")
-        << int(Op::PlayNegative) << QStringList{"playFrom -5"} << 0;
+        << int(Op::PlayNegative) << QStringList{u"playFrom -5"_s} << 0;
 }
 
 void TestCaptureCommands::operations()
@@ -187,7 +191,7 @@ void TestCaptureCommands::saveLeavesEarlierFileToTheDevice()
     capture.SaveCapture(path);
     capture.SaveCapture(path);
 
-    QCOMPARE(device.log, (QStringList{"save " + path, "save " + path}));
+    QCOMPARE(device.log, (QStringList{u"save "_s + path, u"save "_s + path}));
     QCOMPARE(readFile(path), QByteArray("earlier take"));
     QVERIFY(!capture.RenamePending);
     QVERIFY(capture.PendingShortPath.isEmpty());

@@ -1,8 +1,8 @@
 #include "recorder/mini_recorder.h"
 #include "recorder/qt_capture_device.h"
-#include "support/sandbox_folder.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
+#include "support/sandbox_folder.h"
 
 #include <QAudioDevice>
 #include <QDir>
@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace yd;
 using namespace yd::test;
 
@@ -18,7 +20,7 @@ namespace {
 
 const AppFolder kApp(QStringLiteral("/app"));
 const QString kDefaultFormat = QStringLiteral("setFormat 2 16 110025 1 220050");
-const QStringList kOpenAndFormat{"closeAll", "openNew", "seekToStart", kDefaultFormat};
+const QStringList kOpenAndFormat{u"closeAll"_s, u"openNew"_s, u"seekToStart"_s, kDefaultFormat};
 
 QString length(const QString& value)
 {
@@ -117,7 +119,7 @@ void TestMiniRecorder::loadOpensDeviceAndShowsReadyState()
     QVERIFY(!rig.capture.RenamePending);
     QCOMPARE(rig.recorder.command1Caption(), QStringLiteral("录  音"));
     QCOMPARE(rig.toolbar(), (QList<bool>{true, false, false, false, true, true}));
-    QCOMPARE(rig.recorder.lengthText(), length("0.00秒"));
+    QCOMPARE(rig.recorder.lengthText(), length(u"0.00秒"_s));
     QVERIFY(!rig.recorder.timerEnabled());
     QVERIFY(!rig.recorder.isPlaying());
 }
@@ -130,13 +132,13 @@ void TestMiniRecorder::firstRecordClickStartsTake()
     rig.recorder.Command1_Click();
 
     QCOMPARE(rig.recorder.command1Caption(), QStringLiteral("停  止"));
-    QCOMPARE(rig.recorder.lengthText(), length("30秒"));
+    QCOMPARE(rig.recorder.lengthText(), length(u"30秒"_s));
     QCOMPARE(rig.toolbar(), (QList<bool>{false, true, false, false, true, true}));
     QVERIFY(rig.recorder.timerEnabled());
     QCOMPARE(rig.recorder.sliderMaximum(), 12);
     QCOMPARE(rig.recorder.sliderValue(), 0);
     // Reset (open, format), then the recording itself (open, format, record).
-    QCOMPARE(rig.device.take(), kOpenAndFormat + kOpenAndFormat + QStringList{"record"});
+    QCOMPARE(rig.device.take(), kOpenAndFormat + kOpenAndFormat + QStringList{u"record"_s});
 }
 
 void TestMiniRecorder::secondClickStopsAndPlaysBack()
@@ -154,8 +156,9 @@ void TestMiniRecorder::secondClickStopsAndPlaysBack()
 
     QCOMPARE(rig.recorder.command1Caption(), QStringLiteral("录  音"));
     // The length is the elapsed time of the last tick, not the device's 2480 ms.
-    QCOMPARE(rig.recorder.lengthText(), length("2.40秒"));
-    QCOMPARE(rig.device.take(), (QStringList{"stop", "position", "position", "playFrom 2"}));
+    QCOMPARE(rig.recorder.lengthText(), length(u"2.40秒"_s));
+    QCOMPARE(rig.device.take(),
+             (QStringList{u"stop"_s, u"position"_s, u"position"_s, u"playFrom 2"_s}));
     QCOMPARE(rig.recorder.sliderMaximum(), 2);
     QVERIFY(rig.recorder.isPlaying());
     QVERIFY(rig.recorder.timerEnabled());
@@ -173,7 +176,7 @@ void TestMiniRecorder::secondClickStopsAndPlaysBack()
 
     // Listening again starts from the slider's whole seconds, sized by the shown length.
     rig.recorder.Command2_Click();
-    QCOMPARE(rig.device.take(), QStringList{"playFrom 2"});
+    QCOMPARE(rig.device.take(), QStringList{u"playFrom 2"_s});
     QCOMPARE(rig.recorder.sliderMaximum(), 2);
 }
 
@@ -190,15 +193,16 @@ void TestMiniRecorder::recordingStopsItselfAfterThirtySeconds()
     rig.tickFor(300);
 
     QVERIFY(!rig.recorder.timerEnabled());
-    QCOMPARE(rig.device.take(), (QStringList{"stop", "position", "position"}));
-    QCOMPARE(rig.recorder.lengthText(), length("30.00秒"));
+    QCOMPARE(rig.device.take(), (QStringList{u"stop"_s, u"position"_s, u"position"_s}));
+    QCOMPARE(rig.recorder.lengthText(), length(u"30.00秒"_s));
     QCOMPARE(rig.recorder.command1Caption(), QStringLiteral("停  止"));
     QCOMPARE(rig.recorder.sliderMaximum(), 30012);
     QCOMPARE(rig.toolbar(), (QList<bool>{false, false, true, true, true, true}));
 
     // The caption still reads 停  止, so the next click stops again and plays.
     rig.recorder.Command1_Click();
-    QCOMPARE(rig.device.take(), (QStringList{"stop", "position", "position", "playFrom 30"}));
+    QCOMPARE(rig.device.take(),
+             (QStringList{u"stop"_s, u"position"_s, u"position"_s, u"playFrom 30"_s}));
     QCOMPARE(rig.recorder.command1Caption(), QStringLiteral("录  音"));
     QCOMPARE(rig.recorder.sliderMaximum(), 30);
 }
@@ -212,9 +216,9 @@ void TestMiniRecorder::stopBeforeAnyTickShowsBareSeconds()
     rig.clock.ms += 120;
     rig.recorder.Command1_Click();
 
-    QCOMPARE(rig.recorder.lengthText(), length("秒"));
+    QCOMPARE(rig.recorder.lengthText(), length(u"秒"_s));
     // Nothing recorded: one position query, no second one.
-    QCOMPARE(rig.device.take(), (QStringList{"stop", "position", "playFrom 0"}));
+    QCOMPARE(rig.device.take(), (QStringList{u"stop"_s, u"position"_s, u"playFrom 0"_s}));
     QCOMPARE(rig.recorder.sliderMaximum(), 0);
     rig.tickFor(300);
     QVERIFY(!rig.recorder.timerEnabled());
@@ -270,9 +274,9 @@ void TestMiniRecorder::toolbarStopDuringPlaybackRewritesLength()
     rig.device.positionReply = 1230;
     rig.recorder.Toolbar1_ButtonClick(QStringLiteral("stop"));
 
-    QCOMPARE(rig.recorder.lengthText(), length("1.20秒"));
+    QCOMPARE(rig.recorder.lengthText(), length(u"1.20秒"_s));
     // Playing: the position is asked once and does not resize the slider.
-    QCOMPARE(rig.device.take(), (QStringList{"stop", "position"}));
+    QCOMPARE(rig.device.take(), (QStringList{u"stop"_s, u"position"_s}));
     QCOMPARE(rig.recorder.sliderMaximum(), 5);
     QVERIFY(!rig.recorder.isPlaying());
     QVERIFY(!rig.recorder.timerEnabled());
@@ -280,7 +284,7 @@ void TestMiniRecorder::toolbarStopDuringPlaybackRewritesLength()
 
     rig.recorder.Toolbar1_ButtonClick(QStringLiteral("play"));
     QCOMPARE(rig.recorder.sliderMaximum(), 1);
-    QCOMPARE(rig.device.take(), QStringList{"playFrom 1"});
+    QCOMPARE(rig.device.take(), QStringList{u"playFrom 1"_s});
 }
 
 void TestMiniRecorder::listenDuringRecordingRestartsTheClock()
@@ -291,7 +295,7 @@ void TestMiniRecorder::listenDuringRecordingRestartsTheClock()
     rig.tickFor(3000);
     rig.device.take();
     rig.recorder.Command2_Click();
-    QCOMPARE(rig.device.take(), QStringList{"playFrom 3"});
+    QCOMPARE(rig.device.take(), QStringList{u"playFrom 3"_s});
     QVERIFY(rig.recorder.isPlaying());
     QCOMPARE(rig.recorder.sliderMaximum(), 3);
     rig.tickFor(300);
@@ -314,8 +318,8 @@ void TestMiniRecorder::toolbarExitHidesWhileTheTakeRunsOn()
     QVERIFY(rig.device.take().isEmpty());
     QVERIFY(rig.settings.values.isEmpty());
     rig.tickFor(30000);
-    QCOMPARE(rig.device.take(), (QStringList{"stop", "position"}));
-    QCOMPARE(rig.recorder.lengthText(), length("30.00秒"));
+    QCOMPARE(rig.device.take(), (QStringList{u"stop"_s, u"position"_s}));
+    QCOMPARE(rig.recorder.lengthText(), length(u"30.00秒"_s));
 }
 
 void TestMiniRecorder::settingsRoundTrip_data()
@@ -324,33 +328,37 @@ void TestMiniRecorder::settingsRoundTrip_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QStringList>("written");
 
-    const QStringList defaults{"110025", "1", "16", "C:\\Radio.wav", "True"};
+    const QStringList defaults{u"110025"_s, u"1"_s, u"16"_s, u"C:\\Radio.wav"_s, u"True"_s};
     QTest::newRow("nothing stored") << QStringList{} << kDefaultFormat << defaults;
     QTest::newRow("stored values carried through")
-        << QStringList{"44100", "2", "16", "D:\\录音\\x.wav", "False"}
+        << QStringList{u"44100"_s, u"2"_s, u"16"_s, u"D:\\录音\\x.wav"_s, u"False"_s}
         << "setFormat 4 16 44100 2 176400"
-        << QStringList{"44100", "2", "16", "D:\\录音\\x.wav", "False"};
+        << QStringList{u"44100"_s, u"2"_s, u"16"_s, u"D:\\录音\\x.wav"_s, u"False"_s};
     QTest::newRow("blanks around numbers, numeric boolean")
-        << QStringList{" 8000 ", "1", " 8", "", "0"} << "setFormat 1 8 8000 1 8000"
-        << QStringList{"8000", "1", "8", "", "False"};
+        << QStringList{u" 8000 "_s, u"1"_s, u" 8"_s, u""_s, u"0"_s}
+        << u"setFormat 1 8 8000 1 8000"_s
+        << QStringList{u"8000"_s, u"1"_s, u"8"_s, u""_s, u"False"_s};
     QTest::newRow("not numbers fall back")
-        << QStringList{"fast", "one", "16bit", "x", "maybe"} << kDefaultFormat
-        << QStringList{"110025", "1", "16", "x", "True"};
+        << QStringList{u"fast"_s, u"one"_s, u"16bit"_s, u"x"_s, u"maybe"_s} << kDefaultFormat
+        << QStringList{u"110025"_s, u"1"_s, u"16"_s, u"x"_s, u"True"_s};
     QTest::newRow("decimal rate falls back")
-        << QStringList{"11025.5", "1", "16", "a", "True"} << kDefaultFormat
-        << QStringList{"110025", "1", "16", "a", "True"};
+        << QStringList{u"11025.5"_s, u"1"_s, u"16"_s, u"a"_s, u"True"_s} << kDefaultFormat
+        << QStringList{u"110025"_s, u"1"_s, u"16"_s, u"a"_s, u"True"_s};
     QTest::newRow("rate beyond 32 bits")
-        << QStringList{"2147483648", "1", "8", "a", "True"} << "setFormat 1 8 110025 1 110025"
-        << QStringList{"110025", "1", "8", "a", "True"};
+        << QStringList{u"2147483648"_s, u"1"_s, u"8"_s, u"a"_s, u"True"_s}
+        << u"setFormat 1 8 110025 1 110025"_s
+        << QStringList{u"110025"_s, u"1"_s, u"8"_s, u"a"_s, u"True"_s};
     QTest::newRow("channels beyond 16 bits")
-        << QStringList{"8000", "32768", "16", "a", "True"} << "setFormat 2 16 8000 1 16000"
-        << QStringList{"8000", "1", "16", "a", "True"};
+        << QStringList{u"8000"_s, u"32768"_s, u"16"_s, u"a"_s, u"True"_s}
+        << u"setFormat 2 16 8000 1 16000"_s
+        << QStringList{u"8000"_s, u"1"_s, u"16"_s, u"a"_s, u"True"_s};
     QTest::newRow("sample size product overflows")
-        << QStringList{"8000", "2", "16384", "a", "True"} << "setFormat 2 16 8000 1 16000"
-        << QStringList{"8000", "1", "16", "a", "True"};
+        << QStringList{u"8000"_s, u"2"_s, u"16384"_s, u"a"_s, u"True"_s}
+        << u"setFormat 2 16 8000 1 16000"_s
+        << QStringList{u"8000"_s, u"1"_s, u"16"_s, u"a"_s, u"True"_s};
     QTest::newRow("bytes per second overflow")
-        << QStringList{"2000000000", "1", "16", "a", "TRUE"} << kDefaultFormat
-        << QStringList{"110025", "1", "16", "a", "True"};
+        << QStringList{u"2000000000"_s, u"1"_s, u"16"_s, u"a"_s, u"TRUE"_s} << kDefaultFormat
+        << QStringList{u"110025"_s, u"1"_s, u"16"_s, u"a"_s, u"True"_s};
 }
 
 void TestMiniRecorder::settingsRoundTrip()
@@ -362,9 +370,11 @@ void TestMiniRecorder::settingsRoundTrip()
     const char* keys[] = {"Rate", "Channels", "Resolution", "WaveFileName", "WaveAutomaticSave"};
     Rig rig;
     for (int i = 0; i < stored.size(); ++i)
-        rig.settings.setValue("AudioRecorder", "StartUp", QLatin1String(keys[i]), stored.at(i));
+        rig.settings.setValue(u"AudioRecorder"_s, u"StartUp"_s, QLatin1String(keys[i]),
+                              stored.at(i));
     rig.recorder.Form_Load();
-    QCOMPARE(rig.device.take(), (QStringList{"closeAll", "openNew", "seekToStart", format}));
+    QCOMPARE(rig.device.take(),
+             (QStringList{u"closeAll"_s, u"openNew"_s, u"seekToStart"_s, format}));
     rig.recorder.Form_Unload();
     for (int i = 0; i < 5; ++i)
         QCOMPARE(storedValue(rig.settings, keys[i]), written.at(i));
@@ -385,16 +395,16 @@ void TestMiniRecorder::resetRereadsSettingsAndCompletesRename()
     rig.capture.RenamePending = true;
     rig.capture.PendingShortPath = standIn;
     rig.capture.PendingLongPath = target;
-    rig.settings.setValue("AudioRecorder", "StartUp", "Rate", "8000");
+    rig.settings.setValue(u"AudioRecorder"_s, u"StartUp"_s, u"Rate"_s, u"8000"_s);
     rig.device.take();
 
     rig.recorder.Toolbar1_ButtonClick(QStringLiteral("clear"));
-    QCOMPARE(rig.device.take(),
-             (QStringList{"closeAll", "openNew", "seekToStart", "setFormat 2 16 8000 1 16000"}));
+    QCOMPARE(rig.device.take(), (QStringList{u"closeAll"_s, u"openNew"_s, u"seekToStart"_s,
+                                             u"setFormat 2 16 8000 1 16000"_s}));
     QCOMPARE(rig.toolbar(), (QList<bool>{true, false, false, false, true, true}));
     QCOMPARE(rig.recorder.sliderMaximum(), 12);
     QCOMPARE(rig.recorder.sliderValue(), 0);
-    QCOMPARE(rig.recorder.lengthText(), length("0.00秒"));
+    QCOMPARE(rig.recorder.lengthText(), length(u"0.00秒"_s));
     QVERIFY(!rig.recorder.isPlaying());
     QVERIFY(!rig.capture.RenamePending);
     QVERIFY(QFile::exists(target));
@@ -416,7 +426,7 @@ void TestMiniRecorder::unloadClosesDeviceWritesSettingsAndCompletesRename()
     rig.device.take();
 
     rig.recorder.Form_Unload();
-    QCOMPARE(rig.device.take(), QStringList{"close"});
+    QCOMPARE(rig.device.take(), QStringList{u"close"_s});
     QCOMPARE(storedValue(rig.settings, "Rate"), QStringLiteral("110025"));
     QCOMPARE(storedValue(rig.settings, "WaveAutomaticSave"), QStringLiteral("True"));
     QVERIFY(QFile::exists(target));
@@ -437,7 +447,7 @@ void TestMiniRecorder::saveUsesPieceShownAtSaveTime()
     rig.wavNo = QStringLiteral("12");
     rig.recorder.Command3_Click();
 
-    QCOMPARE(rig.device.take(), QStringList{"save /app/wav/1/1/3/12.wav"});
+    QCOMPARE(rig.device.take(), QStringList{u"save /app/wav/1/1/3/12.wav"_s});
     QCOMPARE(unload.size(), 1);
 }
 
@@ -486,7 +496,7 @@ void TestMiniRecorder::failedSaveKeepsTheWindowOpenAndSaysWhy()
     rig.device.saveFailure = WriteError{WriteError::Kind(kind), QStringLiteral("refused")};
 
     rig.recorder.Command3_Click();
-    QCOMPARE(rig.device.take(), QStringList{"save /app/wav/1/2/3/4.wav"});
+    QCOMPARE(rig.device.take(), QStringList{u"save /app/wav/1/2/3/4.wav"_s});
     QVERIFY(unload.isEmpty());
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.at(0).at(0).toString(), notice);
@@ -497,7 +507,7 @@ void TestMiniRecorder::failedSaveKeepsTheWindowOpenAndSaysWhy()
     rig.device.saveFailure.reset();
     rig.recorder.Command3_Click();
     QCOMPARE(rig.device.take(),
-             (QStringList{"save /app/wav/1/2/3/4.wav", "save /app/wav/1/2/3/4.wav"}));
+             (QStringList{u"save /app/wav/1/2/3/4.wav"_s, u"save /app/wav/1/2/3/4.wav"_s}));
     QCOMPARE(unload.size(), 1);
     QCOMPARE(notices.size(), 2);
 }
@@ -540,7 +550,7 @@ void TestMiniRecorder::withoutSoundHardwareEverythingWorksAndNothingIsSaved()
         recorder.Timer1_Timer();
     }
     recorder.Command1_Click();
-    QCOMPARE(recorder.lengthText(), length("2.10秒"));
+    QCOMPARE(recorder.lengthText(), length(u"2.10秒"_s));
     QCOMPARE(recorder.sliderMaximum(), 2);
     recorder.Command2_Click();
     for (const QString& key : MiniRecorder::toolbarKeys())

@@ -4,9 +4,9 @@
 #include "common/units.h"
 #include "reader/media_player.h"
 #include "recorder/recorder_window.h"
-#include "support/sandbox_folder.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
+#include "support/sandbox_folder.h"
 #include "test_config.h"
 
 #include <QAction>
@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+using namespace Qt::StringLiterals;
 
 using namespace yd;
 using namespace yd::test;
@@ -53,8 +55,9 @@ struct WindowRig
         session.BookName = QStringLiteral("1");
         session.UserNo = QStringLiteral("2");
         session.flag = QStringLiteral("3");
-        window = new newrecorder(capture, clock, settings, session, AppFolder(QStringLiteral("/app")),
-                                 [] { return QStringLiteral("4"); });
+        window =
+            new newrecorder(capture, clock, settings, session, AppFolder(QStringLiteral("/app")),
+                            [] { return QStringLiteral("4"); });
     }
     ~WindowRig() { delete window; }
 
@@ -103,8 +106,9 @@ struct AppRig
     MemorySettingsStore settings;
     SilentPlayer player;
     FakeCaptureDevice device;
-    Session session{
-        {yd::AppFolder(app.path()), app.file(QStringLiteral("\\roster-fallback.txt"))}, clock, launcher};
+    Session session{{yd::AppFolder(app.path()), app.file(QStringLiteral("\\roster-fallback.txt"))},
+                    clock,
+                    launcher};
     AppController controller{session, {clock, launcher, settings, player, device}};
 };
 
@@ -195,8 +199,8 @@ void TestRecorderWindow::windowAndToolbar()
     QVERIFY(!timer->isActive());
 
     const QList<QAction*> actions = rig.find<QToolBar>("Toolbar1")->actions();
-    const QStringList captions{"录音", "停止", "播放", "保存", "重置", "退出"};
-    const QStringList keys{"record", "stop", "play", "save", "clear", "exit"};
+    const QStringList captions{u"录音"_s, u"停止"_s, u"播放"_s, u"保存"_s, u"重置"_s, u"退出"_s};
+    const QStringList keys{u"record"_s, u"stop"_s, u"play"_s, u"save"_s, u"clear"_s, u"exit"_s};
     QCOMPARE(actions.size(), captions.size());
     for (int i = 0; i < actions.size(); ++i) {
         QCOMPARE(actions.at(i)->text(), captions.at(i));
@@ -300,7 +304,7 @@ void TestRecorderWindow::sliderDragSetsPlaybackStart()
     slider->triggerAction(QAbstractSlider::SliderToMaximum);
     rig.device.take();
     QTest::mouseClick(rig.find<QPushButton>("Command2"), Qt::LeftButton);
-    QCOMPARE(rig.device.take(), QStringList{"playFrom 6000"});
+    QCOMPARE(rig.device.take(), QStringList{u"playFrom 6000"_s});
 }
 
 void TestRecorderWindow::openedModallyOnceAndHiddenByExit()
@@ -338,7 +342,7 @@ void TestRecorderWindow::closingUnloadsAndNextOpeningLoadsAnew()
     rig.device.take();
 
     first->close();
-    QCOMPARE(rig.device.take(), QStringList{"close"});
+    QCOMPARE(rig.device.take(), QStringList{u"close"_s});
     QCOMPARE(rig.settings.values.value(QStringLiteral("AudioRecorder/StartUp/Rate")),
              QStringLiteral("110025"));
     QVERIFY(!rig.controller.recorderWindow());
@@ -347,8 +351,8 @@ void TestRecorderWindow::closingUnloadsAndNextOpeningLoadsAnew()
     rig.controller.openRecorder();
     newrecorder* second = rig.controller.recorderWindow();
     QVERIFY(second);
-    QCOMPARE(rig.device.take(),
-             (QStringList{"closeAll", "openNew", "seekToStart", "setFormat 2 16 110025 1 220050"}));
+    QCOMPARE(rig.device.take(), (QStringList{u"closeAll"_s, u"openNew"_s, u"seekToStart"_s,
+                                             u"setFormat 2 16 110025 1 220050"_s}));
     QCOMPARE(second->findChild<QPushButton*>(QStringLiteral("Command1"))->text(),
              QStringLiteral("录  音"));
 }
@@ -362,9 +366,9 @@ void TestRecorderWindow::saveButtonStoresReaderPieceAndCloses()
     rig.device.take();
 
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);
-    QCOMPARE(
-        rig.device.take(),
-        (QStringList{"save " + rig.app.file(QStringLiteral("\\wav\\1\\2\\3\\7.wav")), "close"}));
+    QCOMPARE(rig.device.take(),
+             (QStringList{u"save "_s + rig.app.file(QStringLiteral("\\wav\\1\\2\\3\\7.wav")),
+                          u"close"_s}));
     QVERIFY(!rig.controller.recorderWindow());
 }
 
@@ -392,7 +396,7 @@ void TestRecorderWindow::failedSaveKeepsTheWindowAndTellsWhy()
     QCOMPARE(beneath, listen);
     rig.device.take();
     QTest::mouseClick(beneath, Qt::LeftButton);
-    QCOMPARE(rig.device.take(), QStringList{"playFrom 0"});
+    QCOMPARE(rig.device.take(), QStringList{u"playFrom 0"_s});
 
     QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), Notice::kShownMs + 2000);
     rig.device.saveFailure.reset();

@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 Q_DECLARE_METATYPE(yd::WaveFormat)
 
 using namespace yd;
@@ -188,7 +190,7 @@ void TestWaveFile::failedSaveKeepsEarlierTake()
     // The device accepted no usable format, so there is nothing it could store.
     QVERIFY(!writeWaveFile(path, WaveFormat{}, pattern(1000, 2)));
     QCOMPARE(readFile(path), before);
-    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"4.wav"});
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{u"4.wav"_s});
 }
 
 void TestWaveFile::createsMissingFolders_data()
@@ -217,7 +219,7 @@ void TestWaveFile::blockedFolderChainWritesNothing()
     QVERIFY(
         !writeWaveFile(dir.filePath(QStringLiteral("wav/1/2/3/4.wav")), kMono16, pattern(2000, 1)));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList{"wav"});
+             QStringList{u"wav"_s});
 }
 
 // A save killed at any moment leaves one of the two complete takes, never a torn file.
