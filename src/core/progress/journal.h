@@ -116,7 +116,7 @@ Journal parseJournal(QByteArrayView bytes, JournalTime now);
 // Reads a journal file; a missing or unreadable one gives an empty journal with exists false.
 Journal readJournal(const QString& path, JournalTime now);
 
-// "\txt\journal\<name>.csv" for the trimmed roster name; nothing when the name could leave its
+// "txt/journal/<name>.csv" for the trimmed roster name; nothing when the name could leave its
 // folder or is not a plain file name.
 std::optional<QString> journalRelativePath(const QString& playerName);
 
