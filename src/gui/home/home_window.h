@@ -9,6 +9,7 @@ class QFrame;
 
 namespace yd {
 
+class DesignLayout;
 class Session;
 class Notice;
 
@@ -27,6 +28,8 @@ public:
     void Form_Load();
     // Closes the window for good without ending the program (the reader takes over).
     void unload();
+    // The scale the window's design is drawn at (1 on a screen as large as the design).
+    qreal layoutScale() const;
 
 signals:
     // A start button or an illustration: open the reader in this line group ("1".."10").
@@ -42,6 +45,8 @@ protected:
 
 private:
     void buildControls();
+    void showArt(QLabel* picture, const QString& art);
+    void fitListRows();
     void List1_Click();
     void List2_Click();
     void List3_Click();
@@ -53,6 +58,7 @@ private:
 
     Session& m_session;
     bool m_unloading = false;
+    DesignLayout* m_layout = nullptr;
 
     QLabel* lblTitle = nullptr;
     QLabel* Image5 = nullptr;
@@ -81,6 +87,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void fitScreen();
+
     QLabel* Image1 = nullptr;
 };
 
