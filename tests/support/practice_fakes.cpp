@@ -48,6 +48,8 @@ bool FakePracticeAudio::startCapture()
 PracticeTake FakePracticeAudio::stopCapture()
 {
     log << QStringLiteral("stopCapture");
+    // As a real input may: the last fragment's level comes as the capture closes.
+    emit inputLevel(0.5);
     m_capturing = false;
     return attempts.isEmpty() ? silence(1000) : attempts.takeFirst();
 }

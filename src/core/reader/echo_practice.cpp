@@ -244,13 +244,14 @@ void EchoPractice::onModelEnded()
 void EchoPractice::onTurnEnded()
 {
     m_clock.cancel(std::exchange(m_countdownTimer, 0));
-    m_level = 0;
     if (!m_audio.isCapturing()) {
         // Nothing was recorded, so there is nothing to hear: the next narration follows.
+        m_level = 0;
         nextPair(0);
         return;
     }
     PracticeTake take = m_audio.stopCapture();
+    m_level = 0;
     if (loudestLevel(take) >= kSilenceRms) {
         m_attempt = std::move(take);
         // The sound before anything else: the child hears itself the moment the pause is over.

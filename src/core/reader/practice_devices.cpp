@@ -242,12 +242,13 @@ bool QtPracticeAudio::startCapture()
         return false;
     }
     m_awaitingFirstFrames = true;
-    connect(m_sourceIo, &QIODevice::readyRead, this, &QtPracticeAudio::drainInput);
+    ++m_capture;
+    connect(m_sourceIo, &QIODevice::readyRead, this, [this] { drainInput(true); });
     connect(m_source.get(), &QAudioSource::stateChanged, this, &QtPracticeAudio::onSourceState);
     return true;
 }
 
-void QtPracticeAudio::drainInput()
+void QtPracticeAudio::drainInput(bool reportLevel)
 {
     if (!m_sourceIo)
         return;
@@ -261,7 +262,8 @@ void QtPracticeAudio::drainInput()
     const qint64 room = kMaxTakeSeconds * m_wave.bytesPerSec - m_take.size();
     if (room > 0)
         m_take.append(chunk.left(std::min<qint64>(room, chunk.size())));
-    emit inputLevel(rmsLevel(m_wave, chunk));
+    if (reportLevel)
+        emit inputLevel(rmsLevel(m_wave, chunk));
 }
 
 // The source stops by itself only when its device or the sound server is lost.
@@ -271,8 +273,8 @@ void QtPracticeAudio::onSourceState()
         m_source->error() == QAudio::NoError)
         return;
     // Not inside the source's own signal: whoever hears of the loss may close the source.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_source)
+    QTimer::singleShot(0, this, [this, capture = m_capture] {
+        if (!m_source || m_capture != capture)
             return;
         endCapture();
         emit deviceLost();
@@ -283,7 +285,8 @@ void QtPracticeAudio::endCapture()
 {
     if (!m_source)
         return;
-    drainInput();
+    // The last of the take, taken as the capture ends: no longer a level to show.
+    drainInput(false);
     if (m_sourceIo)
         disconnect(m_sourceIo, nullptr, this, nullptr);
     disconnect(m_source.get(), nullptr, this, nullptr);
@@ -322,6 +325,7 @@ bool QtPracticeAudio::startPlayback(const PracticeTake& take)
         stopPlayback();
         return false;
     }
+    ++m_playback;
     connect(m_sink.get(), &QAudioSink::stateChanged, this, &QtPracticeAudio::onSinkState);
     m_playing = take.pcm;
     m_playedUpTo = 0;
@@ -381,8 +385,8 @@ void QtPracticeAudio::onSinkState()
     if (error == QAudio::NoError || error == QAudio::UnderrunError)
         return;
     // Not inside the sink's own signal: whoever hears of the loss may start another sink.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_sink)
+    QTimer::singleShot(0, this, [this, playback = m_playback] {
+        if (!m_sink || m_playback != playback)
             return;
         stopPlayback();
         emit deviceLost();

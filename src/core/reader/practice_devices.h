@@ -135,7 +135,7 @@ signals:
     void firstSampleWritten(qint64 steadyClockNs);
 
 private:
-    void drainInput();
+    void drainInput(bool reportLevel);
     void onSourceState();
     void endCapture();
     void feedOutput();
@@ -149,6 +149,8 @@ private:
     std::unique_ptr<QAudioSource> m_source;
     // Owned by the source, which deletes it on its own when the sound server goes away.
     QPointer<QIODevice> m_sourceIo;
+    // Counts captures, so that the loss of one is never taken for the loss of the next.
+    quint64 m_capture = 0;
 
     std::unique_ptr<QAudioSink> m_sink;
     QIODevice* m_sinkIo = nullptr; // owned by the sink
@@ -156,6 +158,7 @@ private:
     QByteArray m_playing;    // the take being played
     qint64 m_playedUpTo = 0; // bytes of it handed to the sink
     qint64 m_playingUs = 0;  // its length
+    quint64 m_playback = 0;  // counts playbacks, as m_capture counts captures
 };
 
 } // namespace yd
