@@ -6,11 +6,11 @@
 #include "home/home_window.h"
 #include "reader/reader_window.h"
 #include "recorder/recorder_window.h"
-#include "support/sandbox_folder.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/offscreen_screen.h"
 #include "support/recording_media_player.h"
+#include "support/sandbox_folder.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -29,7 +29,8 @@ const QString kStatus7 = u"\\txt\\1\\1号选手7.txt"_s;
 struct Fixture
 {
     Fixture()
-        : session({yd::AppFolder(folder.path()), folder.file(u"\\fallback.txt"_s)}, clock, launcher),
+        : session({yd::AppFolder(folder.path()), folder.file(u"\\fallback.txt"_s)}, clock,
+                  launcher),
           app(session, {clock, launcher, settings, player, capture})
     {
         folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
@@ -103,7 +104,8 @@ private slots:
         showAndWait(reader);
         verifyControlsTakeTheirClicks(
             reader, {u"Command11"_s, u"WindowsMediaPlayer1"_s, u"Command8"_s, u"Command9"_s,
-                     u"Command10"_s, u"Command12"_s, u"Command1"_s, u"Command2"_s, u"Command4"_s});
+                     u"Command10"_s, u"Command12"_s, u"Command1"_s, u"Command2"_s, u"Command4"_s,
+                     u"cmdPractice"_s, u"cmdSlow"_s, u"cmdPinyin"_s});
     }
 
     void homeControlsTakeTheirClicks()

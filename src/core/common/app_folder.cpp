@@ -300,6 +300,13 @@ std::optional<QString> AppFolder::narrationFile(const QString& bookName, int pai
     return narrationPath(QString(*book + u'/' + QString::number(pair) + u'/' + *piece + u".mp3"));
 }
 
+std::optional<QString> AppFolder::companionFile(const QString& bookName) const
+{
+    if (bookName != u"1" && bookName != u"2")
+        return std::nullopt;
+    return narrationPath(QString(bookName + u"/pinyin.txt"));
+}
+
 std::optional<QString> AppFolder::recordingFile(const QString& bookName, const QString& userNo,
                                                 const QString& group, const QString& wavNo) const
 {

@@ -49,6 +49,8 @@ public:
     // mp3\<volume>\<pair>\<piece>.mp3, the model reading of pair 1..6 of a piece.
     std::optional<QString> narrationFile(const QString& bookName, int pair,
                                          const QString& wavNo) const;
+    // mp3\<volume>\pinyin.txt, the reviewed pinyin installed beside a volume's narration.
+    std::optional<QString> companionFile(const QString& bookName) const;
     // wav\<volume>\<player number>\<group>\<piece>.wav, the player's saved take.
     std::optional<QString> recordingFile(const QString& bookName, const QString& userNo,
                                          const QString& group, const QString& wavNo) const;
