@@ -27,6 +27,8 @@ public:
     void Form_Load();
     // Closes the window for good without ending the program (the reader takes over).
     void unload();
+    // A short message over the window that goes away by itself.
+    void showNotice(const QString& text);
 
 signals:
     // A start button or an illustration: open the reader in this line group ("1".."10").
