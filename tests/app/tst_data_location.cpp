@@ -142,8 +142,11 @@ private slots:
         }
         QCOMPARE(location.kind, DataLocation::Kind::PerUser);
         QCOMPARE(location.folder.root(), installed.dataFolder);
-        QCOMPARE(location.templateFolder, installed.templateFolder);
-        const QString narration = ownNarration ? installed.dataFolder : installed.templateFolder;
+        // A copy that cannot be written beside itself starts the user's folder from its own.
+        const QString templateFolder =
+            beside.isEmpty() ? installed.templateFolder : installed.programDir;
+        QCOMPARE(location.templateFolder, templateFolder);
+        const QString narration = ownNarration ? installed.dataFolder : templateFolder;
         QCOMPARE(location.folder.narrationFile(u"1"_s, 3, u"7"_s).value(),
                  narration + u"/mp3/1/3/7.mp3"_s);
     }

@@ -126,7 +126,11 @@ DataLocation locateData(const QString& programDir, const QString& perUserFolder)
 {
     if (isPortableFolder(programDir))
         return {DataLocation::Kind::Portable, AppFolder(programDir), {}};
-    const QString templateFolder = installedTemplate(programDir);
+    // An application folder that cannot be written (a read-only share, a CD) is the template
+    // itself.
+    const QString templateFolder = QFileInfo(AppFolder(programDir).textFolder()).isDir()
+                                       ? AppFolder(programDir).root()
+                                       : installedTemplate(programDir);
     return {DataLocation::Kind::PerUser,
             AppFolder(perUserFolder, narrationRootFor(perUserFolder, templateFolder)),
             templateFolder};

@@ -49,7 +49,8 @@ struct DataLocation
 };
 
 // The folder a program in programDir uses: portable when its folder qualifies, otherwise
-// perUserFolder with the program's installed template.
+// perUserFolder with the program's installed template; an application folder that cannot be
+// written serves as the template itself.
 DataLocation locateData(const QString& programDir, const QString& perUserFolder);
 
 // A folder named by hand (the data tool's --app): an application folder with its own narration,
