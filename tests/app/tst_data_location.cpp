@@ -217,14 +217,34 @@ private slots:
         }
     }
 
+    // A link in the data folder, also one whose target is gone: a seed writing through it would
+    // land wherever it points.
+    void linkInTheDataFolderIsNotWrittenThrough_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("status file to nowhere") << kStatus << false;
+        QTest::newRow("volume text to another file") << kVolume1 << true;
+        QTest::newRow("page to another file") << kGuide << true;
+    }
     void linkInTheDataFolderIsNotWrittenThrough()
     {
+        QFETCH(QString, name);
+        QFETCH(bool, targetExists);
         Installation installed;
         const QString elsewhere = installed.dir.filePath(u"elsewhere.txt"_s);
-        QDir().mkpath(installed.inData(u"txt/1"_s));
-        QVERIFY(QFile::link(elsewhere, installed.inData(kStatus)));
+        if (targetExists)
+            writeFile(elsewhere, "someone else's file");
+        QDir().mkpath(QFileInfo(installed.inData(name)).path());
+        QVERIFY(QFile::link(elsewhere, installed.inData(name)));
+        // An update of the program, which the volume texts and pages otherwise follow.
+        installed.put(name, "updated");
+
         QVERIFY(seedDataFolder(installed.location()).ok());
-        QVERIFY(!QFileInfo::exists(elsewhere));
+        QCOMPARE(QFileInfo::exists(elsewhere), targetExists);
+        if (targetExists)
+            QCOMPARE(readFile(elsewhere), "someone else's file");
+        QVERIFY(QFileInfo(installed.inData(name)).isSymLink());
     }
 
     void templateLackingFiles_data()

@@ -1,6 +1,7 @@
 // The program's own start (runProgram), with a test's hands on the windows once the home window
 // is up. The test copies it beside the installed program, so that it finds its data exactly as
 // the program does. It prints what a user would see and hear:
+//   desktop: <the name desktops match the windows to the menu entry by>
 //   notice: <the home window's notice, empty when none shows>
 // and, given a status list:
 //   narration: <the file that starts playing, "none" when nothing plays>
@@ -56,6 +57,7 @@ int main(int argc, char* argv[])
         programArgc, argv, [list, mark](yd::AppController& app, yd::MediaPlayer& player) {
             yd::form0* home = app.homeWindow();
             const auto* notice = home ? home->findChild<yd::Notice*>() : nullptr;
+            out() << "desktop: " << QGuiApplication::desktopFileName() << Qt::endl;
             out() << "notice: " << (notice && notice->isVisible() ? notice->text() : QString())
                   << Qt::endl;
             if (list.isEmpty() || !home) {

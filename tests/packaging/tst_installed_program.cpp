@@ -23,6 +23,7 @@ const QString kStatus = u"txt/1/1号选手1.txt"_s;
 
 struct Run
 {
+    QString desktop;
     QString notice;
     QString narration;
     QString piece;
@@ -130,7 +131,9 @@ private:
         result.errors = QString::fromUtf8(process.readAllStandardError());
         const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
         for (const QString& line : lines) {
-            if (line.startsWith(u"notice: "))
+            if (line.startsWith(u"desktop: "))
+                result.desktop = line.mid(9);
+            else if (line.startsWith(u"notice: "))
                 result.notice = line.mid(8);
             else if (line.startsWith(u"narration: "))
                 result.narration = line.mid(11);
@@ -214,6 +217,8 @@ private slots:
         QCOMPARE(marking.narration, m_template + u"/mp3/1/1/1.mp3"_s);
         QCOMPARE(marking.piece, u"1"_s);
         QCOMPARE(marking.notice, QString());
+        // Desktops match the program's windows to its menu entry by this name.
+        QCOMPARE(marking.desktop, QStringLiteral(YD_APP_ID));
         QCOMPARE(statusOf(data + u'/' + kStatus, 1), u"0"_s);
         QCOMPARE(statusOf(m_template + u'/' + kStatus, 1), u"2"_s);
         const QByteArray marked = readFile(data + u'/' + kStatus);

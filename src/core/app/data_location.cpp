@@ -177,7 +177,9 @@ SeedResult seedDataFolder(const DataLocation& location)
         const QString source = templateRoot.filePath(name);
         const QString target = folder.file(name);
         if (isTaken(target)) {
-            if (!templateNarration || !followsTemplate(name) || !QFileInfo(target).isFile())
+            // The atomic writer replaces the target of a link, which may be anyone's file.
+            const QFileInfo held(target);
+            if (!templateNarration || !followsTemplate(name) || held.isSymLink() || !held.isFile())
                 continue;
             const std::optional<QByteArray> ours = readWhole(target);
             const std::optional<QByteArray> theirs = readWhole(source);
