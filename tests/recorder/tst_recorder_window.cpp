@@ -6,6 +6,7 @@
 #include "recorder/recorder_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
+#include "support/offscreen_screen.h"
 #include "support/sandbox_folder.h"
 #include "test_config.h"
 
@@ -404,5 +405,7 @@ void TestRecorderWindow::failedSaveKeepsTheWindowAndTellsWhy()
     QVERIFY(!rig.controller.recorderWindow());
 }
 
-QTEST_MAIN(TestRecorderWindow)
+// A small screen, so that a recorder placed below and right of a maximized reader has to be
+// kept on it.
+YD_TEST_MAIN_WITH_SCREEN(TestRecorderWindow, 800, 600)
 #include "tst_recorder_window.moc"

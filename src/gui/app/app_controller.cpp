@@ -84,7 +84,8 @@ void AppController::openRecorder()
                 m_recorder = nullptr;
         });
         recorder->setWindowModality(Qt::ApplicationModal);
-        recorder->Form_Load(m_reader ? m_reader->frameGeometry() : QRect());
+        recorder->Form_Load(m_reader ? m_reader->frameGeometry() : QRect(),
+                            m_reader ? m_reader->layoutScale() : 1.0);
     }
     m_recorder->show();
     m_recorder->raise();

@@ -1,6 +1,7 @@
 #include "home/home_window.h"
 
 #include "app/session.h"
+#include "common/design_layout.h"
 #include "common/look.h"
 #include "common/notice.h"
 #include "common/text_file.h"
@@ -18,14 +19,18 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+
+#include <algorithm>
 
 namespace yd {
 
 namespace {
 
-// Design client area of the home window, in twips.
+// Design client area of the home window, in twips, and the extent the layout shrinks to fit.
 constexpr int kClientWidth = 29910;
 constexpr int kClientHeight = 15465;
+const QSize kExtent(28800, 15120);
 
 struct PictureDesign
 {
@@ -42,6 +47,12 @@ const PictureDesign kPictures[] = {
     {"Image3", 3840, 6960, 8475, 4995, u"点击进入 第一段", "illustration3.svg", "7"},
     {"Image4", 14280, 6960, 8475, 4995, u"点击进入 全文朗读", "illustration4.svg", "10"},
 };
+
+// The certificate page's client area in twips, and room left for a window frame whose size is
+// not known yet.
+constexpr int kPageWidth = 10335;
+constexpr int kPageHeight = 14115;
+constexpr int kFrameAllowance = 40;
 
 void centreOnScreen(QWidget* window)
 {
@@ -67,29 +78,31 @@ form0::~form0() = default;
 void form0::buildControls()
 {
     resize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
+    m_layout = new DesignLayout(this, kExtent);
     const QFont song24 = designFont(QStringLiteral("宋体"), 24);
     const QFont song36 = designFont(QStringLiteral("宋体"), 36);
 
     lblTitle = new QLabel(QStringLiteral("童 声 书 房  《韵 对 晨 读》"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setGeometry(twipsRect(4680, 0, 17160, 1185));
+    m_layout->place(lblTitle, QRect(4680, 0, 17160, 1185));
     lblTitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblTitle->setFont(designFont(QStringLiteral("黑体"), 48, true));
     setTextColour(lblTitle, colors::red);
 
     Image5 = new QLabel(this);
     Image5->setObjectName(QStringLiteral("Image5"));
-    Image5->setGeometry(twipsRect(2040, 120, 720, 720));
-    Image5->setPixmap(renderArt(QStringLiteral("logo.svg"), Image5->size()));
+    m_layout->place(Image5, QRect(2040, 120, 720, 720));
+    showArt(Image5, QStringLiteral("logo.svg"));
 
     for (const PictureDesign& design : kPictures) {
         auto* picture = new PictureButton(this);
         picture->setObjectName(QString::fromLatin1(design.name));
-        picture->setGeometry(twipsRect(design.left, design.top, design.width, design.height));
+        m_layout->place(picture, QRect(design.left, design.top, design.width, design.height));
         picture->setScaledContents(true);
-        picture->setPixmap(renderArt(QString::fromLatin1(design.art), picture->size()));
+        showArt(picture, QString::fromLatin1(design.art));
         picture->setCursor(Qt::PointingHandCursor);
         picture->setToolTip(QString::fromUtf16(design.tooltip));
+        picture->setAccessibleName(picture->toolTip());
         const QString group = QString::fromLatin1(design.group);
         connect(picture, &PictureButton::clicked, this, [this, group] { emit groupChosen(group); });
     }
@@ -100,8 +113,9 @@ void form0::buildControls()
     for (int k = 1; k <= 10; ++k) {
         auto* button = new QPushButton(QString::number(k), this);
         button->setObjectName(QStringLiteral("Commandtext%1").arg(k));
-        button->setGeometry(twipsRect(kButtonLefts[k - 1], 12240, 1672, 1000));
+        m_layout->place(button, QRect(kButtonLefts[k - 1], 12240, 1672, 1000));
         button->setFont(song36);
+        button->setAccessibleName(button->text());
         const QString group = QString::number(k);
         connect(button, &QPushButton::clicked, this, [this, group] { emit groupChosen(group); });
     }
@@ -109,8 +123,7 @@ void form0::buildControls()
     Line1 = new QFrame(this);
     Line1->setObjectName(QStringLiteral("Line1"));
     // A 6-pixel grey rule from (2880, 13440) to (23880, 13440), centred on the line.
-    Line1->setGeometry(twipsToPixels(2880), twipsToPixels(13440) - 3, twipsToPixels(23880 - 2880),
-                       6);
+    m_layout->place(Line1, QRect(2880, 13440 - 45, 23880 - 2880, 90));
     Line1->setFrameShape(QFrame::NoFrame);
     setBackground(Line1, colors::grey);
 
@@ -118,53 +131,59 @@ void form0::buildControls()
                                        "寓教于乐，新颖趣味；童声书房，伴读成长。"),
                         this);
     Label5->setObjectName(QStringLiteral("Label5"));
-    Label5->setGeometry(twipsRect(3720, 13680, 19815, 735));
+    m_layout->place(Label5, QRect(3720, 13680, 19815, 735));
     Label5->setFont(song24);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(twipsRect(9960, 14400, 7440, 615));
+    m_layout->place(Label1, QRect(9960, 14400, 7440, 615));
     Label1->setFont(song24);
     setTextColour(Label1, colors::blue);
     Label1->setCursor(Qt::PointingHandCursor);
     Label1->installEventFilter(this);
+    Label1->setAccessibleName(QStringLiteral("童声书房  关于本软件"));
 
     Label4 = new QLabel(QStringLiteral("© 2026 童声书房"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setGeometry(twipsRect(25320, 14400, 3345, 615));
+    m_layout->place(Label4, QRect(25320, 14400, 3345, 615));
     Label4->setFont(designFont(QStringLiteral("宋体"), 12));
     Label4->setAlignment(Qt::AlignCenter);
 
     Image6 = new QLabel(this);
     Image6->setObjectName(QStringLiteral("Image6"));
-    Image6->setGeometry(twipsRect(25320, 360, 3015, 1800));
+    m_layout->place(Image6, QRect(25320, 360, 3015, 1800));
     Image6->setScaledContents(true);
 
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
-    List1->setGeometry(twipsRect(25320, 2640, 3225, 1050));
+    m_layout->place(List1, QRect(25320, 2640, 3225, 1050));
     List1->setFont(song24);
+    List1->setAccessibleName(QStringLiteral("选手"));
 
     Command4 = new QPushButton(QStringLiteral("软件证书"), this);
     Command4->setObjectName(QStringLiteral("Command4"));
-    Command4->setGeometry(twipsRect(25320, 3960, 3285, 1000));
+    m_layout->place(Command4, QRect(25320, 3960, 3285, 1000));
     Command4->setFont(song36);
+    Command4->setAccessibleName(Command4->text());
     connect(Command4, &QPushButton::clicked, this, &form0::Command4_Click);
 
     List3 = new QListWidget(this);
     List3->setObjectName(QStringLiteral("List3"));
-    List3->setGeometry(twipsRect(25320, 6720, 3345, 1050));
+    m_layout->place(List3, QRect(25320, 6720, 3345, 1050));
     List3->setFont(song24);
+    List3->setAccessibleName(QStringLiteral("上卷 或 下卷"));
 
     List2 = new QListWidget(this);
     List2->setObjectName(QStringLiteral("List2"));
-    List2->setGeometry(twipsRect(25320, 9000, 3345, 2040));
+    m_layout->place(List2, QRect(25320, 9000, 3345, 2040));
     List2->setFont(song24);
+    List2->setAccessibleName(QStringLiteral("朗读列表"));
 
     Command0 = new QPushButton(QStringLiteral("退  出"), this);
     Command0->setObjectName(QStringLiteral("Command0"));
-    Command0->setGeometry(twipsRect(25320, 12240, 3344, 1000));
+    m_layout->place(Command0, QRect(25320, 12240, 3344, 1000));
     Command0->setFont(song36);
+    Command0->setAccessibleName(Command0->text());
     connect(Command0, &QPushButton::clicked, this, [this] { emit exitRequested(); });
 
     // The handlers run whenever the selected entry changes, also when the program itself
@@ -181,6 +200,54 @@ void form0::buildControls()
     sinkDecorations(this, clickable);
 
     m_notice = new Notice(this, 24);
+    m_layout->scaleFontOf(m_notice);
+    m_layout->onRescale([this](qreal, qreal) { fitListRows(); });
+
+    // The digit keys do what the start buttons do: 1 to 9, and 0 for 10.
+    for (int k = 1; k <= 10; ++k) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::Key(Qt::Key_0 + k % 10)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        QPushButton* button = findChild<QPushButton*>(QStringLiteral("Commandtext%1").arg(k));
+        connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+    }
+}
+
+void form0::fitListRows()
+{
+    // The lists were drawn for rows one em high, as the classic list box has them: two names,
+    // two volumes and four status lists fill their boxes exactly. A face with more line spacing
+    // than 宋体, or a box a pixel short after shrinking, would leave the last entry cut and the
+    // list scrolled away from its first entry; the rows keep to the box.
+    const struct
+    {
+        QListWidget* list;
+        int shown;
+    } lists[] = {{List1, 2}, {List3, 2}, {List2, 4}};
+    for (const auto& [list, shown] : lists) {
+        const int em = qRound(list->font().pointSizeF() * list->logicalDpiY() / 72.0);
+        const int row = qMax(1, qMin(em, list->contentsRect().height() / shown));
+        const QSize hint(list->contentsRect().width(), row);
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setSizeHint(hint);
+        list->scrollToTop();
+        if (QListWidgetItem* current = list->currentItem())
+            list->scrollToItem(current);
+    }
+}
+
+void form0::showArt(QLabel* picture, const QString& art)
+{
+    // Drawn anew for every scale and pixel ratio at the size it is shown, so it stays sharp.
+    m_layout->onRescale([picture, art](qreal, qreal ratio) {
+        QPixmap pixmap = renderArt(art, (QSizeF(picture->size()) * ratio).toSize());
+        pixmap.setDevicePixelRatio(ratio);
+        picture->setPixmap(pixmap);
+    });
+}
+
+qreal form0::layoutScale() const
+{
+    return m_layout->scale();
 }
 
 void form0::Form_Load()
@@ -225,6 +292,7 @@ void form0::Form_Load()
     // 11. The stored status list (runs SelectStatusList); nothing for a value outside 0..3.
     if (state.TextGroupFlag >= 0 && state.TextGroupFlag <= 3)
         selectEntry(List2, statusListEntries().at(state.TextGroupFlag));
+    fitListRows();
 }
 
 void form0::selectEntry(QListWidget* list, const QString& text)
@@ -316,17 +384,43 @@ zhengshu::zhengshu(QWidget* parent) : QWidget(parent, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     // Modal over the home window: it takes no input until the page is closed.
     setWindowModality(Qt::WindowModal);
-    setFixedSize(twipsToPixels(10335), twipsToPixels(14115));
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    // The picture overlaps the client area's top, right and bottom edges a little.
-    Image1->setGeometry(twipsRect(0, -120, 10395, 14265));
     Image1->setScaledContents(true);
-    Image1->setPixmap(renderArt(QStringLiteral("certificate.svg"), Image1->size()));
+    fitScreen();
+}
+
+void zhengshu::fitScreen()
+{
+    // The page is taller than many classroom screens: it shrinks, keeping its proportions,
+    // until it fits the screen's free height with its frame.
+    const QSize page(kPageWidth, kPageHeight);
+    qreal scale = 1.0;
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        const int frame = qMax(kFrameAllowance, frameGeometry().height() - height());
+        const int side = qMax(0, frameGeometry().width() - width());
+        const QSizeF pixels = QSizeF(page) / kTwipsPerPixel;
+        scale = std::min({1.0, (area.height() - frame) / pixels.height(),
+                          (area.width() - side) / pixels.width()});
+    }
+    const auto px = [scale](int twips) {
+        return qRound(twips * scale / kTwipsPerPixel);
+    };
+    setFixedSize(px(kPageWidth), px(kPageHeight));
+    // The picture overlaps the client area's top, right and bottom edges a little.
+    Image1->setGeometry(px(0), px(-120), px(10395), px(14265));
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture =
+        renderArt(QStringLiteral("certificate.svg"), (QSizeF(Image1->size()) * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    Image1->setPixmap(picture);
 }
 
 void zhengshu::showEvent(QShowEvent* event)
 {
+    fitScreen();
     // Centred once the frame exists, so the frame and not just the client area is centred.
     centreOnScreen(this);
     QWidget::showEvent(event);

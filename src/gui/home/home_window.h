@@ -9,6 +9,7 @@ class QFrame;
 
 namespace yd {
 
+class DesignLayout;
 class Session;
 class Notice;
 
@@ -29,6 +30,8 @@ public:
     void unload();
     // A short message over the window that goes away by itself.
     void showNotice(const QString& text);
+    // The scale the window's design is drawn at (1 on a screen as large as the design).
+    qreal layoutScale() const;
 
 signals:
     // A start button or an illustration: open the reader in this line group ("1".."10").
@@ -44,6 +47,8 @@ protected:
 
 private:
     void buildControls();
+    void showArt(QLabel* picture, const QString& art);
+    void fitListRows();
     void List1_Click();
     void List2_Click();
     void List3_Click();
@@ -55,6 +60,7 @@ private:
 
     Session& m_session;
     bool m_unloading = false;
+    DesignLayout* m_layout = nullptr;
 
     QLabel* lblTitle = nullptr;
     QLabel* Image5 = nullptr;
@@ -83,6 +89,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void fitScreen();
+
     QLabel* Image1 = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
@@ -90,7 +91,19 @@ MediaPlayerBar::MediaPlayerBar(MediaPlayer& player, QWidget* parent)
 
 QSize MediaPlayerBar::sizeHint() const
 {
-    return {200, 67};
+    return {qRound(200 * m_scale), qRound(67 * m_scale)};
+}
+
+void MediaPlayerBar::setScale(qreal scale)
+{
+    m_scale = scale;
+    const int icon = qMax(8, qRound(20 * scale));
+    for (QToolButton* button : {m_playPause, m_stop})
+        button->setIconSize(QSize(icon, icon));
+    const int margin = qMax(1, qRound(4 * scale));
+    layout()->setContentsMargins(margin, qMax(0, qRound(2 * scale)), margin,
+                                 qMax(0, qRound(2 * scale)));
+    showVolume(m_volume->value());
 }
 
 QString MediaPlayerBar::timeText(qint64 positionMs, qint64 durationMs)
@@ -136,7 +149,7 @@ void MediaPlayerBar::showVolume(int volume)
     m_volumeIcon->setPixmap(
         style()
             ->standardIcon(volume == 0 ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume)
-            .pixmap(16, 16));
+            .pixmap(qMax(8, qRound(16 * m_scale))));
 }
 
 } // namespace yd

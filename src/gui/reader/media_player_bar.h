@@ -24,6 +24,10 @@ public:
     // "m:ss / m:ss"
     static QString timeText(qint64 positionMs, qint64 durationMs);
 
+    // The bar shrinks with its window: its buttons' pictures and its margins follow the scale
+    // (its text follows the window's font).
+    void setScale(qreal scale);
+
 private:
     void togglePlay();
     void showState(MediaPlayer::State state);
@@ -37,6 +41,7 @@ private:
     QLabel* m_time = nullptr;
     QLabel* m_volumeIcon = nullptr;
     QSlider* m_volume = nullptr;
+    qreal m_scale = 1.0;
 };
 
 } // namespace yd

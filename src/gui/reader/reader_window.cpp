@@ -1,6 +1,7 @@
 #include "reader/reader_window.h"
 
 #include "app/platform.h"
+#include "common/design_layout.h"
 #include "common/look.h"
 #include "common/notice.h"
 #include "common/numbers.h"
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 
 using namespace Qt::StringLiterals;
 
@@ -28,9 +30,11 @@ namespace yd {
 
 namespace {
 
-// Design client area of the reader, in twips.
+// Design client area of the reader, in twips, and the extent the layout shrinks to fit: the
+// design with one row free below the status board.
 constexpr int kClientWidth = 28560;
 constexpr int kClientHeight = 15315;
+const QSize kExtent(28800, 15300);
 
 const QString kTitle = u"韵对晨读"_s;
 
@@ -161,6 +165,7 @@ void lwdy::buildControls()
 {
     resize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
     setWindowTitle(kTitle + u"  —  版权所有 © 2026 童声书房"_s);
+    m_layout = new DesignLayout(this, kExtent);
 
     const QFont buttonFont = designFont(u"宋体"_s, 26.25);
     const QFont song36Bold = designFont(u"宋体"_s, 36, true);
@@ -168,7 +173,7 @@ void lwdy::buildControls()
     auto label = [this](const QString& name, const QRect& rect) {
         auto* l = new QLabel(this);
         l->setObjectName(name);
-        l->setGeometry(rect);
+        m_layout->place(l, rect);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return l;
     };
@@ -176,87 +181,89 @@ void lwdy::buildControls()
                                       const QRect& rect, const QString& tip) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
-        b->setGeometry(rect);
+        m_layout->place(b, rect);
+        b->setAccessibleName(caption);
         b->setFont(buttonFont);
         if (!tip.isEmpty())
             b->setToolTip(tip);
         return b;
     };
 
-    Label1 = label(u"Label1"_s, twipsRect(2640, 0, 8115, 1575));
+    Label1 = label(u"Label1"_s, QRect(2640, 0, 8115, 1575));
     Label1->setFont(designFont(u"隶书"_s, 72));
     setTextColour(Label1, colors::red);
 
-    Label7 = label(u"Label7"_s, twipsRect(11520, 360, 1935, 840));
+    Label7 = label(u"Label7"_s, QRect(11520, 360, 1935, 840));
     Label7->setFont(song36Bold);
     setTextColour(Label7, colors::red);
 
-    Label2[0] = label(u"Label2_0"_s, twipsRect(14280, 480, 4440, 840));
+    Label2[0] = label(u"Label2_0"_s, QRect(14280, 480, 4440, 840));
     Label2[0]->setFont(song36Bold);
     setTextColour(Label2[0], colors::grey);
 
-    Label3 = label(u"Label3"_s, twipsRect(19080, 480, 3825, 840));
+    Label3 = label(u"Label3"_s, QRect(19080, 480, 3825, 840));
     Label3->setFont(song36Bold);
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setTextColour(Label3, colors::darkBlue);
 
-    Label6 = label(u"Label6"_s, twipsRect(23160, 480, 1845, 1575));
+    Label6 = label(u"Label6"_s, QRect(23160, 480, 1845, 1575));
     Label6->setFont(designFont(u"宋体"_s, 90, true));
     Label6->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Label6->setToolTip(u"课文编号"_s);
     setTextColour(Label6, colors::red);
 
-    Image1 = label(u"Image1"_s, twipsRect(25200, 480, 3015, 2055));
+    Image1 = label(u"Image1"_s, QRect(25200, 480, 3015, 2055));
     Image1->setScaledContents(true);
 
     Label9 = new NameLabel(this);
     Label9->setObjectName(u"Label9"_s);
-    Label9->setGeometry(twipsRect(25215, 2760, 3000, 1000));
+    m_layout->place(Label9, QRect(25215, 2760, 3000, 1000));
     Label9->setFont(buttonFont);
     Label9->setAlignment(Qt::AlignCenter);
     setBackground(Label9, colors::white);
 
-    Command11 = button(u"Command11"_s, u"系统朗读"_s, twipsRect(25215, 3960, 3000, 1000),
+    Command11 = button(u"Command11"_s, u"系统朗读"_s, QRect(25215, 3960, 3000, 1000),
                        u"系统朗读 与 我的朗读 切换"_s);
 
     WindowsMediaPlayer1 = new MediaPlayerBar(m_player, this);
     WindowsMediaPlayer1->setObjectName(u"WindowsMediaPlayer1"_s);
-    WindowsMediaPlayer1->setGeometry(twipsRect(25215, 5160, 3000, 1000));
+    WindowsMediaPlayer1->setAccessibleName(u"播放器"_s);
+    m_layout->place(WindowsMediaPlayer1, QRect(25215, 5160, 3000, 1000));
 
-    Command8 = button(u"Command8"_s, u"我要录音"_s, twipsRect(25215, 6360, 3000, 1000),
+    Command8 = button(u"Command8"_s, u"我要录音"_s, QRect(25215, 6360, 3000, 1000),
                       u"打开迷你录音机进行录音"_s);
-    Command9 = button(u"Command9"_s, u"已会朗读"_s, twipsRect(25215, 7560, 2400, 1000),
+    Command9 = button(u"Command9"_s, u"已会朗读"_s, QRect(25215, 7560, 2400, 1000),
                       u"将当前诗词转入 已会背诵 "_s);
-    Command10 = button(u"Command10"_s, u"正在朗读"_s, twipsRect(25215, 8760, 2400, 1000),
+    Command10 = button(u"Command10"_s, u"正在朗读"_s, QRect(25215, 8760, 2400, 1000),
                        u"将当前诗词转入 正在背诵"_s);
-    Command12 = button(u"Command12"_s, u"等待朗读"_s, twipsRect(25215, 9960, 2400, 1000),
+    Command12 = button(u"Command12"_s, u"等待朗读"_s, QRect(25215, 9960, 2400, 1000),
                        u"将当前诗词转入 等待背诵"_s);
 
-    Label4 = label(u"Label4"_s, twipsRect(27660, 7605, 600, 795));
+    Label4 = label(u"Label4"_s, QRect(27660, 7605, 600, 795));
     setBackground(Label4, colors::green);
-    Label5 = label(u"Label5"_s, twipsRect(27660, 8880, 600, 795));
+    Label5 = label(u"Label5"_s, QRect(27660, 8880, 600, 795));
     setBackground(Label5, colors::blue);
-    Label8 = label(u"Label8"_s, twipsRect(27660, 10035, 600, 795));
+    Label8 = label(u"Label8"_s, QRect(27660, 10035, 600, 795));
     setBackground(Label8, colors::red);
 
     const QFont song15 = designFont(u"宋体"_s, 15);
-    Label10 = label(u"Label10"_s, twipsRect(27780, 7800, 375, 405));
-    Label11 = label(u"Label11"_s, twipsRect(27780, 9060, 375, 405));
-    Label12 = label(u"Label12"_s, twipsRect(27780, 10200, 375, 405));
+    Label10 = label(u"Label10"_s, QRect(27780, 7800, 375, 405));
+    Label11 = label(u"Label11"_s, QRect(27780, 9060, 375, 405));
+    Label12 = label(u"Label12"_s, QRect(27780, 10200, 375, 405));
     for (QLabel* counter : {Label10, Label11, Label12}) {
         counter->setFont(song15);
         counter->setAlignment(Qt::AlignCenter);
         setBackground(counter, colors::white);
     }
 
-    Command1 = button(u"Command1"_s, u"上一首"_s, twipsRect(25215, 11160, 3000, 1000), {});
-    Command2 = button(u"Command2"_s, u"下一首"_s, twipsRect(25215, 12360, 3000, 1000), {});
-    Command4 = button(u"Command4"_s, u"返回首页"_s, twipsRect(25200, 13560, 3000, 1000), {});
+    Command1 = button(u"Command1"_s, u"上一首"_s, QRect(25215, 11160, 3000, 1000), {});
+    Command2 = button(u"Command2"_s, u"下一首"_s, QRect(25215, 12360, 3000, 1000), {});
+    Command4 = button(u"Command4"_s, u"返回首页"_s, QRect(25200, 13560, 3000, 1000), {});
 
     const QFont hei = designFont(u"黑体"_s, 15.75);
     for (int i = 0; i < kPiecesPerVolume; ++i) {
-        QLabel* tile = label(u"Label13_%1"_s.arg(i),
-                             twipsRect(tileLeft(i), kTileTop, tileWidth(i), kTileHeight));
+        QLabel* tile =
+            label(u"Label13_%1"_s.arg(i), QRect(tileLeft(i), kTileTop, tileWidth(i), kTileHeight));
         tile->setText(QString::number(i + 1));
         tile->setFont(hei);
         tile->setAlignment(Qt::AlignCenter);
@@ -271,16 +278,30 @@ void lwdy::buildControls()
     for (int i = 1; i <= 12; ++i) {
         Label2[i] = new VerseLabel(this);
         Label2[i]->setObjectName(u"Label2_%1"_s.arg(i));
-        Label2[i]->setGeometry(twipsRect(1000, 2000, 24000, 1500));
+        m_layout->place(Label2[i], QRect(1000, 2000, 24000, 1500));
         Label2[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Label2[i]->setFont(kai);
         setTextColour(Label2[i], colors::darkBlue);
     }
 
-    lblNotice = label(u"lblNotice"_s, twipsRect(1000, 2000, 24000, 1500));
+    lblNotice = label(u"lblNotice"_s, QRect(1000, 2000, 24000, 1500));
     lblNotice->setFont(buttonFont);
     setTextColour(lblNotice, colors::red);
     lblNotice->hide();
+
+    // A list with no piece says so in the verse area, with a hint where to go.
+    lblEmpty = label(u"lblEmpty"_s, QRect(1000, 4000, 23500, 2000));
+    lblEmpty->setFont(designFont(u"楷体"_s, 60));
+    lblEmpty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblEmpty->setText(u"这个列表里还没有课文。"_s);
+    setTextColour(lblEmpty, colors::darkBlue);
+    lblEmpty->hide();
+    lblEmptyHint = label(u"lblEmptyHint"_s, QRect(1000, 6400, 23500, 900));
+    lblEmptyHint->setFont(buttonFont);
+    lblEmptyHint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblEmptyHint->setText(u"请点“返回首页”，换一个朗读列表。"_s);
+    setTextColour(lblEmptyHint, colors::grey);
+    lblEmptyHint->hide();
 
     connect(Command1, &QPushButton::clicked, this, &lwdy::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &lwdy::Command2_Click);
@@ -294,9 +315,36 @@ void lwdy::buildControls()
     sinkDecorations(this);
 
     m_notice = new Notice(this, 26.25);
+    m_layout->scaleFontOf(m_notice);
+    m_layout->onRescale([this](qreal scale, qreal) {
+        static_cast<MediaPlayerBar*>(WindowsMediaPlayer1)->setScale(scale);
+    });
+    addKeys();
     // The player outlives this window; the connection ends with it.
     connect(&m_player, &MediaPlayer::soundDeviceUnavailable, this,
             [this] { m_notice->showMessage(noSoundDeviceNotice()); });
+}
+
+void lwdy::addKeys()
+{
+    // A teacher's clicker sends PageDown and PageUp; a keyboard has the arrows. Each key does
+    // what its button does, and nothing where the button is unavailable.
+    const auto bind = [this](QKeySequence key, auto action) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Down})
+        bind(QKeySequence(key), [this] { Command2->click(); });
+    for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_Left, Qt::Key_Up})
+        bind(QKeySequence(key), [this] { Command1->click(); });
+    bind(QKeySequence(Qt::Key_Space), [this] { m_model.playCurrentPiece(); });
+    bind(QKeySequence(Qt::Key_Escape), [this] { Command4->click(); });
+}
+
+qreal lwdy::layoutScale() const
+{
+    return m_layout->scale();
 }
 
 void lwdy::Form_Load()
@@ -364,10 +412,8 @@ void lwdy::ShowLineGroup(const LineGroup& group)
 {
     for (const LineLayout& line : group.lines) {
         QLabel* l = Label2[line.line];
-        l->setGeometry(twipsRect(line.left, line.top, line.width, line.height));
-        QFont font = l->font();
-        font.setPointSizeF(line.fontPoints);
-        l->setFont(font);
+        m_layout->setBox(l, QRect(line.left, line.top, line.width, line.height));
+        m_layout->setFontPoints(l, line.fontPoints);
         setTextColour(l, line.colour);
         l->setVisible(true);
     }
@@ -382,11 +428,8 @@ void lwdy::showPiece()
         for (int i = 1; i < kFieldsPerPiece; ++i)
             Label2[i - 1]->setText(st.PieceFields.at(i));
         if (const std::optional<int> points = m_model.longLineFontSize()) {
-            for (QLabel* l : {Label2[11], Label2[12]}) {
-                QFont font = l->font();
-                font.setPointSizeF(*points);
-                l->setFont(font);
-            }
+            for (QLabel* l : {Label2[11], Label2[12]})
+                m_layout->setFontPoints(l, *points);
         }
         Label6->setText(st.PieceFields.at(0));
         lblNotice->hide();
@@ -398,6 +441,9 @@ void lwdy::showPiece()
         lblNotice->setText(unreadable ? u"未能读取课文，请检查课文文件。"_s : QString());
         lblNotice->setVisible(unreadable);
     }
+    const bool empty = m_model.pieceView() == ReaderModel::PieceView::EmptyList;
+    lblEmpty->setVisible(empty);
+    lblEmptyHint->setVisible(empty);
     ShowPieceStatusColour();
 }
 

@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace yd {
 
+class DesignLayout;
 class MediaPlayer;
 class Notice;
 class ReaderModel;
@@ -40,6 +41,8 @@ public:
     const QString& wavNo() const;
     // Line group of this reader.
     const QString& textFlag() const;
+    // The scale the window's design is drawn at (1 on a screen as large as the design).
+    qreal layoutScale() const;
     // The normal-state placement taken from the settings store at opening, in twips.
     QRect normalPlacementTwips() const { return m_normalPlacement; }
 
@@ -56,6 +59,7 @@ protected:
 
 private:
     void buildControls();
+    void addKeys();
     void showOpening();
     void showPiece();
 
@@ -77,6 +81,7 @@ private:
     MediaPlayer& m_player;
     const SettingsStore& m_settings;
     bool m_unloading = false;
+    DesignLayout* m_layout = nullptr;
     QRect m_normalPlacement;
 
     QLabel* Label1 = nullptr;
@@ -92,6 +97,8 @@ private:
     QLabel* Label12 = nullptr;
     QLabel* Image1 = nullptr;
     QLabel* lblNotice = nullptr;
+    QLabel* lblEmpty = nullptr;
+    QLabel* lblEmptyHint = nullptr;
     std::array<QLabel*, 13> Label2{};
     std::array<QLabel*, 45> Label13{};
     QWidget* WindowsMediaPlayer1 = nullptr;

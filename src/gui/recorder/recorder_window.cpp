@@ -1,5 +1,6 @@
 #include "recorder/recorder_window.h"
 
+#include "common/design_layout.h"
 #include "common/look.h"
 #include "common/notice.h"
 #include "common/units.h"
@@ -61,6 +62,7 @@ newrecorder::~newrecorder() = default;
 void newrecorder::buildControls()
 {
     setFixedSize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
+    m_layout = new DesignLayout(this, QSize(kClientWidth, kClientHeight));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colors::recorderGreen);
     setPalette(pal);
@@ -70,19 +72,15 @@ void newrecorder::buildControls()
     // lies beneath them.
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setGeometry(twipsRect(0, 0, kClientWidth, 780));
+    m_layout->place(Toolbar1, QRect(0, 0, kClientWidth, 780));
     Toolbar1->setMovable(false);
     Toolbar1->setFloatable(false);
-    Toolbar1->setIconSize(QSize(kToolbarPicturePixels, kToolbarPicturePixels));
     Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     for (int i = 0; i < MiniRecorder::kToolbarButtons; ++i) {
-        const ToolbarButton& button = kToolbarButtons[i];
-        const QPixmap picture =
-            renderArt(QString::fromLatin1(button.picture),
-                      QSize(kToolbarPicturePixels, kToolbarPicturePixels) * devicePixelRatio());
-        QAction* action = Toolbar1->addAction(QIcon(picture), QString::fromUtf16(button.caption));
+        QAction* action = Toolbar1->addAction(QString::fromUtf16(kToolbarButtons[i].caption));
         action->setData(MiniRecorder::toolbarKeys().at(size_t(i)));
     }
+    m_layout->onRescale([this](qreal scale, qreal ratio) { showToolbarPictures(scale, ratio); });
     connect(Toolbar1, &QToolBar::actionTriggered, this, [this](QAction* action) {
         m_recorder.Toolbar1_ButtonClick(action->data().toString());
     });
@@ -90,25 +88,28 @@ void newrecorder::buildControls()
     const QFont buttonFont = designFont(QStringLiteral("宋体"), 26.25);
     Command1 = new QPushButton(MiniRecorder::kRecordCaption, this);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(twipsRect(0, 0, 2400, 1005));
+    m_layout->place(Command1, QRect(0, 0, 2400, 1005));
     Command1->setFont(buttonFont);
     connect(Command1, &QPushButton::clicked, this, [this] { m_recorder.Command1_Click(); });
 
     Command2 = new QPushButton(QStringLiteral("试  听"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(twipsRect(2640, 0, 2400, 1000));
+    m_layout->place(Command2, QRect(2640, 0, 2400, 1000));
     Command2->setFont(buttonFont);
+    Command2->setAccessibleName(Command2->text());
     connect(Command2, &QPushButton::clicked, this, [this] { m_recorder.Command2_Click(); });
 
     Command3 = new QPushButton(QStringLiteral("保  存"), this);
     Command3->setObjectName(QStringLiteral("Command3"));
-    Command3->setGeometry(twipsRect(5280, 0, 2760, 1000));
+    m_layout->place(Command3, QRect(5280, 0, 2760, 1000));
     Command3->setFont(buttonFont);
+    Command3->setAccessibleName(Command3->text());
     connect(Command3, &QPushButton::clicked, this, [this] { m_recorder.Command3_Click(); });
 
     Slider1 = new QSlider(Qt::Horizontal, this);
     Slider1->setObjectName(QStringLiteral("Slider1"));
-    Slider1->setGeometry(twipsRect(120, 1320, 5475, 675));
+    m_layout->place(Slider1, QRect(120, 1320, 5475, 675));
+    Slider1->setAccessibleName(QStringLiteral("从这里开始播放"));
     Slider1->setToolTip(QStringLiteral("You can choose a beginning for playing the recording"));
     connect(Slider1, &QSlider::valueChanged, this, [this](int value) {
         if (!m_syncing)
@@ -117,7 +118,7 @@ void newrecorder::buildControls()
 
     Lbl_Lenth = new QLabel(this);
     Lbl_Lenth->setObjectName(QStringLiteral("Lbl_Lenth"));
-    Lbl_Lenth->setGeometry(twipsRect(6000, 1320, 1995, 675));
+    m_layout->place(Lbl_Lenth, QRect(6000, 1320, 1995, 675));
     Lbl_Lenth->setFont(designFont(QStringLiteral("宋体"), 15.75));
 
     Timer1 = new QTimer(this);
@@ -134,6 +135,7 @@ void newrecorder::syncControls()
 {
     m_syncing = true;
     Command1->setText(m_recorder.command1Caption());
+    Command1->setAccessibleName(Command1->text());
     const QList<QAction*> actions = Toolbar1->actions();
     for (int i = 0; i < actions.size() && i < MiniRecorder::kToolbarButtons; ++i)
         actions.at(i)->setEnabled(m_recorder.toolbarButtonEnabled(i + 1));
@@ -149,10 +151,27 @@ void newrecorder::syncControls()
         Timer1->stop();
 }
 
-void newrecorder::Form_Load(const QRect& readerFrame)
+void newrecorder::showToolbarPictures(qreal scale, qreal ratio)
 {
-    QPoint topLeft = readerFrame.topLeft() +
-                     QPoint(twipsToPixels(kReaderOffsetLeft), twipsToPixels(kReaderOffsetTop));
+    const int side = qMax(8, qRound(kToolbarPicturePixels * scale));
+    Toolbar1->setIconSize(QSize(side, side));
+    const QList<QAction*> actions = Toolbar1->actions();
+    for (int i = 0; i < actions.size() && i < MiniRecorder::kToolbarButtons; ++i) {
+        QPixmap picture = renderArt(QString::fromLatin1(kToolbarButtons[i].picture),
+                                    (QSizeF(side, side) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        actions.at(i)->setIcon(QIcon(picture));
+    }
+}
+
+void newrecorder::Form_Load(const QRect& readerFrame, qreal scale)
+{
+    // The recorder is drawn at the reader's scale, so it keeps its size beside the reader's
+    // buttons on a small screen.
+    m_layout->applyScale(scale);
+    setFixedSize(m_layout->toPixels(kClientWidth), m_layout->toPixels(kClientHeight));
+    QPoint topLeft = readerFrame.topLeft() + QPoint(m_layout->toPixels(kReaderOffsetLeft),
+                                                    m_layout->toPixels(kReaderOffsetTop));
     // The offsets were chosen for a large classroom screen; on a smaller one the window would
     // land partly or wholly off it.
     const QScreen* screen = QGuiApplication::screenAt(readerFrame.center());

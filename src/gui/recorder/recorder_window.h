@@ -12,6 +12,8 @@ class QToolBar;
 
 namespace yd {
 
+class DesignLayout;
+
 class Notice;
 
 // The mini recorder window: three large buttons over a six-button toolbar, a slider and the
@@ -30,8 +32,9 @@ public:
     ~newrecorder() override;
 
     // Places the window below and right of the reader (kept on its screen) and loads the
-    // recorder. readerFrame is the reader window's outer geometry.
-    void Form_Load(const QRect& readerFrame);
+    // recorder. readerFrame is the reader window's outer geometry; the window is drawn at the
+    // reader's scale.
+    void Form_Load(const QRect& readerFrame, qreal scale = 1.0);
 
     MiniRecorder& recorder() { return m_recorder; }
     bool isLoaded() const { return m_loaded; }
@@ -46,10 +49,12 @@ protected:
 private:
     void buildControls();
     void syncControls();
+    void showToolbarPictures(qreal scale, qreal ratio);
 
     MiniRecorder m_recorder;
     bool m_loaded = false;
     bool m_syncing = false;
+    DesignLayout* m_layout = nullptr;
 
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;

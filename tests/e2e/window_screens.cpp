@@ -1,0 +1,152 @@
+// Renders every window on a screen of the given size into PNG files for review, with the real
+// primer's text: the home window, the reader in all ten line groups, the recorder and the
+// certificate page. Fails when a control lies outside its window, so it is run as a test at each
+// classroom size.
+// Usage: window_screens WIDTH HEIGHT [PIXEL_RATIO] [OUTPUT_FOLDER]
+#include "app/app_controller.h"
+#include "app/session.h"
+#include "common/fonts.h"
+#include "home/home_window.h"
+#include "reader/reader_window.h"
+#include "recorder/recorder_window.h"
+#include "resources/art_resources.h"
+#include "support/fake_capture_device.h"
+#include "support/fakes.h"
+#include "support/offscreen_screen.h"
+#include "support/recording_media_player.h"
+#include "support/sandbox_folder.h"
+#include "test_config.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace yd;
+using namespace yd::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int g_problems = 0;
+
+QString statusText()
+{
+    QString text;
+    for (int n = 1; n <= 45; ++n)
+        text += n % 7 == 0 ? u" 1 \r\n"_s : n < 12 ? u" 0 \r\n"_s : u" 2 \r\n"_s;
+    return text;
+}
+
+QString primer(const char* name)
+{
+    QFile file(QStringLiteral(YD_SOURCE_ROOT "/data/verse/") + QString::fromUtf8(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the primer %s", name);
+    return QString::fromUtf8(file.readAll());
+}
+
+// Every control shown and wholly inside its window.
+void checkControls(QWidget* window)
+{
+    for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const bool isControl = qobject_cast<QPushButton*>(control) ||
+                               qobject_cast<QListWidget*>(control) ||
+                               control->objectName() == u"WindowsMediaPlayer1";
+        if (!isControl || control->isWindow())
+            continue;
+        if (!control->isVisible() || !window->rect().contains(control->geometry())) {
+            std::fprintf(stderr, "%s: %s lies outside the window\n",
+                         qPrintable(window->objectName()), qPrintable(control->objectName()));
+            ++g_problems;
+        }
+    }
+}
+
+void shoot(QWidget* window, const QString& file)
+{
+    if (!QTest::qWaitForWindowExposed(window))
+        qFatal("%s never showed", qPrintable(window->objectName()));
+    QApplication::processEvents();
+    checkControls(window);
+    if (!window->grab().save(file))
+        qFatal("cannot write %s", qPrintable(file));
+    std::printf("%s\n", qPrintable(file));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: window_screens WIDTH HEIGHT [PIXEL_RATIO] [FOLDER]\n");
+        return 2;
+    }
+    const QSize screen(QByteArray(argv[1]).toInt(), QByteArray(argv[2]).toInt());
+    const qreal ratio = argc > 3 ? QByteArray(argv[3]).toDouble() : 1.0;
+    // The platform takes the screen in logical pixels.
+    useOffscreenScreen(screen / ratio, ratio);
+    QApplication application(argc, argv);
+    installFontSubstitutions();
+    initArtResources();
+    const QString out = argc > 4 ? QString::fromLocal8Bit(argv[4])
+                                 : QStringLiteral(YD_TEST_BINARY_DIR "/../screens");
+    QDir().mkpath(out);
+    const QString size = u"%1x%2"_s.arg(screen.width()).arg(screen.height()) +
+                         (ratio != 1.0 ? u"@%1x"_s.arg(ratio) : QString());
+
+    SandboxFolder folder;
+    folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, primer("上卷.txt"));
+    folder.writeGbk(u"\\txt\\韵对晨读下卷.txt"_s, primer("下卷.txt"));
+    folder.writeGbk(u"\\txt\\init.txt"_s, u"\"1\",\"1\",3\r\n"_s);
+    folder.writeGbk(u"\\选手名单.txt"_s, u"\"2号选手\"\r\n\"1号选手\"\r\n"_s);
+    for (int g = 1; g <= 10; ++g)
+        folder.writeGbk(u"\\txt\\1\\1号选手%1.txt"_s.arg(g), statusText());
+    renderArt(u"avatar1.svg"_s, QSize(402, 274))
+        .save(folder.file(u"\\image\\1号选手.jpg"_s), "JPG");
+
+    FakeClock clock;
+    clock.date = QDate::currentDate();
+    folder.writeGbk(u"\\txt\\d.txt"_s, clock.date.toString(u"MM-dd-yyyy"_s) + u"\r\n");
+    RecordingPageLauncher launcher;
+    MemorySettingsStore settings;
+    RecordingMediaPlayer player;
+    FakeCaptureDevice capture;
+    Session session({AppFolder(folder.path()), QString()}, clock, launcher);
+    AppController app(session, {clock, launcher, settings, player, capture});
+
+    app.start();
+    shoot(app.homeWindow(), out + u"/home-"_s + size + u".png");
+    app.homeWindow()->findChild<QPushButton*>(u"Command4"_s)->click();
+    if (QWidget* page = app.homeWindow()->findChild<QWidget*>(u"zhengshu"_s)) {
+        shoot(page, out + u"/certificate-"_s + size + u".png");
+        page->close();
+    }
+    for (int g = 1; g <= 10; ++g) {
+        app.OpenGroup(QString::number(g));
+        shoot(app.readerWindow(), out + u"/reader-group%1-"_s.arg(g) + size + u".png");
+        if (g == 1) {
+            app.openRecorder();
+            newrecorder* recorder = app.recorderWindow();
+            shoot(recorder, out + u"/recorder-"_s + size + u".png");
+            // The recorder beside the reader, as the child sees them together.
+            const QRect frame =
+                recorder->frameGeometry().translated(-app.readerWindow()->geometry().topLeft());
+            QPixmap both = app.readerWindow()->grab();
+            {
+                QPainter painter(&both);
+                painter.drawPixmap(frame.topLeft(), recorder->grab());
+            }
+            both.save(out + u"/reader-with-recorder-"_s + size + u".png");
+            recorder->close();
+        }
+        app.ReturnHome();
+    }
+    return g_problems == 0 ? 0 : 1;
+}
