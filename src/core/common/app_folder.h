@@ -68,6 +68,9 @@ public:
     static QString productPageName();
     static QString makerPageName();
     static QString textFolderName();
+    static QString imageFolderName();
+    static QString pagesFolderName();
+    static QString narrationLibraryName();
     static QString recordingsFolderName();
     static QString narrationFolderName(int book, int pair);
     static QString recordingFolderName(int book, int userNo, int group);
@@ -88,8 +91,14 @@ public:
     static QString narrationName(QStringView nameInNarrationFolder);
     // A relative name as the data tool shows it to a teacher: "txt\d.txt".
     static QString displayName(QStringView relative);
-    // The folders an installed application folder holds before anyone has used it.
+    // The folders an installed application folder holds before anyone has used it: the
+    // children's (dataFolderNames) and the narration library's.
     static QStringList installedFolderNames();
+    static QStringList dataFolderNames();
+    static QStringList narrationFolderNames();
+    // The files every installed folder holds by a fixed name: the volumes, the daily-launch
+    // file, the roster and the two pages.
+    static QStringList fixedFileNames();
 
     // Any file of the folder by its relative name, with '/' or '\' between the parts.
     QString file(QStringView relative) const;
