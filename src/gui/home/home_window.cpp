@@ -239,7 +239,13 @@ void form0::showArt(QLabel* picture, const QString& art)
 {
     // Drawn anew for every scale and pixel ratio at the size it is shown, so it stays sharp.
     m_layout->onRescale([picture, art](qreal, qreal ratio) {
-        QPixmap pixmap = renderArt(art, (QSizeF(picture->size()) * ratio).toSize());
+        const QSize size = (QSizeF(picture->size()) * ratio).toSize();
+        // The first showing reports the scale the window was built at once more.
+        const QPixmap shown = picture->pixmap();
+        if (!shown.isNull() && shown.size() == size &&
+            qFuzzyCompare(shown.devicePixelRatio(), ratio))
+            return;
+        QPixmap pixmap = renderArt(art, size);
         pixmap.setDevicePixelRatio(ratio);
         picture->setPixmap(pixmap);
     });
