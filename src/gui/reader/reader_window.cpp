@@ -727,6 +727,10 @@ void lwdy::unload()
     // The player outlives the window; leaving the reader must not leave the piece sounding.
     m_model.stopPlayback();
     close();
+    // The window goes now, its screen-sized backing store with it, so that the home window
+    // loading next never stands beside it in memory; the widgets follow once the press has
+    // returned.
+    destroy();
     deleteLater();
 }
 
