@@ -1,5 +1,7 @@
 #include "common/look.h"
 
+#include "common/fonts.h"
+
 #include <QPalette>
 #include <QWidget>
 
@@ -10,6 +12,8 @@ QFont designFont(const QString& face, qreal points, bool bold)
     QFont font(face);
     font.setPointSizeF(points);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    if (programFontsInstalled())
+        font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
