@@ -55,8 +55,11 @@ using ProgramDone = std::function<void(const QByteArray& output, const QString& 
 void runProgram(const QString& program, const QStringList& arguments, const QByteArray& input,
                 int timeoutMs, ProgramDone done);
 
-// The encoder's arguments for raw 16-bit mono sound at the library's rate.
-QStringList mp3EncodeArguments();
+// The encoder's arguments for raw 16-bit mono sound at the library's rate, written to `output`.
+// Into a file, not a pipe: only there can the encoder go back and write the header that tells a
+// decoder how much silence encoding added before and after the sound (about 50 ms before it).
+// Without the header every narration starts with that silence, and the child waits for it.
+QStringList mp3EncodeArguments(const QString& output);
 
 // Brings mono sound at the library's rate to the library's loudness and encodes it with lame.
 // The mp3 is decoded again to make sure that no sample clips; should the encoder's overshoot

@@ -45,7 +45,7 @@ QString EspeakSynthesizer::identity() const
            QStringLiteral(" | loudness %1 LUFS, true peak %2 dBTP | lame ")
                .arg(kTargetLufs)
                .arg(kTruePeakCeilingDbtp) +
-           mp3EncodeArguments().join(u' ');
+           mp3EncodeArguments(QStringLiteral("narration.mp3")).join(u' ');
 }
 
 void EspeakSynthesizer::start(const QString& text, Done done)
