@@ -15,6 +15,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -137,9 +138,21 @@ struct Encoding
     QTemporaryDir scratch; // the encoder writes its mp3 here
 };
 
+// The sound from kLeadInMs before its first sound on.
+std::vector<float> withShortLeadIn(std::vector<float> sound)
+{
+    const auto first = std::find_if(sound.begin(), sound.end(),
+                                    [](float s) { return std::fabs(s) >= kLeadInSilence; });
+    const auto lead = std::ptrdiff_t(kNarrationRate * kLeadInMs / 1000);
+    if (first - sound.begin() > lead)
+        sound.erase(sound.begin(), first - lead);
+    return sound;
+}
+
 void encodeAttempt(const std::shared_ptr<Encoding>& job)
 {
-    const std::vector<float> level = normalizeLoudness(job->mono, kNarrationRate, job->headroomDb);
+    const std::vector<float> level =
+        withShortLeadIn(normalizeLoudness(job->mono, kNarrationRate, job->headroomDb));
     if (level.empty()) {
         QTimer::singleShot(0, [job]() { job->done({}, QStringLiteral("the sound is silent")); });
         return;

@@ -62,8 +62,13 @@ void runProgram(const QString& program, const QStringList& arguments, const QByt
 QStringList mp3EncodeArguments(const QString& output);
 
 // Brings mono sound at the library's rate to the library's loudness and encodes it with lame.
-// The mp3 is decoded again to make sure that no sample clips; should the encoder's overshoot
-// clip, it is made again with more headroom. `done` gets the mp3, or an error and no bytes.
+// The silence before the first sound is cut to kLeadInMs: a child hears a narration start when
+// its voice does, not when the file does. The mp3 is decoded again to make sure that no sample
+// clips; should the encoder's overshoot clip, it is made again with more headroom. `done` gets the
+// mp3, or an error and no bytes.
+inline constexpr int kLeadInMs = 5;
+// Below this level (-50 dBFS) a narration's start counts as silence.
+inline constexpr float kLeadInSilence = 0.00316f;
 using Mp3Done = std::function<void(const QByteArray& mp3, const QString& error)>;
 void encodeNarration(const QString& lame, std::vector<float> mono, Mp3Done done);
 

@@ -248,17 +248,21 @@ private slots:
     }
 
     // The child hears the narration start when its first sound plays: the mp3 must not begin
-    // with the encoder's own silence (about 50 ms), nor end longer than the sound it holds.
+    // with the encoder's own silence (about 50 ms) or more than a short lead-in of the sound's,
+    // nor end longer than the sound it holds.
     void narrationBeginsWithItsSound_data()
     {
         QTest::addColumn<double>("leadSeconds");
-        QTest::newRow("sound from the first sample") << 0.0;
-        QTest::newRow("after 30 ms of silence") << 0.030;
+        QTest::addColumn<double>("keptSeconds");
+        QTest::newRow("sound from the first sample") << 0.0 << 0.0;
+        QTest::newRow("after 3 ms of silence") << 0.003 << 0.003;
+        QTest::newRow("after 400 ms of silence") << 0.4 << kLeadInMs / 1000.0;
     }
 
     void narrationBeginsWithItsSound()
     {
         QFETCH(double, leadSeconds);
+        QFETCH(double, keptSeconds);
         const int lead = int(std::lround(leadSeconds * kNarrationRate));
         const int tone = kNarrationRate / 2;
         std::vector<float> mono(std::size_t(lead + tone), 0.0f);
@@ -282,10 +286,10 @@ private slots:
                                         [](float s) { return std::fabs(s) > 0.01f; });
         QVERIFY(first != samples.end());
         const double firstMs = double(first - samples.begin()) * 1000.0 / kNarrationRate;
-        QVERIFY2(std::fabs(firstMs - leadSeconds * 1000.0) < 2.0,
+        QVERIFY2(std::fabs(firstMs - keptSeconds * 1000.0) < 2.0,
                  qPrintable(QString::number(firstMs)));
         const double lengthMs = double(samples.size()) * 1000.0 / kNarrationRate;
-        QVERIFY2(std::fabs(lengthMs - double(mono.size()) * 1000.0 / kNarrationRate) < 2.0,
+        QVERIFY2(std::fabs(lengthMs - (keptSeconds + 0.5) * 1000.0) < 2.0,
                  qPrintable(QString::number(lengthMs)));
     }
 
