@@ -279,6 +279,22 @@ private slots:
         QVERIFY2(!where.contains(right ? u"左边"_s : u"右边"_s), qPrintable(where));
     }
 
+    // A photo straight from a camera is read at the size of its box, not decoded whole.
+    void avatarIsReadAtTheSizeOfItsBox()
+    {
+        Fixture f;
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        photo.fill(QColor(255, 200, 120));
+        QVERIFY(photo.save(f.folder.file(u"\\image\\1号选手.jpg"_s), "JPG"));
+        f.app.start();
+        const auto* avatar = f.control<QLabel>("Image6");
+        const QPixmap shown = avatar->pixmap();
+        QCOMPARE(shown.size(), (QSizeF(avatar->size()) * shown.devicePixelRatio()).toSize());
+        const QColor colour = shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2);
+        QVERIFY2(colour.red() > 230 && colour.green() > 170 && colour.blue() < 150,
+                 qPrintable(colour.name()));
+    }
+
     void missingAvatarLeavesTheBoxEmpty()
     {
         Fixture f;

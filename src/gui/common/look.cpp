@@ -2,6 +2,7 @@
 
 #include "common/fonts.h"
 
+#include <QImageReader>
 #include <QPalette>
 #include <QWidget>
 
@@ -30,6 +31,17 @@ void setBackground(QWidget* widget, const QColor& colour)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
     widget->setPalette(palette);
+}
+
+QPixmap pictureAt(const QString& path, const QSize& pixels)
+{
+    QImageReader reader(path);
+    if (!pixels.isEmpty())
+        reader.setScaledSize(pixels);
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    return QPixmap::fromImage(std::move(image));
 }
 
 } // namespace yd

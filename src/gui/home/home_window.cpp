@@ -153,6 +153,12 @@ void form0::buildControls()
     Image6->setObjectName(QStringLiteral("Image6"));
     m_layout->place(Image6, QRect(25320, 360, 3015, 1800));
     Image6->setScaledContents(true);
+    // Read again at a new size, never stretched from the old one.
+    m_layout->onRescale([this](qreal, qreal ratio) {
+        const QPixmap shown = Image6->pixmap();
+        if (!shown.isNull() && shown.size() != (QSizeF(Image6->size()) * ratio).toSize())
+            ShowAvatar();
+    });
 
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
@@ -345,10 +351,12 @@ void form0::showNotice(const QString& text)
 void form0::ShowAvatar()
 {
     const QString path = m_session.avatarPath(QStringLiteral(".jpg"));
-    QPixmap picture;
+    const qreal ratio = devicePixelRatioF();
     // A missing or unreadable picture leaves the box empty.
-    if (isRegularFile(path))
-        picture.load(path);
+    QPixmap picture = isRegularFile(path)
+                          ? pictureAt(path, (QSizeF(Image6->size()) * ratio).toSize())
+                          : QPixmap();
+    picture.setDevicePixelRatio(ratio);
     Image6->setPixmap(picture);
 }
 
