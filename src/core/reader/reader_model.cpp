@@ -127,8 +127,10 @@ void ReaderModel::open()
     stopPractice();
     const SessionState& s = m_session.state();
     m_toldNoPinyin = false;
-    m_companion =
-        PinyinCompanion::load(m_session.folder().companionFile(s.BookName).value_or(QString()));
+    m_openingNotice.clear();
+    m_opening = true;
+    // Read when pinyin is first shown in this opening: most openings never show it.
+    m_companion.reset();
     loadOptions();
     m_state.PiecesPerVolume = kPiecesPerVolume;
     // Every opening starts with the narration.
@@ -137,6 +139,7 @@ void ReaderModel::open()
     buildPieceList();
     loadPieceText();
     showBoard();
+    m_opening = false;
     emit opened();
 }
 
@@ -169,8 +172,9 @@ void ReaderModel::loadPieceText()
         m_state.PieceFields.clear();
         m_state.WavNo.clear();
     }
-    loadPinyin();
+    // The narration first: the pinyin over the characters is only drawn.
     playCurrentPiece();
+    loadPinyin();
 }
 
 void ReaderModel::loadOptions()
@@ -218,10 +222,13 @@ void ReaderModel::loadPinyin()
     if (!m_pinyinShown || m_view != PieceView::Shown)
         return;
     QString why;
+    if (!m_companion)
+        m_companion = PinyinCompanion::load(
+            m_session.folder().companionFile(m_session.state().BookName).value_or(QString()));
     const std::optional<int> number = parseWholeNumberAs<int>(m_state.WavNo);
     const std::optional<QStringList> piece =
-        number ? m_companion.piece(*number) : std::optional<QStringList>();
-    if (m_companion.outcome() == PinyinCompanion::Outcome::Missing) {
+        number ? m_companion->piece(*number) : std::optional<QStringList>();
+    if (m_companion->outcome() == PinyinCompanion::Outcome::Missing) {
         why = u"这册课文没有配拼音（自己导入的课文不带拼音），所以不显示拼音。"_s;
     } else if (!piece || piece->size() + 1 < kFieldsPerPiece) {
         why = u"这首课文的拼音没能读出来，所以不显示拼音。"_s;
@@ -240,6 +247,8 @@ void ReaderModel::loadPinyin()
         // Said once per opening: stepping through an unpinyined volume must not nag.
         if (!m_toldNoPinyin) {
             m_toldNoPinyin = true;
+            if (m_opening)
+                m_openingNotice = why;
             emit notice(why);
         }
     }

@@ -57,6 +57,9 @@ public:
 
     // The opening sequence: group, voice, piece list, first piece and its playback, board.
     void open();
+    // What the last opening had to tell (also sent as notice() then), for a window built after
+    // the opening: the reader's window is built once the narration has started.
+    QString openingNotice() const { return m_openingNotice; }
     // 上一首 and 下一首; nothing at either end of the list. 下一首 stops what plays first.
     void stepBack();
     void stepForward();
@@ -151,7 +154,9 @@ private:
     bool m_slow = false;
     bool m_pinyinShown = false;
     bool m_toldNoPinyin = false;
-    PinyinCompanion m_companion;
+    bool m_opening = false;
+    QString m_openingNotice;
+    std::optional<PinyinCompanion> m_companion;
     QList<QStringList> m_pinyin;
     // The pairs of the playback in queue order, and the one that sounds (0: none).
     QList<int> m_playedPairs;

@@ -56,11 +56,15 @@ void AppController::loadHome(bool modal)
 
 void AppController::OpenGroup(const QString& code)
 {
+    QPointer<form0> leaving = m_home;
     if (m_home) {
         m_home->unload();
         m_home = nullptr;
     }
     m_session.state().flag = code;
+    // Opened before the window is built: the narration starts at once, and the window, built
+    // while it starts, shows what the opening found.
+    m_readerModel.open();
     auto* reader = new lwdy(m_readerModel, m_services.player, m_services.settings);
     m_reader = reader;
     connect(reader, &lwdy::returnHomeRequested, this, &AppController::ReturnHome);
@@ -69,6 +73,11 @@ void AppController::OpenGroup(const QString& code)
     reader->setWindowModality(Qt::ApplicationModal);
     reader->Form_Load();
     reader->showMaximized();
+    // The home window's native window and backing store go once the narration has started, and
+    // before the reader's first paint takes a backing store of its own: the two never stand
+    // side by side in memory, and the child hears the piece no later for it.
+    if (leaving)
+        leaving->releaseWindow();
 }
 
 void AppController::ReturnHome()

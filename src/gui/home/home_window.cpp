@@ -379,10 +379,12 @@ void form0::unload()
 {
     m_unloading = true;
     close();
-    // The window goes now, its screen-sized backing store with it, so that the reader opening
-    // next never stands beside it in memory; the widgets follow once the press has returned.
-    destroy();
     deleteLater();
+}
+
+void form0::releaseWindow()
+{
+    destroy();
 }
 
 void form0::closeEvent(QCloseEvent* event)

@@ -28,6 +28,9 @@ public:
     void Form_Load();
     // Closes the window for good without ending the program (the reader takes over).
     void unload();
+    // Lets an unloaded window's native window and screen-sized backing store go now, before
+    // the window itself is deleted.
+    void releaseWindow();
     // A short message over the window that goes away by itself.
     void showNotice(const QString& text);
     // The scale the window's design is drawn at (1 on a screen as large as the design).

@@ -570,10 +570,13 @@ qreal lwdy::layoutScale() const
 
 void lwdy::Form_Load()
 {
-    // The normal-state placement comes first; the rest follows the model's opening.
+    // The normal-state placement comes first; the rest shows the model's opening, which the
+    // controller ran before building the window so that the narration was already starting.
     applyPlacement();
     Label1->setText(u"韵 对 晨 读"_s);
-    m_model.open();
+    showOpening();
+    if (const QString notice = m_model.openingNotice(); !notice.isEmpty())
+        m_notice->showMessage(notice);
 }
 
 void lwdy::showOpening()

@@ -32,7 +32,8 @@ public:
          QWidget* parent = nullptr);
     ~lwdy() override;
 
-    // The opening sequence: runs at every opening of the window.
+    // The opening sequence: runs at every opening of the window, once the model has opened
+    // (ReaderModel::open), and shows what the opening found.
     void Form_Load();
     // Closes the window for good without ending the program (the home window takes over).
     void unload();
