@@ -782,6 +782,20 @@ private slots:
         QVERIFY(f.app.homeWindow() != nullptr);
     }
 
+    // The reader window is built after its opening has begun the narration: what the opening
+    // had to tell (pinyin asked for, a volume without it) still shows in the window.
+    void openingNoticeShowsInTheWindow()
+    {
+        Fixture f;
+        f.settings.setValue(u"韵对晨读"_s, u"Practice"_s, u"1号选手.Pinyin"_s, u"1"_s);
+        lwdy* reader = f.open(u"3"_s);
+        QVERIFY(reader);
+        const auto* notice = reader->findChild<QLabel*>(u"notice"_s);
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QVERIFY2(notice->text().contains(u"没有配拼音"_s), qPrintable(notice->text()));
+    }
+
     // F6 and F7 are the 慢速 and 拼音 toggles: the narration starts again a quarter slower, the
     // pinyin of the real primer stands over the verse, and both stay set for this child.
     void slowAndPinyinByKeys()
