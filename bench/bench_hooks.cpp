@@ -6,37 +6,83 @@
 #include "reader/reader_window.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace yd {
 
 namespace {
 
-class QuitAfterPaint final : public QObject
+// Runs `then` once the watched window has painted for the first time and the paint has been
+// handed to the window system.
+class AfterFirstPaint final : public QObject
 {
 public:
-    using QObject::QObject;
+    AfterFirstPaint(QObject* parent, std::function<void()> then)
+        : QObject(parent), m_then(std::move(then))
+    {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && !m_done) {
-            m_done = true;
-            // After the paint has been handed to the window system, not before.
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        if (event->type() == QEvent::Paint && m_then) {
+            QTimer::singleShot(0, qApp, std::exchange(m_then, {}));
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    bool m_done = false;
+    std::function<void()> m_then;
 };
+
+void afterHomePainted(AppController& app, std::function<void()> then)
+{
+    QTimer::singleShot(0, &app, [&app, then = std::move(then)] {
+        if (form0* home = app.homeWindow())
+            home->installEventFilter(new AfterFirstPaint(home, then));
+    });
+}
+
+// As a child does: the home window shows, then its first start button is pressed.
+void openReaderFromHome(AppController& app)
+{
+    afterHomePainted(app, [&app] {
+        if (form0* home = app.homeWindow()) {
+            if (auto* button = home->findChild<QPushButton*>(QStringLiteral("Commandtext1")))
+                button->click();
+        }
+    });
+}
+
+// How often the program's threads have given up or lost the processor so far: each wake-up of a
+// sleeping thread adds one. Linux only; -1 elsewhere.
+long long threadSwitches()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    if (!tasks.exists())
+        return -1;
+    long long total = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") ||
+                line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
+}
 
 } // namespace
 
@@ -46,12 +92,9 @@ void installBenchmarkHooks(AppController& app, MediaPlayer& player)
     if (mode.isEmpty())
         return;
     if (mode == "paint") {
-        QTimer::singleShot(0, &app, [&app] {
-            if (form0* home = app.homeWindow())
-                home->installEventFilter(new QuitAfterPaint(home));
-        });
+        afterHomePainted(app, [] { QCoreApplication::exit(0); });
     } else if (mode == "reader") {
-        QTimer::singleShot(0, &app, [&app] { app.OpenGroup(QStringLiteral("1")); });
+        openReaderFromHome(app);
         QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(0); });
     } else if (mode == "narrations") {
         // 下一首 and 上一首 in turn, the next press once the narration of the last one started.
@@ -71,15 +114,20 @@ void installBenchmarkHooks(AppController& app, MediaPlayer& player)
                 }
             });
         });
-        QTimer::singleShot(0, &app, [&app] { app.OpenGroup(QStringLiteral("1")); });
+        openReaderFromHome(app);
     } else if (mode == "idle-cpu") {
-        QTimer::singleShot(0, &app, [&app] { app.OpenGroup(QStringLiteral("1")); });
+        openReaderFromHome(app);
         QTimer::singleShot(500, &player, [&player] { player.setUrl(QString()); });
         QTimer::singleShot(1500, qApp, [] {
+            // The reading of /proc stays outside the processor time measured.
+            const long long switches = threadSwitches();
             const std::clock_t start = std::clock();
-            QTimer::singleShot(10000, qApp, [start] {
+            QTimer::singleShot(10000, qApp, [start, switches] {
                 const double ms = double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC;
+                // This timer's own wake-up is one of them.
+                const long long wakeups = threadSwitches() - switches;
                 std::printf("idle-cpu-ms %.1f\n", ms);
+                std::printf("idle-wakeups %lld\n", wakeups);
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });

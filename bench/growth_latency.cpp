@@ -76,8 +76,9 @@ void writeFixture(const QString& app, int lines)
     journal.write(bytes);
     journal.close();
     for (int group = 1; group <= kLineGroupCount; ++group)
-        writeStatusFile(yd::AppFolder(app).file(QStringLiteral("\\txt\\1\\%1%2.txt").arg(kPlayer).arg(group)),
-                        status[group]);
+        writeStatusFile(
+            yd::AppFolder(app).file(QStringLiteral("\\txt\\1\\%1%2.txt").arg(kPlayer).arg(group)),
+            status[group]);
     std::printf("journal-bytes %lld\n", static_cast<long long>(bytes.size()));
 }
 

@@ -11,6 +11,8 @@
 // Needs a sound server whose default sink has a monitor that can be recorded, such as the
 // null sink the test script starts.
 
+#include "monitor_tap.h"
+
 #include "reader/audio_file_player.h"
 #include "support/audio_probe.h"
 
@@ -122,41 +124,10 @@ private:
     std::unique_ptr<QAudioSink> m_sink;
 };
 
-qint64 firstLoudSample(const std::vector<float>& samples, qint64 from)
-{
-    for (auto i = static_cast<size_t>(std::max<qint64>(from, 0)); i < samples.size(); ++i) {
-        if (std::abs(samples[i]) >= kLoud)
-            return static_cast<qint64>(i);
-    }
-    return -1;
-}
-
-// The longest stretch of silence between the first and the last sound after `from`.
-double longestSilenceMs(const std::vector<float>& samples, qint64 from)
-{
-    const qint64 first = firstLoudSample(samples, from);
-    if (first < 0)
-        return -1;
-    qint64 last = first;
-    for (auto i = static_cast<size_t>(first); i < samples.size(); ++i) {
-        if (std::abs(samples[i]) >= kLoud)
-            last = static_cast<qint64>(i);
-    }
-    qint64 longest = 0;
-    qint64 run = 0;
-    for (qint64 i = first; i <= last; ++i) {
-        run = std::abs(samples[static_cast<size_t>(i)]) < kLoud ? run + 1 : 0;
-        longest = std::max(longest, run);
-    }
-    // A sine passes through silence for a sample at each zero crossing.
-    return longest <= 2 ? 0.0 : longest * 1000.0 / MonitorRecorder::kRate;
-}
-
 // Time from the request to the moment the monitor delivered the block with the first sound.
-double soundDelayMs(const MonitorRecorder& recorder, qint64 fromSample, qint64 requestNs)
+double soundDelayMs(const bench::MonitorTap& monitor, qint64 fromSample, qint64 requestNs)
 {
-    const qint64 loud = firstLoudSample(recorder.samples(), fromSample);
-    const qint64 arrived = loud < 0 ? -1 : recorder.arrivalNs(loud);
+    const qint64 arrived = monitor.firstSoundNs(fromSample, kLoud);
     return arrived < 0 ? -1 : (arrived - requestNs) / 1e6;
 }
 
@@ -166,7 +137,7 @@ struct Latency
     Figures toMonitor;
 };
 
-Latency measureStarts(AudioFilePlayer& player, MonitorRecorder& recorder,
+Latency measureStarts(AudioFilePlayer& player, bench::MonitorTap& recorder,
                       const std::function<void()>& request)
 {
     Latency result;
@@ -192,7 +163,7 @@ Latency measureStarts(AudioFilePlayer& player, MonitorRecorder& recorder,
     return result;
 }
 
-Figures measureGaps(AudioFilePlayer& player, MonitorRecorder& recorder, const QString& first,
+Figures measureGaps(AudioFilePlayer& player, bench::MonitorTap& recorder, const QString& first,
                     const QString& second)
 {
     Figures gaps;
@@ -206,7 +177,7 @@ Figures measureGaps(AudioFilePlayer& player, MonitorRecorder& recorder, const QS
             QTest::qWaitFor([&] { return player.state() == MediaPlayer::State::Playing; }, 3000) &&
             QTest::qWaitFor([&] { return player.state() == MediaPlayer::State::Stopped; }, 5000);
         idle(300);
-        gaps.add(ended ? longestSilenceMs(recorder.samples(), fromSample) : -1);
+        gaps.add(ended ? recorder.longestSilenceMs(fromSample, kLoud) : -1);
     }
     return gaps;
 }
@@ -217,7 +188,7 @@ struct Reference
     Figures toMonitor;
 };
 
-Reference measureQMediaPlayer(const QString& file, MonitorRecorder& recorder)
+Reference measureQMediaPlayer(const QString& file, bench::MonitorTap& recorder)
 {
     Reference result;
     QMediaPlayer player;
@@ -251,9 +222,9 @@ Reference measureQMediaPlayer(const QString& file, MonitorRecorder& recorder)
 int runReference(const QString& file)
 {
     KeepAlive keepAlive;
-    MonitorRecorder recorder;
+    bench::MonitorTap recorder;
     if (!recorder.start()) {
-        std::fprintf(stderr, "cannot record the output's monitor\n");
+        std::fprintf(stderr, "%s\n", recorder.error().c_str());
         return 1;
     }
     const Reference reference = measureQMediaPlayer(file, recorder);
@@ -339,9 +310,9 @@ int main(int argc, char* argv[])
           QStringLiteral("%1 ms").arg((firstWritten - coldStart) / 1e6, 0, 'f', 1));
 
     auto keepAlive = std::make_unique<KeepAlive>();
-    auto recorder = std::make_unique<MonitorRecorder>();
+    auto recorder = std::make_unique<bench::MonitorTap>();
     if (!recorder->start()) {
-        std::fprintf(stderr, "cannot record the output's monitor (nullsink.monitor or virtmic)\n");
+        std::fprintf(stderr, "%s\n", recorder->error().c_str());
         return 1;
     }
     const Latency single = measureStarts(player, *recorder, [&] { player.setUrl(file); });

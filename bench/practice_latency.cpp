@@ -135,6 +135,7 @@ int main(int argc, char* argv[])
     EchoPractice practice(player, audio, clock);
     std::unique_ptr<TonePlayer> child;
     QObject::connect(&practice, &EchoPractice::changed, [&] {
+        std::fprintf(stderr, "phase %d at %.0f\n", int(practice.phase()), nowNs() / 1e6);
         if (practice.phase() == EchoPractice::Phase::YourTurn && !child)
             child = std::make_unique<TonePlayer>(1000, 0.5);
         else if (practice.phase() != EchoPractice::Phase::YourTurn)
@@ -151,7 +152,7 @@ int main(int argc, char* argv[])
         // events and would add its naps to every figure.
         QEventLoop loop;
         QObject::connect(&practice, &EchoPractice::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
         if (!practice.start(inputs) ||
             (loop.exec(), practice.phase() != EchoPractice::Phase::Done)) {
             std::fprintf(stderr, "practice did not come to its end\n");

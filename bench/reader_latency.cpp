@@ -1,10 +1,13 @@
 // How fast the windows answer a child's press, measured inside the real program's windows on
 // the default audio devices:
-//   - a start button on the home window until the first narration sample goes to the device;
+//   - a start button on the home window until the first narration sample goes to the device,
+//     and until the narration is heard: its first sound (-40 dBFS) on the sink's monitor;
 //   - 下一首 in the reader likewise;
 //   - 录  音 in the recorder until the first captured sound arrives.
 // Usage: reader_latency APP_FOLDER   (a laid-out application folder; its state file is set to
 // player 1, 上卷, 全部朗读 first so that every press has a piece to play)
+#include "monitor_tap.h"
+
 #include "app/app_controller.h"
 #include "app/platform.h"
 #include "app/session.h"
@@ -81,6 +84,40 @@ double timeUntil(Sender* sender, Signal signal, const std::function<void()>& act
     return at < 0 ? -1 : double(at - start) / 1e6;
 }
 
+constexpr float kHeard = 0.01f; // -40 dBFS
+
+// A press that starts a narration: milliseconds until its first sample went to the device and
+// until its first sound came back from the sink's monitor (-1 when it never did).
+struct Heard
+{
+    double written = -1;
+    double heard = -1;
+};
+
+Heard pressUntilHeard(AudioFilePlayer& player, bench::MonitorTap& monitor,
+                      const std::function<void()>& press)
+{
+    Heard result;
+    qint64 written = -1;
+    const auto connection =
+        QObject::connect(&player, &AudioFilePlayer::firstSampleWritten, [&written](qint64 ns) {
+            if (written < 0)
+                written = ns;
+        });
+    const int64_t from = monitor.sampleCount();
+    const qint64 start = nowNs();
+    press();
+    (void)QTest::qWaitFor([&] { return written >= 0 && monitor.firstSoundNs(from, kHeard) >= 0; },
+                          3000);
+    QObject::disconnect(connection);
+    const int64_t heard = monitor.firstSoundNs(from, kHeard);
+    if (written >= 0)
+        result.written = double(written - start) / 1e6;
+    if (heard >= 0)
+        result.heard = double(heard - start) / 1e6;
+    return result;
+}
+
 void printMedian(const char* what, std::vector<double> values)
 {
     std::erase_if(values, [](double v) { return v < 0; });
@@ -114,19 +151,35 @@ int main(int argc, char* argv[])
     NoPages pages;
     MemorySettings settings;
     AudioFilePlayer player;
+    // Full volume, as QMediaPlayer plays in player_latency: the level that counts as heard is
+    // the same for both.
+    player.setVolume(100);
     QtCaptureDevice capture;
     Session session({yd::AppFolder(folder), QString()}, clock, pages);
     AppController controller(session, {clock, pages, settings, player, capture});
     controller.start();
+    bench::MonitorTap monitor;
+    if (!monitor.start()) {
+        std::fprintf(stderr, "%s\n", monitor.error().c_str());
+        return 1;
+    }
     QTest::qWait(300);
 
-    std::vector<double> startButton, nextPiece, record;
+    std::vector<double> startButton, nextPiece, record, startHeard, nextHeard;
     for (int run = 0; run < kRuns; ++run) {
-        startButton.push_back(timeUntil(&player, &AudioFilePlayer::firstSampleWritten,
-                                        [&] { press(controller.homeWindow(), "Commandtext1"); }));
+        const Heard start = pressUntilHeard(
+            player, monitor, [&] { press(controller.homeWindow(), "Commandtext1"); });
+        startButton.push_back(start.written);
+        startHeard.push_back(start.heard);
+        // The narration is stopped before the press, so that the sound heard after it is the
+        // next one's.
         QTest::qWait(300);
-        nextPiece.push_back(timeUntil(&player, &AudioFilePlayer::firstSampleWritten,
-                                      [&] { press(controller.readerWindow(), "Command2"); }));
+        player.setUrl(QString());
+        QTest::qWait(200);
+        const Heard next =
+            pressUntilHeard(player, monitor, [&] { press(controller.readerWindow(), "Command2"); });
+        nextPiece.push_back(next.written);
+        nextHeard.push_back(next.heard);
         QTest::qWait(300);
 
         press(controller.readerWindow(), "Command8");
@@ -145,6 +198,8 @@ int main(int argc, char* argv[])
     }
     printMedian("start-button-ms", startButton);
     printMedian("next-piece-ms", nextPiece);
+    printMedian("start-button-heard-ms", startHeard);
+    printMedian("next-piece-heard-ms", nextHeard);
     printMedian("record-start-ms", record);
     return 0;
 }
