@@ -22,9 +22,12 @@ namespace yd {
 namespace {
 
 // How much sound the device holds ahead of what is heard. Stopping and replacing drop it at
-// once (the stream is closed), so it only decides how long the worker may be starved before
-// the sound breaks up, and how late a volume change is heard.
-constexpr int kDeviceBufferMs = 150;
+// once (the stream is closed), and the first sound plays as soon as it is written, so it only
+// decides how long the worker may be starved before the sound breaks up, and how late a
+// volume change is heard. With every processor of a two-core machine busy the worker went
+// 150 ms without running; the sound server grants less than asked when a stream of lower
+// latency shares the sink (270 ms beside a 20 ms one). bench/soak holds it to account.
+constexpr int kDeviceBufferMs = 500;
 // The worker tops the device buffer up this often while playing, and never otherwise.
 constexpr int kFeedIntervalMs = 10;
 constexpr int kPositionIntervalMs = 250;
