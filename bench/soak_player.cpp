@@ -59,6 +59,8 @@ Breaks findBreaks(const std::vector<float>& samples)
         if (ms > kBreakMs) {
             ++breaks.count;
             breaks.longestMs = std::max(breaks.longestMs, ms);
+            std::printf("soak-break-at-s %.3f %.2f ms\n",
+                        double(i - run - first) / bench::MonitorTap::kRate, ms);
         }
         run = 0;
     }
