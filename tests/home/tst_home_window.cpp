@@ -279,7 +279,8 @@ private slots:
         QVERIFY2(!where.contains(right ? u"左边"_s : u"右边"_s), qPrintable(where));
     }
 
-    // A photo straight from a camera is read at the size of its box, not decoded whole.
+    // A photo straight from a camera is not decoded whole: it comes at an eighth of its size,
+    // which still covers its box.
     void avatarIsReadAtTheSizeOfItsBox()
     {
         Fixture f;
@@ -289,7 +290,13 @@ private slots:
         f.app.start();
         const auto* avatar = f.control<QLabel>("Image6");
         const QPixmap shown = avatar->pixmap();
-        QCOMPARE(shown.size(), (QSizeF(avatar->size()) * shown.devicePixelRatio()).toSize());
+        const QSize box = (QSizeF(avatar->size()) * shown.devicePixelRatio()).toSize();
+        QVERIFY2(shown.width() >= box.width() && shown.height() >= box.height() &&
+                     shown.width() <= 500 && shown.height() <= 375,
+                 qPrintable(u"%1x%2 for a box of %3x%4"_s.arg(shown.width())
+                                .arg(shown.height())
+                                .arg(box.width())
+                                .arg(box.height())));
         const QColor colour = shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2);
         QVERIFY2(colour.red() > 230 && colour.green() > 170 && colour.blue() < 150,
                  qPrintable(colour.name()));

@@ -36,8 +36,17 @@ void setBackground(QWidget* widget, const QColor& colour)
 QPixmap pictureAt(const QString& path, const QSize& pixels)
 {
     QImageReader reader(path);
-    if (!pixels.isEmpty())
-        reader.setScaledSize(pixels);
+    // A JPEG decodes straight to a half, a quarter or an eighth of its size; any other size
+    // goes through a scaler several times slower than the decoding. So the picture comes at
+    // the smallest of those steps that still covers the box, and the label draws it to size.
+    const QSize full = reader.size();
+    int divisor = 1;
+    while (divisor < 8 && !pixels.isEmpty() && full.width() / (divisor * 2) >= pixels.width() &&
+           full.height() / (divisor * 2) >= pixels.height())
+        divisor *= 2;
+    if (divisor > 1)
+        reader.setScaledSize(
+            QSize((full.width() + divisor - 1) / divisor, (full.height() + divisor - 1) / divisor));
     QImage image;
     if (!reader.read(&image))
         return {};

@@ -11,6 +11,7 @@
 #include "resources/art_resources.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -53,6 +54,9 @@ const PictureDesign kPictures[] = {
 constexpr int kPageWidth = 10335;
 constexpr int kPageHeight = 14115;
 constexpr int kFrameAllowance = 40;
+
+// Where the player's picture stands.
+constexpr QRect kAvatarTwips(25320, 360, 3015, 1800);
 
 void centreOnScreen(QWidget* window)
 {
@@ -151,12 +155,11 @@ void form0::buildControls()
 
     Image6 = new QLabel(this);
     Image6->setObjectName(QStringLiteral("Image6"));
-    m_layout->place(Image6, QRect(25320, 360, 3015, 1800));
+    m_layout->place(Image6, kAvatarTwips);
     Image6->setScaledContents(true);
     // Read again at a new size, never stretched from the old one.
-    m_layout->onRescale([this](qreal, qreal ratio) {
-        const QPixmap shown = Image6->pixmap();
-        if (!shown.isNull() && shown.size() != (QSizeF(Image6->size()) * ratio).toSize())
+    m_layout->onRescale([this](qreal, qreal) {
+        if (!Image6->pixmap().isNull())
             ShowAvatar();
     });
 
@@ -352,10 +355,17 @@ void form0::ShowAvatar()
 {
     const QString path = m_session.avatarPath(QStringLiteral(".jpg"));
     const qreal ratio = devicePixelRatioF();
+    // The box at the layout's scale: the window may not have laid its boxes out yet.
+    const QSize box = (QSizeF(m_layout->toPixels(kAvatarTwips).size()) * ratio).toSize();
     // A missing or unreadable picture leaves the box empty.
-    QPixmap picture = isRegularFile(path)
-                          ? pictureAt(path, (QSizeF(Image6->size()) * ratio).toSize())
-                          : QPixmap();
+    const QDateTime modified = isRegularFile(path) ? QFileInfo(path).lastModified() : QDateTime();
+    // The loading asks twice for the same picture (selecting the player, then showing it).
+    if (path == m_avatarPath && box == m_avatarBox && modified == m_avatarModified)
+        return;
+    m_avatarPath = path;
+    m_avatarBox = box;
+    m_avatarModified = modified;
+    QPixmap picture = modified.isValid() ? pictureAt(path, box) : QPixmap();
     picture.setDevicePixelRatio(ratio);
     Image6->setPixmap(picture);
 }

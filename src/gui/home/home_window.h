@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QWidget>
 
 class QLabel;
@@ -63,6 +64,10 @@ private:
 
     Session& m_session;
     bool m_unloading = false;
+    // The avatar on show: its file as it was read, and the box (device pixels) it was read for.
+    QString m_avatarPath;
+    QDateTime m_avatarModified;
+    QSize m_avatarBox;
     DesignLayout* m_layout = nullptr;
 
     QLabel* lblTitle = nullptr;

@@ -38,6 +38,8 @@ namespace {
 constexpr int kClientWidth = 28560;
 constexpr int kClientHeight = 15315;
 const QSize kExtent(28800, 15300);
+// Where the player's picture stands.
+constexpr QRect kAvatarTwips(25200, 480, 3015, 2055);
 
 const QString kTitle = u"韵对晨读"_s;
 
@@ -286,12 +288,12 @@ void lwdy::buildControls()
     Label6->setToolTip(u"课文编号"_s);
     setTextColour(Label6, colors::red);
 
-    Image1 = label(u"Image1"_s, QRect(25200, 480, 3015, 2055));
+    Image1 = label(u"Image1"_s, kAvatarTwips);
     Image1->setScaledContents(true);
     // Read again at a new size, never stretched from the old one.
     m_layout->onRescale([this](qreal, qreal ratio) {
-        const QPixmap shown = Image1->pixmap();
-        if (!shown.isNull() && shown.size() != (QSizeF(Image1->size()) * ratio).toSize())
+        if (!Image1->pixmap().isNull() &&
+            m_avatarBox != (QSizeF(m_layout->toPixels(kAvatarTwips).size()) * ratio).toSize())
             showAvatar();
     });
 
@@ -623,10 +625,10 @@ void lwdy::showAvatar()
 {
     const QString path = m_model.avatarFile();
     const qreal ratio = devicePixelRatioF();
+    // The box at the layout's scale: the window may not have laid its boxes out yet.
+    m_avatarBox = (QSizeF(m_layout->toPixels(kAvatarTwips).size()) * ratio).toSize();
     // A missing or unreadable picture leaves the box empty.
-    QPixmap picture = isRegularFile(path)
-                          ? pictureAt(path, (QSizeF(Image1->size()) * ratio).toSize())
-                          : QPixmap();
+    QPixmap picture = isRegularFile(path) ? pictureAt(path, m_avatarBox) : QPixmap();
     picture.setDevicePixelRatio(ratio);
     Image1->setPixmap(picture);
 }

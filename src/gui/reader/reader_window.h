@@ -88,6 +88,8 @@ private:
     MediaPlayer& m_player;
     const SettingsStore& m_settings;
     bool m_unloading = false;
+    // The box, in device pixels, the avatar on show was read for.
+    QSize m_avatarBox;
     DesignLayout* m_layout = nullptr;
     QRect m_normalPlacement;
 
