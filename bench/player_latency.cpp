@@ -1,7 +1,8 @@
 // How fast the player answers, on the default audio output, with QMediaPlayer beside it in the
 // same run:
 //   - from a request (setUrl, or a six-item playlist and play) until the first sample is handed
-//     to the device, and until the sound shows up on the output's monitor;
+//     to the device, and until the sound shows up on the output's monitor; setUrl also with
+//     the tempo at 0.75 (慢速);
 //   - the silence between two queued files, measured in the monitor recording;
 //   - the CPU the program uses while nothing plays;
 //   - QMediaPlayer from setSource/play until its position first moves and until its sound shows
@@ -346,6 +347,12 @@ int main(int argc, char* argv[])
     const Latency single = measureStarts(player, *recorder, [&] { player.setUrl(file); });
     print(QStringLiteral("AudioFilePlayer setUrl -> first sample to device"),
           single.toDevice.text());
+    // 慢速: the same start with the narration stretched to 0.75 of its tempo.
+    player.setTempo(0.75);
+    const Latency slowed = measureStarts(player, *recorder, [&] { player.setUrl(file); });
+    player.setTempo(1.0);
+    print(QStringLiteral("AudioFilePlayer setUrl at tempo 0.75 -> first sample"),
+          slowed.toDevice.text());
     const Latency list = measureStarts(player, *recorder, [&] {
         player.newPlaylist(QStringLiteral("wav"));
         for (int k = 0; k < 6; ++k)

@@ -1,4 +1,5 @@
 #include "reader/audio_convert.h"
+#include "support/audio_probe.h"
 
 #include <QTest>
 
@@ -330,6 +331,87 @@ private slots:
         converter.finish(out);
         QCOMPARE(out.size(), qsizetype(original.size() * sizeof(qint16)));
         QVERIFY(std::memcmp(out.constData(), original.data(), out.size()) == 0);
+    }
+
+    void slowTempoKeepsPitchAndStretchesLength_data()
+    {
+        QTest::addColumn<int>("inRate");
+        QTest::addColumn<int>("inChannels");
+        QTest::addColumn<double>("tempo");
+        QTest::addColumn<int>("blockFrames");
+        QTest::newRow("mp3 narration, 44.1 kHz mono") << 44100 << 1 << 0.75 << 1152;
+        QTest::newRow("22.05 kHz mono, odd blocks") << 22050 << 1 << 0.75 << 333;
+        QTest::newRow("48 kHz stereo, one block") << 48000 << 2 << 0.75 << 96000;
+    }
+    // What the child hears at 慢速: the same 440 Hz note (within 2 %), starting when the file
+    // starts, lasting 1 / tempo as long, and never breaking up where the sound is spliced.
+    void slowTempoKeepsPitchAndStretchesLength()
+    {
+        QFETCH(int, inRate);
+        QFETCH(int, inChannels);
+        QFETCH(double, tempo);
+        QFETCH(int, blockFrames);
+        constexpr int outRate = 48000;
+        constexpr double seconds = 2.0;
+        QAudioFormat format;
+        format.setSampleRate(outRate);
+        format.setChannelCount(2);
+        format.setSampleFormat(QAudioFormat::Float);
+        StreamConverter converter(inRate, inChannels, format, tempo);
+        const std::vector<float> in =
+            sine(440, inRate, qsizetype(seconds * inRate), inChannels, 0.5);
+        QByteArray out;
+        const auto block = static_cast<size_t>(blockFrames * inChannels);
+        for (size_t at = 0; at < in.size(); at += block)
+            converter.convert(
+                std::span<const float>(in).subspan(at, std::min(block, in.size() - at)), out);
+        converter.finish(out);
+        std::vector<float> frames(static_cast<size_t>(out.size()) / sizeof(float));
+        std::memcpy(frames.data(), out.constData(), static_cast<size_t>(out.size()));
+        const std::vector<double> left = channel(frames, 2, 0);
+        const std::vector<float> heard(left.begin(), left.end());
+
+        const double expectedSeconds = seconds / tempo;
+        QVERIFY2(std::abs(double(heard.size()) / outRate - expectedSeconds) < 0.002,
+                 qPrintable(QString::number(double(heard.size()) / outRate)));
+        const auto span = test::findTone(heard, outRate, 440, 0.25);
+        QVERIFY(span);
+        QVERIFY2(span->startSeconds <= 0.011, qPrintable(QString::number(span->startSeconds)));
+        QVERIFY2(std::abs(span->endSeconds - expectedSeconds) <= 0.011,
+                 qPrintable(QString::number(span->endSeconds)));
+
+        const auto middle =
+            std::span<const float>(heard).subspan(outRate / 10, heard.size() - outRate / 5);
+        const double pitch = test::dominantFrequency(middle, outRate, 300, 600);
+        QVERIFY2(std::abs(pitch - 440) <= 0.02 * 440, qPrintable(QString::number(pitch)));
+        // Every 10 ms of the middle holds the note at nearly its level: no dropout where the
+        // stretcher joins its pieces.
+        const size_t window = outRate / 100;
+        double weakest = 1;
+        for (size_t at = 0; at + window <= middle.size(); at += window)
+            weakest =
+                std::min(weakest, test::toneAmplitude(middle.subspan(at, window), 440, outRate));
+        QVERIFY2(weakest > 0.4, qPrintable(QString::number(weakest)));
+        bool sameInBoth = true;
+        for (size_t j = 0; j < heard.size(); ++j)
+            sameInBoth = sameInBoth && frames[2 * j] == frames[2 * j + 1];
+        QVERIFY(sameInBoth);
+    }
+
+    // The normal tempo changes nothing, and a tempo out of range is held to the range.
+    void tempoOneIsUntouchedAndOddTemposAreHeld()
+    {
+        std::vector<float> in = sine(300, 44100, 5000, 2);
+        TimeStretcher same(44100, 2, 1.0);
+        std::vector<float> out;
+        same.push(in, out);
+        same.finish(out);
+        QVERIFY(out == in);
+        QCOMPARE(TimeStretcher::validTempo(0.75), 0.75);
+        QCOMPARE(TimeStretcher::validTempo(0.1), TimeStretcher::kMinTempo);
+        QCOMPARE(TimeStretcher::validTempo(9.0), TimeStretcher::kMaxTempo);
+        QCOMPARE(TimeStretcher::validTempo(std::numeric_limits<double>::quiet_NaN()), 1.0);
+        QCOMPARE(TimeStretcher::validTempo(std::numeric_limits<double>::infinity()), 1.0);
     }
 
     void monoLowRateBecomesStereoDeviceRate()

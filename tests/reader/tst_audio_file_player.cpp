@@ -2,6 +2,7 @@
 #include "support/audio_probe.h"
 
 #include <QAudioDevice>
+#include <QDateTime>
 #include <QFile>
 #include <QMediaDevices>
 #include <QSignalSpy>
@@ -309,6 +310,76 @@ private slots:
         QVERIFY2(qAbs(span->endSeconds - span->startSeconds - 0.5) < 0.05,
                  qPrintable(QString::number(span->endSeconds - span->startSeconds)));
         QVERIFY2(qAbs(soundingSeconds(recorder.samples(), 900) - 0.5) < 0.05, "the sound broke up");
+    }
+
+    // 慢速 on the speaker: a 440 Hz narration stays at 440 Hz and lasts 1 / 0.75 as long, the
+    // next item follows without a gap, and itemStarted comes as each item is heard to begin, so
+    // a highlight that follows it moves with the slowed voice. Back at tempo 1 the next start
+    // plays as recorded.
+    void slowTempoKeepsPitchAndItemsStartWhenHeard()
+    {
+        const QString first =
+            writeFile(u"slow-440.mp3"_s, {SoundFileKind::Mp3, 44100, 1, 440, 0.9});
+        const QString second =
+            writeFile(u"slow-990.wav"_s, {SoundFileKind::Wav16, 22050, 1, 990, 0.6});
+        MonitorRecorder recorder;
+        QVERIFY(recorder.start());
+        AudioFilePlayer player;
+        player.setVolume(100);
+        QCOMPARE(player.tempo(), 1.0);
+        player.setTempo(0.75);
+        QCOMPARE(player.tempo(), 0.75);
+        QList<qint64> startedAt;
+        QList<qint64> durations;
+        connect(&player, &MediaPlayer::itemStarted, this, [&] {
+            startedAt.append(QDateTime::currentMSecsSinceEpoch());
+            durations.append(player.durationMs());
+        });
+        QSignalSpy states(&player, &MediaPlayer::stateChanged);
+        player.newPlaylist(u"wav"_s);
+        player.insertItem(0, first);
+        player.insertItem(1, second);
+        player.play();
+        QTRY_COMPARE_WITH_TIMEOUT(statesOf(states), (QList<State>{State::Playing, State::Stopped}),
+                                  5000);
+        QTest::qWait(200);
+        recorder.stop();
+
+        const auto a = findTone(recorder.samples(), MonitorRecorder::kRate, 440);
+        const auto b = findTone(recorder.samples(), MonitorRecorder::kRate, 990);
+        QVERIFY2(a && b, "a slowed item was not heard");
+        QVERIFY2(qAbs(a->endSeconds - a->startSeconds - 1.2) < 0.05,
+                 qPrintable(QString::number(a->endSeconds - a->startSeconds)));
+        QVERIFY2(qAbs(b->endSeconds - b->startSeconds - 0.8) < 0.05,
+                 qPrintable(QString::number(b->endSeconds - b->startSeconds)));
+        QVERIFY2(b->startSeconds <= a->endSeconds + 0.02, "a gap between the slowed items");
+        const auto heard = std::span<const float>(recorder.samples())
+                               .subspan(size_t((a->startSeconds + 0.1) * MonitorRecorder::kRate),
+                                        size_t(MonitorRecorder::kRate));
+        const double pitch = dominantFrequency(heard, MonitorRecorder::kRate, 300, 600);
+        QVERIFY2(qAbs(pitch - 440) <= 0.02 * 440, qPrintable(QString::number(pitch)));
+
+        QCOMPARE(startedAt.size(), 2);
+        QVERIFY2(qAbs(durations.at(0) - 1200) <= 30, qPrintable(QString::number(durations.at(0))));
+        QVERIFY2(qAbs(durations.at(1) - 800) <= 30, qPrintable(QString::number(durations.at(1))));
+        const double signalled = (startedAt.at(1) - startedAt.at(0)) / 1000.0;
+        const double sounded = b->startSeconds - a->startSeconds;
+        QVERIFY2(qAbs(signalled - sounded) < 0.06,
+                 qPrintable(u"items %1 s apart, sounds %2 s"_s.arg(signalled).arg(sounded)));
+
+        player.setTempo(1.0);
+        MonitorRecorder again;
+        QVERIFY(again.start());
+        states.clear();
+        player.setUrl(first);
+        QTRY_COMPARE_WITH_TIMEOUT(statesOf(states), (QList<State>{State::Playing, State::Stopped}),
+                                  5000);
+        QTest::qWait(200);
+        again.stop();
+        const auto normal = findTone(again.samples(), MonitorRecorder::kRate, 440);
+        QVERIFY(normal);
+        QVERIFY2(qAbs(normal->endSeconds - normal->startSeconds - 0.9) < 0.05,
+                 qPrintable(QString::number(normal->endSeconds - normal->startSeconds)));
     }
 
     void volumeScalesTheSound_data()

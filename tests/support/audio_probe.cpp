@@ -85,6 +85,49 @@ double toneAmplitude(std::span<const float> samples, double frequencyHz, int sam
     return 2.0 * std::sqrt(std::max(0.0, power)) / static_cast<double>(samples.size());
 }
 
+namespace {
+
+double windowedAmplitude(std::span<const float> samples, std::span<const double> window,
+                         double frequencyHz, int sampleRate)
+{
+    const double w = 2.0 * std::numbers::pi * frequencyHz / sampleRate;
+    const double coefficient = 2.0 * std::cos(w);
+    double s1 = 0;
+    double s2 = 0;
+    for (size_t n = 0; n < samples.size(); ++n) {
+        const double s0 = samples[n] * window[n] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2));
+}
+
+} // namespace
+
+double dominantFrequency(std::span<const float> samples, int sampleRate, double lowHz,
+                         double highHz)
+{
+    std::vector<double> hann(samples.size());
+    const double last = static_cast<double>(std::max<size_t>(samples.size(), 2) - 1);
+    for (size_t n = 0; n < hann.size(); ++n)
+        hann[n] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(n) / last);
+    double best = lowHz;
+    double bestAmplitude = -1;
+    const auto scan = [&](double from, double to, double step) {
+        for (double f = from; f <= to; f += step) {
+            const double a = windowedAmplitude(samples, hann, f, sampleRate);
+            if (a > bestAmplitude) {
+                bestAmplitude = a;
+                best = f;
+            }
+        }
+    };
+    scan(lowHz, highHz, 1.0);
+    const double coarse = best;
+    scan(std::max(lowHz, coarse - 1.0), std::min(highHz, coarse + 1.0), 0.05);
+    return best;
+}
+
 std::optional<ToneSpan> findTone(std::span<const float> samples, int sampleRate, double frequencyHz,
                                  double minAmplitude)
 {

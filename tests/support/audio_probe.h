@@ -32,6 +32,11 @@ bool writeTone(const QString& path, double frequencyHz, double seconds, int samp
 // Amplitude of the frequency's component in the samples: a sine of amplitude A gives about A.
 double toneAmplitude(std::span<const float> samples, double frequencyHz, int sampleRate);
 
+// The frequency between lowHz and highHz at which the samples are loudest (a Hann-windowed
+// scan), to within a twentieth of a hertz: for telling which pitch a sound has.
+double dominantFrequency(std::span<const float> samples, int sampleRate, double lowHz,
+                         double highHz);
+
 struct ToneSpan
 {
     double startSeconds = 0;

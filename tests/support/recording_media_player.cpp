@@ -6,6 +6,7 @@ void RecordingMediaPlayer::setUrl(const QString& path)
 {
     log.append(u"setUrl " + path);
     m_playlist.clear();
+    m_started = path.isEmpty() ? QStringList() : QStringList{path};
     m_state = path.isEmpty() ? State::Stopped : State::Playing;
 }
 
@@ -25,6 +26,7 @@ void RecordingMediaPlayer::insertItem(int index, const QString& path)
 void RecordingMediaPlayer::play()
 {
     log.append(QStringLiteral("play"));
+    m_started = m_playlist;
     m_state = State::Playing;
 }
 
@@ -52,6 +54,27 @@ void RecordingMediaPlayer::setVolume(int volume)
 {
     log.append(QStringLiteral("setVolume %1").arg(volume));
     m_volume = volume;
+}
+
+void RecordingMediaPlayer::setTempo(double tempo)
+{
+    log.append(QStringLiteral("setTempo %1").arg(tempo));
+    m_tempo = tempo;
+}
+
+void RecordingMediaPlayer::beginItem(int index, qint64 durationMs)
+{
+    m_durationMs = durationMs;
+    // The real player announces the state first, then the item.
+    if (m_state != State::Playing)
+        emit stateChanged(m_state = State::Playing);
+    emit itemStarted(index, m_started.value(index));
+}
+
+void RecordingMediaPlayer::finish()
+{
+    m_durationMs = 0;
+    emit stateChanged(m_state = State::Stopped);
 }
 
 } // namespace yd::test

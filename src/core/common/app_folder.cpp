@@ -136,6 +136,17 @@ QString AppFolder::recordingFolderName(int book, int userNo, int group)
     return recordingsFolderName(book, userNo) + u'/' + QString::number(group);
 }
 
+std::optional<QString> AppFolder::practiceFolderName(const QString& bookName, const QString& userNo,
+                                                     const QString& wavNo)
+{
+    const std::optional<QString> book = safePart(bookName);
+    const std::optional<QString> user = safePart(userNo);
+    const std::optional<QString> piece = safePart(wavNo);
+    if (!book || !user || !piece)
+        return std::nullopt;
+    return recordingsPart() + u'/' + *book + u'/' + *user + u"/practice/" + *piece;
+}
+
 QString AppFolder::journalFolderName()
 {
     return textPart() + u'/' + u"journal"_s;

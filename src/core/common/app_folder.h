@@ -73,6 +73,10 @@ public:
     static QString recordingFolderName(int book, int userNo, int group);
     static QString recordingsFolderName(int book, int userNo);
     static QString statusFolderName(int book);
+    // wav/<volume>/<player number>/practice/<piece>: the dated attempts of guided practice, beside
+    // the saved takes and never one of them.
+    static std::optional<QString> practiceFolderName(const QString& bookName, const QString& userNo,
+                                                     const QString& wavNo);
     static QString journalFolderName();
     static std::optional<QString> journalName(const QString& playerName);
     // The data tool's bookkeeping: which volumes hold a school's own text, what each narration

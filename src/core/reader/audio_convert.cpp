@@ -2,12 +2,14 @@
 
 #include <QtGlobal>
 
+#include <SoundTouch.h>
 #include <soxr.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace yd {
 
@@ -75,6 +77,83 @@ void Resampler::process(const float* in, size_t frames, std::vector<float>& out)
         }
         // Done once the input is taken and the output buffer was not the limit.
         if (used >= frames && made < room)
+            return;
+    }
+}
+
+TimeStretcher::TimeStretcher(int rate, int channels, double tempo)
+    : m_channels(std::max(channels, 1)), m_tempo(validTempo(tempo))
+{
+    if (m_tempo == 1.0)
+        return;
+    m_touch = std::make_unique<soundtouch::SoundTouch>();
+    m_touch->setSampleRate(static_cast<uint>(std::max(rate, 1)));
+    m_touch->setChannels(static_cast<uint>(m_channels));
+    m_touch->setTempo(m_tempo);
+    // The library's own choice for speech: sequences of 40 ms joined where the waveforms match
+    // best within 15 ms, with an 8 ms cross-fade. Its longer defaults for music smear the
+    // consonants of a voice.
+    m_touch->setSetting(SETTING_SEQUENCE_MS, 40);
+    m_touch->setSetting(SETTING_SEEKWINDOW_MS, 15);
+    m_touch->setSetting(SETTING_OVERLAP_MS, 8);
+    m_touch->setSetting(SETTING_USE_QUICKSEEK, 0);
+}
+
+TimeStretcher::~TimeStretcher() = default;
+
+double TimeStretcher::validTempo(double tempo)
+{
+    if (!std::isfinite(tempo))
+        return 1.0;
+    return std::clamp(tempo, kMinTempo, kMaxTempo);
+}
+
+void TimeStretcher::push(std::span<const float> frames, std::vector<float>& out)
+{
+    const size_t count = frames.size() / static_cast<size_t>(m_channels);
+    if (!m_touch) {
+        out.insert(out.end(), frames.begin(),
+                   frames.begin() + static_cast<std::ptrdiff_t>(count) * m_channels);
+        return;
+    }
+    if (count == 0)
+        return;
+    m_touch->putSamples(frames.data(), static_cast<uint>(count));
+    m_framesIn += static_cast<qint64>(count);
+    receive(out, std::numeric_limits<qint64>::max());
+}
+
+// The library pads the end with silence to push out what it held back, and may give a little
+// more than the stretched length; the output is cut (or, should it fall short, padded) to it.
+void TimeStretcher::finish(std::vector<float>& out)
+{
+    if (!m_touch)
+        return;
+    const auto expected =
+        static_cast<qint64>(std::llround(static_cast<double>(m_framesIn) / m_tempo));
+    m_touch->flush();
+    receive(out, expected);
+    m_touch->clear();
+    if (m_framesOut < expected) {
+        out.insert(out.end(), static_cast<size_t>((expected - m_framesOut) * m_channels), 0.0f);
+        m_framesOut = expected;
+    }
+}
+
+void TimeStretcher::receive(std::vector<float>& out, qint64 limit)
+{
+    const auto channels = static_cast<size_t>(m_channels);
+    while (m_framesOut < limit) {
+        const uint ready = m_touch->numSamples();
+        if (ready == 0)
+            return;
+        const auto wanted = static_cast<uint>(std::min<qint64>(ready, limit - m_framesOut));
+        const size_t start = out.size();
+        out.resize(start + wanted * channels);
+        const uint got = m_touch->receiveSamples(out.data() + start, wanted);
+        out.resize(start + got * channels);
+        m_framesOut += got;
+        if (got == 0)
             return;
     }
 }
@@ -151,8 +230,9 @@ void appendSamples(std::span<const float> samples, QAudioFormat::SampleFormat fo
     }
 }
 
-StreamConverter::StreamConverter(int inRate, int inChannels, const QAudioFormat& output)
-    : m_inChannels(inChannels), m_output(output),
+StreamConverter::StreamConverter(int inRate, int inChannels, const QAudioFormat& output,
+                                 double tempo)
+    : m_inChannels(inChannels), m_output(output), m_stretcher(inRate, output.channelCount(), tempo),
       m_resampler(inRate, output.sampleRate(), output.channelCount())
 {}
 
@@ -160,14 +240,19 @@ void StreamConverter::convert(std::span<const float> frames, QByteArray& out)
 {
     m_mixed.clear();
     mixChannels(frames, m_inChannels, m_output.channelCount(), m_mixed);
+    m_stretched.clear();
+    m_stretcher.push(m_mixed, m_stretched);
     m_resampled.clear();
-    m_resampler.push(m_mixed, m_resampled);
+    m_resampler.push(m_stretched, m_resampled);
     appendSamples(m_resampled, m_output.sampleFormat(), out);
 }
 
 void StreamConverter::finish(QByteArray& out)
 {
+    m_stretched.clear();
+    m_stretcher.finish(m_stretched);
     m_resampled.clear();
+    m_resampler.push(m_stretched, m_resampled);
     m_resampler.finish(m_resampled);
     appendSamples(m_resampled, m_output.sampleFormat(), out);
 }

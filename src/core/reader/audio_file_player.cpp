@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <memory>
 
@@ -77,7 +78,8 @@ public:
     AudioEngine();
     ~AudioEngine() override;
 
-    void start(quint64 generation, const QStringList& paths, const QAudioDevice& device);
+    void start(quint64 generation, const QStringList& paths, const QAudioDevice& device,
+               double tempo);
     void stop(quint64 generation);
     void pause();
     void resume();
@@ -120,6 +122,7 @@ private:
     QIODevice* m_io = nullptr;
     QTimer m_feedTimer{this}; // a child, so it moves to the worker thread with the engine
     float m_gain = linearGain(50);
+    double m_tempo = 1.0;
 
     quint64 m_generation = 0;
     MediaPlayer::State m_state = MediaPlayer::State::Stopped;
@@ -211,10 +214,14 @@ bool AudioEngine::openNextItem()
             qDebug() << "skipping" << m_queue.at(index);
             continue;
         }
-        m_converter =
-            std::make_unique<StreamConverter>(reader->sampleRate(), reader->channels(), m_format);
+        m_converter = std::make_unique<StreamConverter>(reader->sampleRate(), reader->channels(),
+                                                        m_format, m_tempo);
+        // Boundaries and durations are counted in the frames handed to the device, so with the
+        // tempo changed they fall where each item is heard to begin.
+        const auto heardMs =
+            static_cast<qint64>(std::llround(static_cast<double>(reader->durationMs()) / m_tempo));
         m_boundaries.push_back(
-            {m_bytesProduced / m_bytesPerFrame, index, m_queue.at(index), reader->durationMs()});
+            {m_bytesProduced / m_bytesPerFrame, index, m_queue.at(index), heardMs});
         m_reader = std::move(reader);
         return true;
     }
@@ -226,9 +233,11 @@ void AudioEngine::produce(qint64 bytesWanted)
 {
     while (m_pending.size() < bytesWanted && !m_inputDone) {
         const qsizetype before = m_pending.size();
+        // A slower tempo makes more output of the same input.
+        const auto outputPerInput = static_cast<double>(std::max(1, m_format.sampleRate())) /
+                                    (m_reader->sampleRate() * m_tempo);
         const qsizetype blockFrames = std::clamp<qsizetype>(
-            kMaxBlockOutputFrames * m_reader->sampleRate() / std::max(1, m_format.sampleRate()), 1,
-            kDecodeBlockFrames);
+            static_cast<qsizetype>(kMaxBlockOutputFrames / outputPerInput), 1, kDecodeBlockFrames);
         if (m_reader->read(m_decoded, blockFrames) > 0) {
             m_converter->convert(m_decoded, m_pending);
         } else {
@@ -346,11 +355,13 @@ void AudioEngine::feed()
     }
 }
 
-void AudioEngine::start(quint64 generation, const QStringList& paths, const QAudioDevice& device)
+void AudioEngine::start(quint64 generation, const QStringList& paths, const QAudioDevice& device,
+                        double tempo)
 {
     release();
     m_generation = generation;
     m_queue = paths;
+    m_tempo = tempo;
     m_format = formatFor(device);
     m_bytesPerFrame = std::max(1, m_format.bytesPerFrame());
     if (!openNextItem() || !openSink(device)) {
@@ -543,6 +554,16 @@ void AudioFilePlayer::setVolume(int volume)
         m_engine, [engine = m_engine, gain] { engine->setGain(gain); }, Qt::QueuedConnection);
 }
 
+void AudioFilePlayer::setTempo(double tempo)
+{
+    m_tempo = TimeStretcher::validTempo(tempo);
+}
+
+double AudioFilePlayer::tempo() const
+{
+    return m_tempo;
+}
+
 void AudioFilePlayer::startQueue(const QStringList& paths)
 {
     const quint64 generation = ++m_generation;
@@ -551,8 +572,8 @@ void AudioFilePlayer::startQueue(const QStringList& paths)
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     QMetaObject::invokeMethod(
         m_engine,
-        [engine = m_engine, generation, paths, device] {
-            engine->start(generation, paths, device);
+        [engine = m_engine, generation, paths, device, tempo = m_tempo] {
+            engine->start(generation, paths, device, tempo);
         },
         Qt::QueuedConnection);
 }

@@ -37,6 +37,8 @@ public:
     qint64 durationMs() const override;
     int volume() const override;
     void setVolume(int volume) override;
+    void setTempo(double tempo) override;
+    double tempo() const override;
 
 signals:
     // The first samples of a start went to the audio device at this moment, in nanoseconds of
@@ -61,6 +63,7 @@ private:
     qint64 m_positionMs = 0;
     qint64 m_durationMs = 0;
     int m_volume = 50;
+    double m_tempo = 1.0;
 };
 
 } // namespace yd

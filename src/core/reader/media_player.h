@@ -46,6 +46,13 @@ public:
     virtual int volume() const = 0;        // 0..100
     virtual void setVolume(int volume) = 0;
 
+    // Speed of speech with its pitch kept: 1 as recorded, 0.75 a quarter slower. It applies
+    // from the next start (setUrl, play); what plays already keeps its speed. Positions and
+    // durations are then those heard, and itemStarted still comes as each item begins to sound.
+    // A player that cannot change speed plays everything as recorded.
+    virtual void setTempo(double tempo) { Q_UNUSED(tempo); }
+    virtual double tempo() const { return 1.0; }
+
 signals:
     void stateChanged(yd::MediaPlayer::State state);
     // Emitted a few times a second while playing, never while stopped or paused.

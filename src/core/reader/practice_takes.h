@@ -1,0 +1,54 @@
+#pragma once
+
+#include "common/app_folder.h"
+#include "common/write_result.h"
+#include "reader/practice_devices.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace yd {
+
+// Practice keeps the last dozen attempts of a piece: two whole rounds of 全文 (six pairs each),
+// or a dozen tries at one pair, which is as far back as a child compares. At 48 kHz mono an
+// attempt of a few seconds takes about half a megabyte, so a piece holds some 6 MB at most.
+inline constexpr int kPracticeTakesPerPiece = 12;
+
+// Whose piece and which pair an attempt belongs to, as the session and the reader hold them;
+// every value is trimmed before use.
+struct PracticeTarget
+{
+    AppFolder folder;
+    QString bookName;   // volume
+    QString userNo;     // player number: the takes are filed under it
+    QString playerName; // roster name: the journal is kept under it
+    QString textFlag;   // line group of the open reader
+    QString wavNo;      // number text of the shown piece
+    int pair = 0;       // sub-group 1..6
+};
+
+// "wav/<volume>/<player>/practice/<piece>/<pair>-<yyyyMMdd-HHmmss>.wav", relative to the
+// application folder. Empty when a part is empty or could leave its folder.
+QString practiceTakeRelativePath(const QString& bookName, const QString& userNo,
+                                 const QString& wavNo, int pair, const QDateTime& when);
+
+// The practice takes of a piece on disk, oldest first (by the time in their names). Files
+// that practice did not name are not listed, and never removed.
+QStringList practiceTakes(const AppFolder& folder, const QString& bookName, const QString& userNo,
+                          const QString& wavNo);
+
+// Where a kept take went: the full path and the path relative to the application folder.
+struct KeptTake
+{
+    QString path;
+    QString relativePath;
+};
+
+// Stores the attempt as a dated wave file, drops the oldest takes of the piece beyond the cap
+// and adds a practice line to the player's journal. On failure nothing was stored and the
+// result says why; the journal is written only for a stored take.
+WriteResult keepPracticeTake(const PracticeTarget& target, const PracticeTake& take,
+                             const QDateTime& when, KeptTake* kept = nullptr);
+
+} // namespace yd
