@@ -351,6 +351,24 @@ private slots:
         QVERIFY(f.app.growthWindow());
     }
 
+    // Hand edits, a clock set wrong once and a torn last line: the page opens on what can be
+    // read and says quietly what it passed over.
+    void aHostileJournalOpensWithAQuietNote()
+    {
+        Fixture f;
+        const QString journal = u"\\txt\\journal\\1号选手.csv"_s;
+        QByteArray bytes = f.folder.readBytes(journal);
+        bytes.insert(bytes.indexOf('\n') + 1,
+                     "看看这一行,1,2,3\r\n2024-12-20T18:00:00,1,99,1,mark,2,0\r\n");
+        bytes += "2025-06-01T08:00:00,1,1,20,mark,2,0\r\n2024-12-22T19:00:00,1,1,2";
+        f.folder.writeBytes(journal, bytes);
+        GrowthWindow* page = f.openPage();
+        QCOMPARE(Fixture::control<QLabel>(page, u"lblNote"_s)->text(),
+                 u"2 行记录无法识别，1 行记录的日期在今天之后，已略过。"_s);
+        QCOMPARE(page->data().calendar.streak, GrowthFixture::kStreak);
+        QCOMPARE(page->data().review.size(), size_t(kReviewListSize));
+    }
+
     // A child with no journal and no status file: the page says what will appear, and offers no
     // review and no takes.
     void aNewChildsPageSaysWhatWillComeThere()
