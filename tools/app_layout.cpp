@@ -617,8 +617,10 @@ int validateSource(const QString& sourceFolderOrFile, int book, Console console)
     return ok ? kExitOk : kExitRefused;
 }
 
-int validateApp(const QString& appFolder, Synthesizer& synthesizer, int parallel, Console console)
+int validateApp(const AppFolder& folder, Synthesizer& synthesizer, int parallel, Console console)
 {
+    const QString appFolder = folder.root();
+    const QString narrationRoot = folder.narrationRoot();
     QStringList problems;
     QList<NarrationVolume> narration;
     for (int book = 1; book <= 2; ++book) {
@@ -632,7 +634,7 @@ int validateApp(const QString& appFolder, Synthesizer& synthesizer, int parallel
         problems += verse.problems;
         if (!verse.ok())
             continue;
-        CompanionCheck pinyin = installedCompanion(appFolder, book, verse.pieces);
+        CompanionCheck pinyin = installedCompanion(narrationRoot, book, verse.pieces);
         problems += pinyin.problems;
         if (pinyin.ok())
             narration.append({book, std::move(verse.pieces), std::move(pinyin.pieces)});
@@ -674,9 +676,14 @@ int validateApp(const QString& appFolder, Synthesizer& synthesizer, int parallel
         if (!QFileInfo(AppFolder(appFolder).file(page)).isFile())
             problems.append(shown(page) + u": missing");
     }
-    for (const QString& folder : folders()) {
-        if (!QFileInfo(QDir(appFolder).filePath(folder)).isDir())
-            problems.append(folder + u": folder missing");
+    for (const QString& name : AppFolder::dataFolderNames()) {
+        if (!QFileInfo(QDir(appFolder).filePath(name)).isDir())
+            problems.append(name + u": folder missing");
+    }
+    for (const QString& name : AppFolder::narrationFolderNames()) {
+        if (!QFileInfo(QDir(narrationRoot).filePath(name)).isDir())
+            problems.append(QDir::toNativeSeparators(QDir(narrationRoot).filePath(name)) +
+                            u": folder missing");
     }
 
     QStringList badNarration;
@@ -684,7 +691,7 @@ int validateApp(const QString& appFolder, Synthesizer& synthesizer, int parallel
         for (int k = 1; k <= kSubGroups; ++k) {
             for (int piece = 1; piece <= kPiecesPerVolume; ++piece) {
                 const QString name = narrationName(book, k, piece);
-                if (!decodesAsAudio(AppFolder(appFolder).narrationPath(name)))
+                if (!decodesAsAudio(folder.narrationPath(name)))
                     badNarration.append(AppFolder::displayName(AppFolder::narrationName(name)));
             }
         }
@@ -695,7 +702,7 @@ int validateApp(const QString& appFolder, Synthesizer& synthesizer, int parallel
                             .arg(badNarration.first()));
     problems += checkNarrationLanguage(narration, synthesizer, parallel);
     int own = 0;
-    for (const QByteArray& key : readManifest(appFolder))
+    for (const QByteArray& key : readManifest(narrationRoot))
         own += isOwnRecording(key) ? 1 : 0;
 
     if (!printProblems(problems, console.err))
@@ -703,6 +710,8 @@ int validateApp(const QString& appFolder, Synthesizer& synthesizer, int parallel
     console.out << appFolder
                 << ": complete and sound; the speech engine keeps to Mandarin in every "
                    "narration text";
+    if (narrationRoot != appFolder)
+        console.out << "; the narration is played from " << narrationRoot;
     if (own > 0)
         console.out << "; " << own << " narration files are the teacher's own recordings";
     console.out << Qt::endl;

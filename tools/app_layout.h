@@ -4,6 +4,8 @@
 #include "narration.h"
 #include "verse_check.h"
 
+#include "common/app_folder.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -63,10 +65,11 @@ int layoutApp(const QString& appFolder, const QString& sourceFolder, Synthesizer
 // and lists every reading that differs from the converter's first choice.
 int validateSource(const QString& sourceFolderOrFile, int book, Console console);
 
-// Checks an installed application folder: volume files and their pinyin, status files, roster,
-// daily-launch file, pictures, pages, the recording folders, that every narration file decodes
-// and that the speech engine keeps to Mandarin in every narration text.
-int validateApp(const QString& appFolder, Synthesizer& synthesizer, int parallel, Console console);
+// Checks an application folder or a per-user data folder: volume files and their pinyin, status
+// files, roster, daily-launch file, pictures, pages, the recording folders, that every narration
+// file decodes and that the speech engine keeps to Mandarin in every narration text. The
+// narration and its pinyin are looked for where the folder plays them from.
+int validateApp(const AppFolder& folder, Synthesizer& synthesizer, int parallel, Console console);
 
 // Replaces one volume of an installed folder with a school's own text and its pinyin (made by
 // the converter when missing) and remakes the narration that changed. Nothing changes when the

@@ -1,5 +1,7 @@
 #include "companion.h"
 
+#include "reader/pinyin_companion.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -9,6 +11,9 @@
 #include <functional>
 
 namespace yd::data {
+
+using yd::PinyinRecord;
+using yd::PinyinToken;
 
 namespace {
 
@@ -62,58 +67,9 @@ bool isBlank(char32_t c)
     return c == U' ' || c == U'\t';
 }
 
-bool isPinyinLetter(char32_t c)
-{
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'ü' || c == U'Ü';
-}
-
-bool isDigit(char32_t c)
-{
-    return c >= U'0' && c <= U'9';
-}
-
-bool isHan(char32_t c)
-{
-    return QChar::script(c) == QChar::Script_Han;
-}
-
 QString one(char32_t c)
 {
     return QString::fromUcs4(&c, 1);
-}
-
-struct Token
-{
-    QString text;
-    bool syllable = false;
-};
-
-// Letters followed by digits are a syllable; any other character that is not a blank is a
-// mark on its own.
-QList<Token> tokenize(const QString& line)
-{
-    QList<Token> tokens;
-    const QList<uint> points = line.toUcs4();
-    const qsizetype n = points.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto c = char32_t(points.at(i));
-        if (isBlank(c))
-            continue;
-        if (isPinyinLetter(c) || isDigit(c)) {
-            qsizetype j = i;
-            while (j < n && isPinyinLetter(char32_t(points.at(j))))
-                ++j;
-            while (j < n && isDigit(char32_t(points.at(j))))
-                ++j;
-            tokens.append({QString::fromUcs4(
-                               reinterpret_cast<const char32_t*>(points.constData()) + i, j - i),
-                           true});
-            i = j - 1;
-        } else {
-            tokens.append({one(c), false});
-        }
-    }
-    return tokens;
 }
 
 // Lower case with ü as v: two spellings of one reading compare equal.
@@ -155,12 +111,6 @@ QString stripBlanks(const QString& line)
     return line.mid(start, end - start);
 }
 
-bool isNumberLine(const QString& line)
-{
-    static const QRegularExpression number(QStringLiteral("^[ \\t]*[0-9]{1,3}[ \\t]*$"));
-    return number.match(line).hasMatch();
-}
-
 QString placeName(int field)
 {
     if (field == 0)
@@ -170,49 +120,12 @@ QString placeName(int field)
     return QStringLiteral("line %1").arg(field - 1);
 }
 
-struct Record
-{
-    int firstLine = 0; // 1-based line of the file holding the number
-    QStringList lines;
-};
-
-QList<Record> records(const QString& text, int* strayLine)
-{
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    QString body = text;
-    if (body.startsWith(u'\uFEFF'))
-        body.remove(0, 1);
-    QStringList lines = body.split(lineEnd);
-    while (!lines.isEmpty() && stripBlanks(lines.last()).isEmpty())
-        lines.removeLast();
-    QList<Record> found;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (isNumberLine(lines.at(i)))
-            found.append(Record{i + 1, {lines.at(i)}});
-        else if (!found.isEmpty())
-            found.last().lines.append(lines.at(i));
-        else if (strayLine && *strayLine == 0)
-            *strayLine = i + 1;
-    }
-    return found;
-}
-
-QList<char32_t> verseCharacters(const QString& line)
-{
-    QList<char32_t> chars;
-    for (const uint c : line.toUcs4()) {
-        if (!isBlank(char32_t(c)))
-            chars.append(char32_t(c));
-    }
-    return chars;
-}
-
 // Compares one companion line with its verse line; appends what is wrong.
 void checkLine(const QString& verseLine, const QString& pinyinLine,
                const std::function<void(const QString&)>& problem)
 {
     const QList<char32_t> chars = verseCharacters(verseLine);
-    const QList<Token> tokens = tokenize(pinyinLine);
+    const QList<PinyinToken> tokens = tokenizePinyin(pinyinLine);
     qsizetype t = 0;
     for (qsizetype i = 0; i < chars.size(); ++i, ++t) {
         const char32_t c = chars.at(i);
@@ -223,8 +136,8 @@ void checkLine(const QString& verseLine, const QString& pinyinLine,
                     QStringLiteral(": nothing in the pinyin line"));
             return;
         }
-        const Token& token = tokens.at(t);
-        if (isHan(c)) {
+        const PinyinToken& token = tokens.at(t);
+        if (isHanCharacter(c)) {
             if (!token.syllable) {
                 problem(where +
                         QStringLiteral(": no syllable, found the mark \"%1\"").arg(token.text));
@@ -268,7 +181,7 @@ CompanionCheck checkCompanion(const VolumeText& verse, const QString& text, cons
 {
     CompanionCheck check;
     int stray = 0;
-    const QList<Record> found = records(text, &stray);
+    const QList<PinyinRecord> found = pinyinRecords(text, &stray);
     if (stray != 0)
         check.problems.append(QStringLiteral("%1, file line %2: text before the first piece number")
                                   .arg(name)
@@ -279,7 +192,7 @@ CompanionCheck checkCompanion(const VolumeText& verse, const QString& text, cons
                                   .arg(found.size())
                                   .arg(verse.size()));
     for (qsizetype p = 0; p < found.size() && p < verse.size(); ++p) {
-        const Record& record = found.at(p);
+        const PinyinRecord& record = found.at(p);
         const QStringList& verseFields = verse.at(p);
         const int piece = int(p) + 1;
         auto at = [&](int field) {
@@ -303,7 +216,7 @@ CompanionCheck checkCompanion(const VolumeText& verse, const QString& text, cons
             checkLine(verseFields.at(field), record.lines.at(field), at(field));
     }
     if (check.problems.isEmpty()) {
-        for (const Record& record : found)
+        for (const PinyinRecord& record : found)
             check.pieces.append(record.lines);
     }
     return check;
@@ -314,17 +227,17 @@ QStringList listOverrides(const VolumeText& verse, const PinyinText& companion,
                           QStringList* unmatched)
 {
     QStringList overrides;
-    const QList<Record> converter = records(converterText, nullptr);
+    const QList<PinyinRecord> converter = pinyinRecords(converterText);
     for (qsizetype p = 0; p < verse.size() && p < companion.size(); ++p) {
         for (int field = 1; field < verse.at(p).size() && field < companion.at(p).size(); ++field) {
             const QList<char32_t> chars = verseCharacters(verse.at(p).at(field));
-            const QList<Token> ours = tokenize(companion.at(p).at(field));
-            QList<Token> theirs;
+            const QList<PinyinToken> ours = tokenizePinyin(companion.at(p).at(field));
+            QList<PinyinToken> theirs;
             if (p < converter.size() && field < converter.at(p).lines.size())
-                theirs = tokenize(converter.at(p).lines.at(field));
+                theirs = tokenizePinyin(converter.at(p).lines.at(field));
             bool fits = theirs.size() == chars.size() && ours.size() == chars.size();
             for (qsizetype i = 0; fits && i < chars.size(); ++i)
-                fits = theirs.at(i).syllable == isHan(chars.at(i));
+                fits = theirs.at(i).syllable == isHanCharacter(chars.at(i));
             const QString place =
                 QStringLiteral("%1, piece %2, %3").arg(volume).arg(p + 1).arg(placeName(field));
             if (!fits) {
@@ -333,7 +246,7 @@ QStringList listOverrides(const VolumeText& verse, const PinyinText& companion,
                 continue;
             }
             for (qsizetype i = 0; i < chars.size(); ++i) {
-                if (isHan(chars.at(i)) &&
+                if (isHanCharacter(chars.at(i)) &&
                     normalized(ours.at(i).text) != normalized(theirs.at(i).text))
                     overrides.append(
                         QStringLiteral("%1: %2 %3, converter %4")
@@ -348,7 +261,7 @@ QString narrationSpeech(const QStringList& companionPiece, int subGroup)
 {
     QString speech;
     for (const int field : {2 * subGroup, 2 * subGroup + 1}) {
-        for (const Token& token : tokenize(companionPiece.value(field))) {
+        for (const PinyinToken& token : tokenizePinyin(companionPiece.value(field))) {
             if (token.syllable) {
                 if (!speech.isEmpty() && !speech.endsWith(u' '))
                     speech += u' ';

@@ -3,6 +3,7 @@
 #include "app_layout.h"
 #include "backup_command.h"
 #include "companion.h"
+#include "folder_choice.h"
 #include "own_voice.h"
 #include "report_command.h"
 #include "speech.h"
@@ -24,16 +25,16 @@ void usage(QTextStream& err)
            "      lay out the application folder from the project's data folder\n"
            "  yd-data validate --source DIR|FILE [--volume 1|2]\n"
            "      check volume texts (a data folder, or one file in the record form)\n"
-           "  yd-data validate --app DIR\n"
-           "      check an installed application folder\n"
+           "  yd-data validate [--app DIR]\n"
+           "      check an application folder or a per-user data folder\n"
            "  yd-data import --app DIR --volume 1|2 FILE\n"
            "      replace one volume with a school's own text (UTF-8 or GBK) and its pinyin\n"
            "      FILE.pinyin.txt (made by the converter when missing)\n"
-           "  yd-data backup --app DIR [--player NAME] FILE.zip\n"
+           "  yd-data backup [--app DIR] [--player NAME] FILE.zip\n"
            "      pack every child's (or one player's) status files and recordings, with the\n"
            "      roster and state when packing all; 1号选手's recordings are those of number 1,\n"
            "      2号选手's those of number 2\n"
-           "  yd-data restore --app DIR [--force] FILE.zip\n"
+           "  yd-data restore [--app DIR] [--force] FILE.zip\n"
            "      unpack a backup; --force replaces differing files, keeping each old copy in\n"
            "      DIR/replaced-by-restore/<date_time>/\n"
            "  yd-data pinyin FILE\n"
@@ -42,8 +43,12 @@ void usage(QTextStream& err)
            "      use a teacher's recordings FOLDER/<pair>/<piece>.<ext> as the narration\n"
            "  yd-data narration reset --app DIR --volume 1|2 [PAIR|PAIR/PIECE ...]\n"
            "      bring the machine voice back for the chosen pairs (all when none given)\n"
-           "  yd-data report --app DIR --player NAME --out FILE.pdf\n"
+           "  yd-data report [--app DIR] --player NAME --out FILE.pdf\n"
            "      print a player's progress: a summary page and an award page\n"
+           "--app DIR names an application folder or a per-user data folder (whose narration\n"
+           "is the installed template's). Without it, validate, backup, restore and report use\n"
+           "the folder the program uses: the application folder beside it, or else this\n"
+           "user's data folder.\n"
         << Qt::flush;
 }
 
@@ -115,6 +120,7 @@ int main(int argc, char** argv)
     if (argc > 1 && qstrcmp(argv[1], "report") == 0)
         return reportCommand(argc, argv);
     QCoreApplication app(argc, argv);
+    yd::setProgramNames();
     QTextStream out(stdout);
     QTextStream err(stderr);
     const Console console{out, err};
@@ -138,25 +144,32 @@ int main(int argc, char** argv)
     if (args.command == u"validate" && args.positional.isEmpty() && volume >= 0) {
         if (!source.isEmpty() && appFolder.isEmpty())
             return validateSource(source, volume, console);
-        if (source.isEmpty() && !appFolder.isEmpty() && volume == 0)
-            return validateApp(appFolder, speech, kParallelJobs, console);
+        if (source.isEmpty() && volume == 0)
+            return validateApp(chooseFolder(appFolder, console).folder, speech, kParallelJobs,
+                               console);
     }
     if (args.command == u"import" && !appFolder.isEmpty() && source.isEmpty() && volume > 0 &&
         args.positional.size() == 1) {
+        if (refuseNarrationChange(args.command, appFolder, console))
+            return kExitRefused;
         return importVolume(appFolder, volume, args.positional.at(0), speech, converter,
                             kParallelJobs, console);
     }
-    if ((args.command == u"backup" || args.command == u"restore") && !appFolder.isEmpty() &&
-        source.isEmpty() && volume == 0 && args.positional.size() == 1) {
+    if ((args.command == u"backup" || args.command == u"restore") && source.isEmpty() &&
+        volume == 0 && args.positional.size() == 1) {
+        const QString folder = chooseFolder(appFolder, console).folder.root();
         if (args.command == u"backup")
-            return backupChildren(appFolder, args.options.value(QStringLiteral("player")),
+            return backupChildren(folder, args.options.value(QStringLiteral("player")),
                                   args.positional.at(0), console);
-        return restoreChildren(appFolder, args.positional.at(0),
+        return restoreChildren(folder, args.positional.at(0),
                                args.options.contains(QStringLiteral("force")), console);
     }
     if (args.command == u"pinyin" && appFolder.isEmpty() && source.isEmpty() && volume == 0 &&
         args.positional.size() == 1)
         return makeCompanion(args.positional.at(0), converter, console);
+    if (args.command.startsWith(u"narration ") && !appFolder.isEmpty() && source.isEmpty() &&
+        volume > 0 && refuseNarrationChange(args.command, appFolder, console))
+        return kExitRefused;
     if (args.command == u"narration import" && !appFolder.isEmpty() && source.isEmpty() &&
         volume > 0 && args.positional.size() == 1)
         return importRecordings(appFolder, volume, args.positional.at(0), QStringLiteral("lame"),

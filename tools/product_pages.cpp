@@ -64,16 +64,26 @@ QByteArray guidePage()
 <li>多表扬：把一首挪进“已会朗读”，就是孩子今天的小成绩。</li>
 </ul>
 
-<h2>五、备份和恢复</h2>
-<p>孩子的进度和录音都存在数据文件夹里。换电脑或重装之前，先用数据工具备份一下：</p>
+<h2>五、孩子的文件存在哪里</h2>
+<p>孩子的进度、录音、选手名单和上次的选择都存在数据文件夹里：</p>
 <ul>
-<li>全部选手：<code>yd-data backup --app 数据文件夹 备份.zip</code>，
-连同选手名单和上次的选择一起备份。</li>
-<li>只备份一位选手：<code>yd-data backup --app 数据文件夹 --player 2号选手 备份.zip</code>。
+<li>用安装包装好的程序：每位电脑用户各有自己的数据文件夹。Windows 上是
+<code>%APPDATA%\yunduichendu\yunduichendu</code>，Linux 上是
+<code>~/.local/share/yunduichendu/yunduichendu</code>。程序第一次启动时把课文、选手名单、
+头像和这两页说明放进去；示范朗读不复制，直接从安装的地方播放。升级或卸载程序都不会动孩子的文件。</li>
+<li>解压即用、放在自己文件夹里的程序：数据文件夹就是程序所在的文件夹。</li>
+</ul>
+
+<h2>六、备份和恢复</h2>
+<p>换电脑或重装之前，先用数据工具备份一下。不写 <code>--app</code> 时，数据工具用的就是程序自己的数据文件夹：</p>
+<ul>
+<li>全部选手：<code>yd-data backup 备份.zip</code>，连同选手名单和上次的选择一起备份。</li>
+<li>只备份一位选手：<code>yd-data backup --player 2号选手 备份.zip</code>。
 1号选手的录音存在编号1下，2号选手的录音存在编号2下。</li>
-<li>恢复：<code>yd-data restore --app 数据文件夹 备份.zip</code>。内容不同的文件不会被覆盖；
+<li>恢复：<code>yd-data restore 备份.zip</code>。内容不同的文件不会被覆盖；
 确实要覆盖时加上 <code>--force</code>，被替换的旧文件先按日期存进数据文件夹里的
 replaced-by-restore 文件夹。</li>
+<li>别的文件夹：加上 <code>--app 文件夹</code>，例如 <code>yd-data backup --app D:\韵对晨读 备份.zip</code>。</li>
 </ul>
 <p class="note">童声书房 编制</p>
 )");

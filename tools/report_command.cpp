@@ -1,6 +1,7 @@
 #include "report_command.h"
 
 #include "app_layout.h"
+#include "folder_choice.h"
 #include "progress/progress_report.h"
 
 #include <QDateTime>
@@ -17,6 +18,7 @@ int reportCommand(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    setProgramNames();
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -34,10 +36,11 @@ int reportCommand(int argc, char** argv)
         }
         *target = args.at(++i);
     }
-    if (!valid || appFolder.isEmpty() || player.isEmpty() || outFile.isEmpty()) {
-        err << "usage: yd-data report --app DIR --player NAME --out FILE.pdf\n";
+    if (!valid || player.isEmpty() || outFile.isEmpty()) {
+        err << "usage: yd-data report [--app DIR] --player NAME --out FILE.pdf\n";
         return kExitUsage;
     }
+    appFolder = chooseFolder(appFolder, {out, err}).folder.root();
     switch (yd::writeProgressReport(appFolder, player, QDateTime::currentDateTime(), outFile)) {
     case yd::ReportWrite::Written:
         out << "report written: " << outFile << "\n";

@@ -8,11 +8,32 @@
 using namespace yd;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(yd::GbkConverter)
+
+// Every test runs twice: with Qt's own converters, and as on a Qt built without ICU, where
+// Qt5Compat's codecs stand in. The data files must read and write the same either way.
 class TestCodec : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("qtConverterMissing");
+        QTest::addColumn<GbkConverter>("expected");
+        QTest::newRow("Qt's converter") << false << GbkConverter::Qt;
+        QTest::newRow("stand-in without ICU") << true << GbkConverter::Compat;
+    }
+    void init()
+    {
+        QFETCH_GLOBAL(bool, qtConverterMissing);
+        QFETCH_GLOBAL(GbkConverter, expected);
+        testing::pretendQtConverterMissing(qtConverterMissing);
+        QCOMPARE(gbkConverter(), expected);
+        QVERIFY(gbkMissingNotice().isEmpty());
+    }
+    void cleanupTestCase() { testing::pretendQtConverterMissing(false); }
+
     void roundTrip_data()
     {
         QTest::addColumn<QString>("text");
@@ -34,6 +55,19 @@ private slots:
         // 号 is B A C5 in code page 936; a wrong codec would not give these bytes.
         QCOMPARE(encodeGbk(QStringLiteral("号")).value(), QByteArray("\xBA\xC5"));
         QCOMPARE(decodeGbk(QByteArray("\xC9\xCF\xBE\xED")), QStringLiteral("上卷"));
+    }
+
+    void fileRoundTrip()
+    {
+        // What the program does with a status file: write it, read it back.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("2号选手3.txt"));
+        const QString text = QStringLiteral("\"2号选手\",\"1\",3\r\n");
+        QVERIFY(writeGbkFile(path, text));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("\"2\xBA\xC5\xD1\xA1\xCA\xD6\",\"1\",3\r\n"));
+        QCOMPARE(readGbkFile(path).value(), text);
     }
 
     void unencodableIsRefused_data()

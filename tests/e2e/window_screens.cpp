@@ -15,6 +15,7 @@
 #include "support/fakes.h"
 #include "support/growth_fixture.h"
 #include "support/offscreen_screen.h"
+#include "support/practice_fakes.h"
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
 #include "test_config.h"
@@ -106,6 +107,8 @@ int main(int argc, char* argv[])
     SandboxFolder folder;
     folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, primer("上卷.txt"));
     folder.writeGbk(u"\\txt\\韵对晨读下卷.txt"_s, primer("下卷.txt"));
+    folder.writeBytes(AppFolder::installedCompanionName(1), primer("上卷.pinyin.txt").toUtf8());
+    folder.writeBytes(u"\\mp3\\1\\1\\1.mp3"_s, "mp3");
     folder.writeGbk(u"\\txt\\init.txt"_s, u"\"1\",\"1\",3\r\n"_s);
     folder.writeGbk(u"\\选手名单.txt"_s, u"\"2号选手\"\r\n\"1号选手\"\r\n"_s);
     for (int g = 1; g <= 10; ++g)
@@ -121,7 +124,10 @@ int main(int argc, char* argv[])
     RecordingMediaPlayer player;
     FakeCaptureDevice capture;
     Session session({AppFolder(folder.path()), QString()}, clock, launcher);
-    AppController app(session, {clock, launcher, settings, player, capture});
+    FakePracticeAudio practiceAudio;
+    FakePracticeClock practiceClock;
+    AppController app(session,
+                      {clock, launcher, settings, player, capture, &practiceAudio, &practiceClock});
 
     app.start();
     shoot(app.homeWindow(), out + u"/home-"_s + size + u".png");
@@ -150,6 +156,22 @@ int main(int argc, char* argv[])
     for (int g = 1; g <= 10; ++g) {
         app.OpenGroup(QString::number(g));
         shoot(app.readerWindow(), out + u"/reader-group%1-"_s.arg(g) + size + u".png");
+        // With pinyin, and with a pair lit as it sounds.
+        auto* pinyin = app.readerWindow()->findChild<QPushButton*>(u"cmdPinyin"_s);
+        pinyin->click();
+        player.beginItem(0, 2000);
+        shoot(app.readerWindow(), out + u"/reader-group%1-pinyin-"_s.arg(g) + size + u".png");
+        if (g == 10) {
+            // The child's turn in practice: the cue, the countdown and the level.
+            app.readerWindow()->findChild<QPushButton*>(u"cmdPractice"_s)->click();
+            player.beginItem(0, 2000);
+            practiceClock.advance(2000);
+            player.finish();
+            practiceAudio.speak(0.05);
+            practiceClock.advance(400);
+            shoot(app.readerWindow(), out + u"/reader-practice-"_s + size + u".png");
+        }
+        pinyin->click();
         if (g == 1) {
             app.openRecorder();
             newrecorder* recorder = app.recorderWindow();

@@ -3,6 +3,7 @@
 #include "progress/journal.h"
 #include "reader/reader_model.h"
 #include "support/fakes.h"
+#include "support/practice_fakes.h"
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
 
@@ -29,7 +30,8 @@ QString statusText(const QMap<int, int>& codes, int otherwise)
 struct Fixture
 {
     explicit Fixture(const QString& group = u"3"_s, qint16 filter = 2)
-        : session({AppFolder(folder.path()), QString()}, clock, launcher), model(session, player)
+        : session({AppFolder(folder.path()), QString()}, clock, launcher),
+          model(session, player, settings, audio, practiceClock)
     {
         folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
         SessionState& s = session.state();
@@ -59,9 +61,22 @@ struct Fixture
     FakeClock clock;
     RecordingPageLauncher launcher;
     RecordingMediaPlayer player;
+    MemorySettingsStore settings;
+    FakePracticeAudio audio;
+    FakePracticeClock practiceClock;
     Session session;
     ReaderModel model;
 };
+
+QString litText(const ReaderModel& model)
+{
+    const ReaderModel::LitLines lit = model.litLines();
+    QStringList lines;
+    for (const int line : lit.lines)
+        lines << QString::number(line);
+    static const char16_t* colours[] = {u"-", u"model", u"attempt"};
+    return QString::fromUtf16(colours[int(lit.colour)]) + u' ' + lines.join(u',');
+}
 
 } // namespace
 
@@ -291,6 +306,165 @@ private slots:
         QCOMPARE(int(f.model.pieceView()), view);
         QVERIFY(f.model.state().WavNo.isEmpty());
         QVERIFY(f.player.log.isEmpty());
+    }
+
+    // The band lies under the pair that sounds, as the player says each item begins: the
+    // composite groups light their pairs in playing order, and nothing stays lit once the
+    // playback stops.
+    void theLitLinesFollowThePlayersItems_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QStringList>("lit");
+        QTest::newRow("三字对") << u"3"_s << QStringList{u"model 5,6"_s};
+        QTest::newRow("歌谣二") << u"8"_s << QStringList{u"model 5,6"_s, u"model 7,8"_s};
+        QTest::newRow("全文") << u"10"_s
+                              << QStringList{u"model 1,2"_s, u"model 3,4"_s,  u"model 5,6"_s,
+                                             u"model 7,8"_s, u"model 9,10"_s, u"model 11,12"_s};
+    }
+    void theLitLinesFollowThePlayersItems()
+    {
+        QFETCH(QString, group);
+        QFETCH(QStringList, lit);
+        Fixture f(group, 3);
+        f.model.open();
+        QCOMPARE(litText(f.model), u"- "_s); // loaded, not yet sounding
+        for (int i = 0; i < lit.size(); ++i) {
+            f.player.beginItem(i, 2000);
+            QCOMPARE(litText(f.model), lit.at(i));
+        }
+        f.player.finish();
+        QCOMPARE(litText(f.model), u"- "_s);
+    }
+
+    // 慢速 and 拼音 belong to the child who set them: the next opening for the same child has
+    // them, another child's does not; 慢速 starts the piece again at the new speed.
+    void slowVoiceAndPinyinAreRememberedPerPlayer()
+    {
+        Fixture f;
+        f.model.open();
+        QCOMPARE(f.player.tempo(), 1.0);
+        f.player.log.clear();
+        f.model.setSlowVoice(true);
+        f.model.setShowPinyin(true);
+        QCOMPARE(f.player.tempo(), ReaderModel::kSlowTempo);
+        QCOMPARE(f.player.log.last(), u"setUrl "_s + f.mp3(3, 1));
+
+        f.model.setSlowVoice(false);
+        f.model.setSlowVoice(true);
+        f.player.setTempo(1.0); // what another program run starts with
+        f.model.open();
+        QVERIFY(f.model.slowVoice());
+        QVERIFY(f.model.showsPinyin());
+        QCOMPARE(f.player.tempo(), ReaderModel::kSlowTempo);
+
+        f.session.state().username = u"1号选手     "_s;
+        f.model.open();
+        QVERIFY(!f.model.slowVoice());
+        QVERIFY(!f.model.showsPinyin());
+        QCOMPARE(f.player.tempo(), 1.0);
+    }
+
+    // Every way of leaving the piece ends practice: the microphone is closed and the model
+    // narration no longer sounds.
+    void leavingThePieceEndsPractice_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char* action :
+             {"跟读 again", "下一首", "上一首", "marking", "voice", "replay", "stop"})
+            QTest::newRow(action) << QString::fromUtf8(action);
+    }
+    void leavingThePieceEndsPractice()
+    {
+        QFETCH(QString, action);
+        Fixture f(u"3"_s, 3);
+        f.folder.writeBytes(u"\\mp3\\1\\3\\2.mp3"_s, "mp3");
+        f.model.open();
+        f.model.stepForward();
+        f.model.togglePractice();
+        QVERIFY(f.model.practising());
+        f.player.beginItem(0, 1500);
+        QCOMPARE(litText(f.model), u"model 5,6"_s);
+        f.player.finish();
+        QVERIFY(f.audio.isCapturing()); // the child's turn
+        QCOMPARE(litText(f.model), u"attempt 5,6"_s);
+
+        if (action == u"跟读 again")
+            f.model.togglePractice();
+        else if (action == u"下一首")
+            f.model.stepForward();
+        else if (action == u"上一首")
+            f.model.stepBack();
+        else if (action == u"marking")
+            QVERIFY(f.model.mark(1));
+        else if (action == u"voice")
+            f.model.toggleVoice();
+        else if (action == u"replay")
+            f.model.playCurrentPiece();
+        else
+            f.model.stopPlayback();
+        QVERIFY(!f.model.practising());
+        QVERIFY(!f.audio.isCapturing());
+        QVERIFY(!f.audio.isPlaying());
+        QCOMPARE(f.practiceClock.pending(), 0);
+        QVERIFY(!f.model.litLines().lines.contains(5) ||
+                f.model.litLines().colour == EchoPractice::Highlight::Model);
+    }
+
+    void practiceNeedsAPieceOnShow()
+    {
+        Fixture f(u"3"_s, 0); // nothing known yet: the list is empty
+        f.model.open();
+        f.model.togglePractice();
+        QVERIFY(!f.model.practising());
+        QVERIFY(f.audio.log.isEmpty());
+    }
+
+    // The reviewed pinyin stands above each character, tone marks printed, polyphones as
+    // reviewed (朝 read zhāo in 朝露); none above the marks.
+    void pinyinOfTheShownPiece()
+    {
+        Fixture f(u"10"_s, 3);
+        f.folder.installPrimerVolume(1, true);
+        f.settings.setValue(u"韵对晨读"_s, u"Practice"_s, u"2号选手.Pinyin"_s, u"1"_s);
+        QSignalSpy notices(&f.model, &ReaderModel::notice);
+        f.model.open();
+        QVERIFY(f.model.showsPinyin());
+        const QList<QStringList>& pinyin = f.model.pinyin();
+        QCOMPARE(pinyin.size(), 13);
+        QCOMPARE(pinyin.at(1), (QStringList{u"shān"_s, u"duì"_s, u"shuǐ"_s, QString(), u"yǔ"_s,
+                                            u"duì"_s, u"fēng"_s, QString()}));
+        QCOMPARE(pinyin.at(5).first(), u"zhāo"_s);
+        QCOMPARE(notices.size(), 0);
+        f.model.setShowPinyin(false);
+        QVERIFY(f.model.pinyin().isEmpty());
+    }
+
+    // A school's own text comes without pinyin: nothing shows, and the child is told why once,
+    // not at every piece. A companion that does not fit its piece shows nothing either.
+    void noPinyinIsSaidOnce_data()
+    {
+        QTest::addColumn<bool>("companion");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("imported text") << false << u"没有配拼音"_s;
+        QTest::newRow("companion of another text") << true << u"对不上"_s;
+    }
+    void noPinyinIsSaidOnce()
+    {
+        QFETCH(bool, companion);
+        QFETCH(QString, reason);
+        Fixture f(u"3"_s, 3);
+        if (companion)
+            f.folder.writeBytes(AppFolder::installedCompanionName(1),
+                                SandboxFolder::primerSource(1, true).toUtf8());
+        QSignalSpy notices(&f.model, &ReaderModel::notice);
+        f.model.open();
+        f.model.setShowPinyin(true);
+        f.model.stepForward();
+        f.model.stepForward();
+        QVERIFY(f.model.pinyin().isEmpty());
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.at(0).at(0).toString().contains(reason),
+                 qPrintable(notices.at(0).at(0).toString()));
     }
 };
 

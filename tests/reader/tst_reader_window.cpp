@@ -2,10 +2,11 @@
 #include "app/session.h"
 #include "common/units.h"
 #include "reader/reader_window.h"
-#include "support/sandbox_folder.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
+#include "support/practice_fakes.h"
 #include "support/recording_media_player.h"
+#include "support/sandbox_folder.h"
 
 #include <QImage>
 #include <QLabel>
@@ -51,8 +52,9 @@ QString volumeWithLine11(const QMap<int, QString>& line11)
 struct Fixture
 {
     Fixture()
-        : session({yd::AppFolder(folder.path()), folder.file(u"\\fallback.txt"_s)}, clock, launcher),
-          app(session, {clock, launcher, settings, player, capture})
+        : session({yd::AppFolder(folder.path()), folder.file(u"\\fallback.txt"_s)}, clock,
+                  launcher),
+          app(session, {clock, launcher, settings, player, capture, &practiceAudio, &practiceClock})
     {
         folder.writeGbk(kVolume1, SandboxFolder::syntheticVolume());
         folder.writeGbk(kVolume2, SandboxFolder::syntheticVolume().replace(u"p"_s, u"q"_s));
@@ -108,6 +110,8 @@ struct Fixture
     MemorySettingsStore settings;
     RecordingMediaPlayer player;
     FakeCaptureDevice capture;
+    FakePracticeAudio practiceAudio;
+    FakePracticeClock practiceClock;
     Session session;
     AppController app;
 };
@@ -725,6 +729,82 @@ private slots:
         f.app.readerWindow()->close();
         QCOMPARE(quit.size(), 1);
         QCOMPARE(f.player.log, QStringList{u"setUrl "_s});
+    }
+
+    // A child at the whiteboard: taps 跟读, hears pair 3 with its lines lit, gets "轮到你了"
+    // with its countdown and level bar, hears itself with the lines in the attempt's colour;
+    // Escape ends practice and leaves the reader open, a second Escape goes home.
+    void echoPracticeByTapsAndKeys()
+    {
+        Fixture f;
+        f.folder.writeBytes(u"\\mp3\\1\\3\\1.mp3"_s, "mp3");
+        lwdy* reader = f.open(u"3"_s);
+        reader->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(reader));
+        QPushButton* toggle = f.button(u"cmdPractice"_s);
+        QTest::mouseClick(reader->windowHandle(), Qt::LeftButton, {},
+                          toggle->mapTo(reader, toggle->rect().center()));
+        QVERIFY(toggle->isChecked());
+        QCOMPARE(f.player.log.last(), u"setUrl "_s + f.mp3(3, 1));
+
+        QLabel* band = f.label(u"lblBand"_s);
+        f.player.beginItem(0, 1500);
+        QVERIFY(band->isVisible());
+        // The band lies under lines 5 and 6, and under nothing else.
+        for (int line = 1; line <= 12; ++line) {
+            QLabel* verse = f.label(u"Label2_%1"_s.arg(line));
+            if (!verse->isVisible())
+                continue;
+            QCOMPARE(band->geometry().contains(verse->geometry().center()), line == 5 || line == 6);
+        }
+        const QColor modelColour = band->palette().color(band->backgroundRole());
+
+        f.practiceClock.advance(1500);
+        f.player.finish();
+        QLabel* cue = f.label(u"lblCue"_s);
+        QVERIFY(cue->isVisible());
+        QCOMPARE(cue->text(), u"轮到你了  3"_s);
+        QVERIFY(reader->findChild<QWidget*>(u"barLevel"_s)->isVisible());
+        QVERIFY(band->palette().color(band->backgroundRole()) != modelColour);
+
+        f.practiceAudio.attempts << FakePracticeAudio::voice(1500);
+        f.practiceClock.advance(2500);
+        QCOMPARE(f.practiceAudio.log.last(), u"startPlayback 1500"_s);
+        QVERIFY(band->isVisible());
+
+        QTest::keyClick(reader->windowHandle(), Qt::Key_Escape);
+        QVERIFY(!toggle->isChecked());
+        QVERIFY(!f.practiceAudio.isPlaying());
+        QVERIFY(!band->isVisible());
+        QVERIFY(!cue->isVisible());
+        QCOMPARE(f.app.readerWindow(), reader);
+        QTest::keyClick(reader->windowHandle(), Qt::Key_Escape);
+        QVERIFY(f.app.homeWindow() != nullptr);
+    }
+
+    // F6 and F7 are the 慢速 and 拼音 toggles: the narration starts again a quarter slower, the
+    // pinyin of the real primer stands over the verse, and both stay set for this child.
+    void slowAndPinyinByKeys()
+    {
+        Fixture f;
+        f.folder.installPrimerVolume(1, true);
+        lwdy* reader = f.open(u"10"_s);
+        reader->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(reader));
+        f.player.log.clear();
+        QTest::keyClick(reader->windowHandle(), Qt::Key_F6);
+        QVERIFY(f.button(u"cmdSlow"_s)->isChecked());
+        QCOMPARE(f.player.tempo(), 0.75);
+        QVERIFY(f.player.log.contains(u"play"_s)); // the piece again, at the new speed
+        QTest::keyClick(reader->windowHandle(), Qt::Key_F7);
+        QVERIFY(f.button(u"cmdPinyin"_s)->isChecked());
+        QCOMPARE(f.app.readerModel().pinyin().value(1).value(0), u"shān"_s);
+
+        f.click(u"Command4"_s);
+        reader = f.open(u"10"_s);
+        QVERIFY(f.button(u"cmdSlow"_s)->isChecked());
+        QVERIFY(f.button(u"cmdPinyin"_s)->isChecked());
+        QCOMPARE(f.player.tempo(), 0.75);
     }
 };
 

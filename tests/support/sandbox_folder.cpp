@@ -2,6 +2,7 @@
 
 #include "common/app_folder.h"
 #include "common/codec.h"
+#include "test_config.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,27 @@ bool SandboxFolder::exists(const QString& relative) const
 void SandboxFolder::remove(const QString& relative) const
 {
     QFile::remove(file(relative));
+}
+
+QString SandboxFolder::primerSource(int book, bool pinyin)
+{
+    const QString name = QString::fromUtf8(YD_SOURCE_ROOT) +
+                         (book == 1 ? u"/data/verse/上卷" : u"/data/verse/下卷") +
+                         (pinyin ? u".pinyin.txt" : u".txt");
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("primer source missing: %s", qPrintable(name));
+    return QString::fromUtf8(f.readAll());
+}
+
+void SandboxFolder::installPrimerVolume(int book, bool pinyin) const
+{
+    QString verse = primerSource(book);
+    verse.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(u'\n', QStringLiteral("\r\n"));
+    writeGbk(AppFolder::volumeName(book), verse);
+    if (pinyin)
+        writeBytes(AppFolder::installedCompanionName(book), primerSource(book, true).toUtf8());
 }
 
 QString SandboxFolder::syntheticVolume(int pieces)

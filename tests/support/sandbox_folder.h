@@ -31,6 +31,11 @@ public:
     // A volume file of 45 records whose fields name their place: "p<N>-<field>", with field 0
     // the piece number and line 11 (field 12) of 13 characters unless overridden.
     static QString syntheticVolume(int pieces = 45);
+    // The primer's real volume (1 上卷, 2 下卷) as installed, and with `pinyin` its reviewed
+    // pinyin beside the narration, as the data tool lays them out.
+    void installPrimerVolume(int book, bool pinyin) const;
+    // The primer's source text of a volume, or its pinyin companion, as the repository holds it.
+    static QString primerSource(int book, bool pinyin = false);
 
 private:
     QTemporaryDir m_dir;

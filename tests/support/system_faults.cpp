@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -41,6 +42,17 @@ bool honourFilePermissions()
         data[cap / 32].inheritable &= ~bit;
     }
     return syscall(SYS_capset, &header, data) == 0;
+}
+
+bool honourFilePermissionsAfterExec()
+{
+    if (geteuid() != 0)
+        return true;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0)
+            return false;
+    }
+    return honourFilePermissions();
 }
 
 bool setReadOnly(const QString& path, bool readOnly)

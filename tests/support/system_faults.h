@@ -16,6 +16,11 @@ bool limitFileSize(qint64 bytes);
 // or folder is read-only to it. Nothing to do for an ordinary user.
 bool honourFilePermissions();
 
+// For a child process, between fork and exec: permissions bind the program it starts even when
+// that runs as root (root regains its capabilities at exec unless they leave its bounding set).
+// Only calls that are safe there.
+bool honourFilePermissionsAfterExec();
+
 // Sets a file's or folder's permission bits to read-only (true) or back to owner-writable.
 bool setReadOnly(const QString& path, bool readOnly);
 

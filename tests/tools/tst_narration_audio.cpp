@@ -340,7 +340,7 @@ private slots:
 
         out.clear();
         err.clear();
-        const int code = validateApp(app, canned, 2, {o, e});
+        const int code = validateApp(AppFolder(app), canned, 2, {o, e});
         if (named.isEmpty()) {
             QCOMPARE(err, QString());
             QCOMPARE(code, int(kExitOk));
@@ -559,7 +559,8 @@ private slots:
             for (int pair = 1; pair <= 6; ++pair) {
                 for (int piece = 1; piece <= 2; ++piece) {
                     const QString name = u"2\\%1\\%2.mp3"_s.arg(pair).arg(piece);
-                    const QByteArray bytes = readFile(yd::AppFolder(app).file(QString(u"\\mp3\\"_s + name)));
+                    const QByteArray bytes =
+                        readFile(yd::AppFolder(app).file(QString(u"\\mp3\\"_s + name)));
                     QVERIFY2(decodeSoundBytes(bytes, 60).sound, qPrintable(name));
                     const QByteArray key = manifest.value(name);
                     if (isOwnRecording(key))

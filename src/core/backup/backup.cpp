@@ -1,6 +1,7 @@
 #include "backup/backup.h"
 
 #include "common/app_folder.h"
+#include "common/platform_files.h"
 #include "common/safe_name.h"
 #include "common/text_file.h"
 
@@ -15,7 +16,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 #include <functional>
 #include <limits>
@@ -133,7 +133,7 @@ zip_int64_t archiveOutCallback(void* userdata, void* data, zip_uint64_t len, zip
     switch (cmd) {
     case ZIP_SOURCE_STAT:
         // A new archive: there is nothing to read back, which libzip learns from this error.
-        zip_error_set(&ctx->error, ZIP_ER_READ, ENOENT);
+        zip_error_set(&ctx->error, ZIP_ER_READ, noSuchFileError());
         return -1;
     case ZIP_SOURCE_BEGIN_WRITE:
         return ctx->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
@@ -211,7 +211,7 @@ zip_int64_t archiveInCallback(void* userdata, void* data, zip_uint64_t len, zip_
         if (!st)
             return -1;
         if (!QFileInfo(ctx->file.fileName()).isFile()) {
-            zip_error_set(&ctx->error, ZIP_ER_READ, ENOENT);
+            zip_error_set(&ctx->error, ZIP_ER_READ, noSuchFileError());
             return -1;
         }
         zip_stat_init(st);

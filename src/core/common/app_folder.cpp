@@ -111,6 +111,21 @@ QString AppFolder::textFolderName()
     return textPart();
 }
 
+QString AppFolder::imageFolderName()
+{
+    return imagePart();
+}
+
+QString AppFolder::pagesFolderName()
+{
+    return pagesPart();
+}
+
+QString AppFolder::narrationLibraryName()
+{
+    return narrationPart();
+}
+
 QString AppFolder::recordingsFolderName()
 {
     return recordingsPart();
@@ -183,15 +198,35 @@ QString AppFolder::displayName(QStringView relative)
 
 QStringList AppFolder::installedFolderNames()
 {
+    return dataFolderNames() + narrationFolderNames();
+}
+
+QStringList AppFolder::dataFolderNames()
+{
     QStringList folders = {statusFolderName(1), statusFolderName(2), imagePart(), pagesPart()};
     for (int book = 1; book <= 2; ++book) {
-        for (int pair = 1; pair <= 6; ++pair) {
-            folders.append(narrationFolderName(book, pair));
-            for (int user = 1; user <= 2; ++user)
-                folders.append(recordingFolderName(book, user, pair));
+        for (int user = 1; user <= 2; ++user) {
+            for (int group = 1; group <= 6; ++group)
+                folders.append(recordingFolderName(book, user, group));
         }
     }
     return folders;
+}
+
+QStringList AppFolder::narrationFolderNames()
+{
+    QStringList folders;
+    for (int book = 1; book <= 2; ++book) {
+        for (int pair = 1; pair <= 6; ++pair)
+            folders.append(narrationFolderName(book, pair));
+    }
+    return folders;
+}
+
+QStringList AppFolder::fixedFileNames()
+{
+    return {volumeName(1), volumeName(2),     dailyName(),
+            rosterName(),  productPageName(), makerPageName()};
 }
 
 std::optional<QString> AppFolder::statusName(const QString& bookName, const QString& username,
@@ -298,6 +333,13 @@ std::optional<QString> AppFolder::narrationFile(const QString& bookName, int pai
     if (!book || !piece)
         return std::nullopt;
     return narrationPath(QString(*book + u'/' + QString::number(pair) + u'/' + *piece + u".mp3"));
+}
+
+std::optional<QString> AppFolder::companionFile(const QString& bookName) const
+{
+    if (bookName != u"1" && bookName != u"2")
+        return std::nullopt;
+    return narrationPath(QString(bookName + u"/pinyin.txt"));
 }
 
 std::optional<QString> AppFolder::recordingName(const QString& bookName, const QString& userNo,

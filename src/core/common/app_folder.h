@@ -49,6 +49,8 @@ public:
     // mp3\<volume>\<pair>\<piece>.mp3, the model reading of pair 1..6 of a piece.
     std::optional<QString> narrationFile(const QString& bookName, int pair,
                                          const QString& wavNo) const;
+    // mp3\<volume>\pinyin.txt, the reviewed pinyin installed beside a volume's narration.
+    std::optional<QString> companionFile(const QString& bookName) const;
     // wav\<volume>\<player number>\<group>\<piece>.wav, the player's saved take.
     std::optional<QString> recordingFile(const QString& bookName, const QString& userNo,
                                          const QString& group, const QString& wavNo) const;
@@ -68,6 +70,9 @@ public:
     static QString productPageName();
     static QString makerPageName();
     static QString textFolderName();
+    static QString imageFolderName();
+    static QString pagesFolderName();
+    static QString narrationLibraryName();
     static QString recordingsFolderName();
     static QString narrationFolderName(int book, int pair);
     static QString recordingFolderName(int book, int userNo, int group);
@@ -88,8 +93,14 @@ public:
     static QString narrationName(QStringView nameInNarrationFolder);
     // A relative name as the data tool shows it to a teacher: "txt\d.txt".
     static QString displayName(QStringView relative);
-    // The folders an installed application folder holds before anyone has used it.
+    // The folders an installed application folder holds before anyone has used it: the
+    // children's (dataFolderNames) and the narration library's.
     static QStringList installedFolderNames();
+    static QStringList dataFolderNames();
+    static QStringList narrationFolderNames();
+    // The files every installed folder holds by a fixed name: the volumes, the daily-launch
+    // file, the roster and the two pages.
+    static QStringList fixedFileNames();
 
     // Any file of the folder by its relative name, with '/' or '\' between the parts.
     QString file(QStringView relative) const;

@@ -66,6 +66,11 @@ WriteError::Kind fileErrorKind(QFileDevice::FileError error, const QString& mess
     return WriteError::Kind::Other;
 }
 
+int noSuchFileError()
+{
+    return ENOENT;
+}
+
 std::optional<WriteError> syncToDisk(QFileDevice& file)
 {
     const int fd = file.handle();

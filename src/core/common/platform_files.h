@@ -15,6 +15,10 @@ namespace yd {
 // system.
 WriteError::Kind fileErrorKind(QFileDevice::FileError error, const QString& message);
 
+// The system's error number for "no such file"; libzip takes it from a source as "nothing there
+// yet".
+int noSuchFileError();
+
 // Forces what was written to an open file onto the disk. A disk that runs out of room only when
 // the data is placed (delayed allocation, network shares) reports it here and nowhere else.
 std::optional<WriteError> syncToDisk(QFileDevice& file);

@@ -1,7 +1,9 @@
 #include "reader/reader_model.h"
 
+#include "app/platform.h"
 #include "app/session.h"
 #include "common/numbers.h"
+#include "common/records.h"
 #include "common/text_file.h"
 #include "progress/journal.h"
 #include "reader/media_player.h"
@@ -14,9 +16,44 @@ using namespace Qt::StringLiterals;
 
 namespace yd {
 
-ReaderModel::ReaderModel(const Session& session, MediaPlayer& player, QObject* parent)
-    : QObject(parent), m_session(session), m_player(player)
-{}
+namespace {
+
+// The per-player options live beside the window's placement, under the program's own name.
+const QString kSettingsApp = u"韵对晨读"_s;
+const QString kPracticeSection = u"Practice"_s;
+
+QString optionKey(const QString& player, QStringView option)
+{
+    return trimBlanks(player) + u'.' + option;
+}
+
+QList<int> pairLines(int pair)
+{
+    return pair >= 1 && pair <= 6 ? QList<int>{2 * pair - 1, 2 * pair} : QList<int>{};
+}
+
+} // namespace
+
+ReaderModel::ReaderModel(const Session& session, MediaPlayer& player, SettingsStore& settings,
+                         PracticeAudio& practiceAudio, PracticeClock& practiceClock,
+                         QObject* parent)
+    : QObject(parent), m_session(session), m_player(player), m_settings(settings),
+      m_practice(player, practiceAudio, practiceClock)
+{
+    // The highlight follows the player's own word on which file sounds, never a guess by time.
+    connect(&m_player, &MediaPlayer::itemStarted, this,
+            [this](int index, const QString&) { onItemStarted(index); });
+    connect(&m_player, &MediaPlayer::stateChanged, this, [this](MediaPlayer::State state) {
+        if (state == MediaPlayer::State::Stopped)
+            setSoundingPair(0);
+    });
+    connect(&m_practice, &EchoPractice::changed, this, [this] {
+        setSoundingPair(m_soundingPair);
+        emit practiceChanged();
+    });
+    connect(&m_practice, &EchoPractice::levelChanged, this, &ReaderModel::practiceLevelChanged);
+    connect(&m_practice, &EchoPractice::notice, this, &ReaderModel::notice);
+}
 
 const LineGroup* ReaderModel::lineGroup() const
 {
@@ -98,7 +135,12 @@ void ReaderModel::openAt(int piece)
 
 void ReaderModel::openStandingOn(int piece)
 {
+    stopPractice();
     const SessionState& s = m_session.state();
+    m_toldNoPinyin = false;
+    m_companion =
+        PinyinCompanion::load(m_session.folder().companionFile(s.BookName).value_or(QString()));
+    loadOptions();
     m_state.PiecesPerVolume = kPiecesPerVolume;
     // Every opening starts with the narration.
     m_state.VoiceFlag = kVoiceNarration;
@@ -146,7 +188,131 @@ void ReaderModel::loadPieceText()
         m_state.PieceFields.clear();
         m_state.WavNo.clear();
     }
+    loadPinyin();
     playCurrentPiece();
+}
+
+void ReaderModel::loadOptions()
+{
+    const QString& name = m_session.state().username;
+    auto read = [&](QStringView option) {
+        return m_settings.value(kSettingsApp, kPracticeSection, optionKey(name, option), u"0"_s) ==
+               u"1";
+    };
+    m_slow = read(u"Slow");
+    m_pinyinShown = read(u"Pinyin");
+    // The player outlives the reader and may still have the last child's speed.
+    if (const double tempo = m_slow ? kSlowTempo : 1.0; m_player.tempo() != tempo)
+        m_player.setTempo(tempo);
+}
+
+void ReaderModel::setSlowVoice(bool slow)
+{
+    if (slow == m_slow)
+        return;
+    m_slow = slow;
+    m_settings.setValue(kSettingsApp, kPracticeSection,
+                        optionKey(m_session.state().username, u"Slow"), slow ? u"1"_s : u"0"_s);
+    m_player.setTempo(slow ? kSlowTempo : 1.0);
+    emit optionsChanged();
+    // Practice takes the new speed at its next narration.
+    if (!practising())
+        playCurrentPiece();
+}
+
+void ReaderModel::setShowPinyin(bool shown)
+{
+    if (shown == m_pinyinShown)
+        return;
+    m_pinyinShown = shown;
+    m_settings.setValue(kSettingsApp, kPracticeSection,
+                        optionKey(m_session.state().username, u"Pinyin"), shown ? u"1"_s : u"0"_s);
+    loadPinyin();
+    emit optionsChanged();
+}
+
+void ReaderModel::loadPinyin()
+{
+    m_pinyin.clear();
+    if (!m_pinyinShown || m_view != PieceView::Shown)
+        return;
+    QString why;
+    const std::optional<int> number = parseWholeNumberAs<int>(m_state.WavNo);
+    const std::optional<QStringList> piece =
+        number ? m_companion.piece(*number) : std::optional<QStringList>();
+    if (m_companion.outcome() == PinyinCompanion::Outcome::Missing) {
+        why = u"这册课文没有配拼音（自己导入的课文不带拼音），所以不显示拼音。"_s;
+    } else if (!piece || piece->size() + 1 < kFieldsPerPiece) {
+        why = u"这首课文的拼音没能读出来，所以不显示拼音。"_s;
+    } else {
+        for (int field = 1; field < kFieldsPerPiece && why.isEmpty(); ++field) {
+            const std::optional<QStringList> above =
+                pinyinAbove(m_state.PieceFields.at(field), piece->at(field - 1));
+            if (above)
+                m_pinyin.append(*above);
+            else
+                why = u"这首课文的拼音和课文对不上，所以不显示拼音。"_s;
+        }
+    }
+    if (!why.isEmpty()) {
+        m_pinyin.clear();
+        // Said once per opening: stepping through an unpinyined volume must not nag.
+        if (!m_toldNoPinyin) {
+            m_toldNoPinyin = true;
+            emit notice(why);
+        }
+    }
+}
+
+void ReaderModel::togglePractice()
+{
+    if (practising()) {
+        stopPractice();
+        return;
+    }
+    if (!canPractise())
+        return;
+    const SessionState& s = m_session.state();
+    m_playedPairs.clear();
+    setSoundingPair(0);
+    m_practice.start({m_session.folder(), s.BookName, s.UserNo, trimBlanks(s.username),
+                      m_state.TextFlag, m_state.WavNo});
+}
+
+void ReaderModel::stopPractice()
+{
+    if (m_practice.phase() == EchoPractice::Phase::Idle)
+        return;
+    m_practice.stop();
+}
+
+void ReaderModel::onItemStarted(int index)
+{
+    if (practising())
+        return;
+    setSoundingPair(m_playedPairs.value(index));
+}
+
+void ReaderModel::setSoundingPair(int pair)
+{
+    m_soundingPair = pair;
+    LitLines lit;
+    if (practising()) {
+        lit = {m_practice.highlightedLines(), m_practice.highlight()};
+        if (lit.lines.isEmpty())
+            lit.colour = EchoPractice::Highlight::None;
+    } else if (pair > 0) {
+        lit = {pairLines(pair), EchoPractice::Highlight::Model};
+    }
+    if (lit == m_lit)
+        return;
+    m_lit = lit;
+    emit litLinesChanged();
+}
+
+ReaderModel::LitLines ReaderModel::litLines() const
+{
+    return m_lit;
 }
 
 void ReaderModel::showBoard()
@@ -156,15 +322,24 @@ void ReaderModel::showBoard()
 
 void ReaderModel::playCurrentPiece()
 {
+    stopPractice();
     const SessionState& s = m_session.state();
     const PlaybackInputs inputs{m_session.folder(), s.BookName,    s.UserNo,         s.flag,
                                 m_state.TextFlag,   m_state.WavNo, m_state.VoiceFlag};
-    startPlayback(m_player, planPlayback(inputs));
+    const PlayPlan plan = planPlayback(inputs);
+    // The queue plays the group's pairs in order; a single file is the group's one pair.
+    const LineGroup* group = lineGroup();
+    m_playedPairs =
+        plan.kind == PlayPlan::Kind::Nothing || !group ? QList<int>{} : group->subGroups;
+    setSoundingPair(0);
+    startPlayback(m_player, plan);
 }
 
 void ReaderModel::stopPlayback()
 {
+    stopPractice();
     m_player.setUrl(QString());
+    setSoundingPair(0);
 }
 
 void ReaderModel::stepBack()

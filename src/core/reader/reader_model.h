@@ -1,7 +1,9 @@
 #pragma once
 
 #include "common/write_result.h"
+#include "reader/echo_practice.h"
 #include "reader/line_groups.h"
+#include "reader/pinyin_companion.h"
 #include "reader/reader_state.h"
 #include "reader/reading_status.h"
 
@@ -14,7 +16,10 @@
 namespace yd {
 
 class MediaPlayer;
+class PracticeAudio;
+class PracticeClock;
 class Session;
+class SettingsStore;
 
 // The reader without its widgets: the opening sequence, the piece list and stepping through it,
 // loading a piece, marking it, the voice and the playback of the shown piece. It lives as long as
@@ -33,7 +38,22 @@ public:
         Unreadable, // the volume file lacks the piece
     };
 
-    ReaderModel(const Session& session, MediaPlayer& player, QObject* parent = nullptr);
+    // Which lines are lit and how: in the model's colour while a pair of the narration (or of
+    // the player's own voice) sounds, in the attempt's colour while the child says it and hears
+    // itself in practice.
+    struct LitLines
+    {
+        QList<int> lines; // verse lines 1..12
+        EchoPractice::Highlight colour = EchoPractice::Highlight::None;
+        bool operator==(const LitLines&) const = default;
+    };
+
+    // The tempo of the slower voice: a quarter slower, its pitch kept.
+    static constexpr double kSlowTempo = 0.75;
+
+    ReaderModel(const Session& session, MediaPlayer& player, SettingsStore& settings,
+                PracticeAudio& practiceAudio, PracticeClock& practiceClock,
+                QObject* parent = nullptr);
 
     // The opening sequence: group, voice, piece list, first piece and its playback, board.
     void open();
@@ -49,9 +69,32 @@ public:
     WriteResult mark(int code);
     // 系统朗读 / 我的朗读, then the shown piece plays again in the other voice.
     void toggleVoice();
-    // Plays the shown piece from its start in the current voice.
+    // Plays the shown piece from its start in the current voice; practice gives way to it.
     void playCurrentPiece();
+    // Stops whatever sounds, practice included: capture closed, nothing left playing.
     void stopPlayback();
+
+    // 跟读: echo practice of the shown piece's pairs in this line group. Starting while it runs
+    // stops it. Nothing starts without a piece on show.
+    void togglePractice();
+    void stopPractice();
+    bool practising() const { return m_practice.isActive(); }
+    bool canPractise() const { return m_view == PieceView::Shown; }
+    const EchoPractice& practice() const { return m_practice; }
+
+    // 慢速, remembered per player: the narration a quarter slower from the next start. Outside
+    // practice the shown piece starts again at the new speed, so the child hears the change.
+    bool slowVoice() const { return m_slow; }
+    void setSlowVoice(bool slow);
+    // 拼音 above the characters, remembered per player.
+    bool showsPinyin() const { return m_pinyinShown; }
+    void setShowPinyin(bool shown);
+    // The pinyin of the shown piece, when shown and the volume's companion fits the piece: per
+    // field 1..13 (heading and twelve lines) what stands above each character of that line.
+    // Empty otherwise.
+    const QList<QStringList>& pinyin() const { return m_pinyin; }
+
+    LitLines litLines() const;
 
     // The reader's public values (the shown piece's number, the group, the list, the voice).
     const ReaderState& state() const { return m_state; }
@@ -85,6 +128,14 @@ signals:
     void pieceChanged();
     void boardChanged();
     void voiceChanged();
+    // 跟读 started, moved on or ended; the window reads practice() for the cue and countdown.
+    void practiceChanged();
+    void practiceLevelChanged(double level);
+    // 慢速 or 拼音 changed, or the pinyin of a new piece.
+    void optionsChanged();
+    void litLinesChanged();
+    // Something to tell the child once (no microphone, no pinyin for this text...).
+    void notice(const QString& text);
 
 private:
     QString statusFile() const;
@@ -94,9 +145,24 @@ private:
     void buildPieceList();
     void loadPieceText();
     void showBoard();
+    void loadOptions();
+    void loadPinyin();
+    void onItemStarted(int index);
+    void setSoundingPair(int pair);
 
     const Session& m_session;
     MediaPlayer& m_player;
+    SettingsStore& m_settings;
+    EchoPractice m_practice;
+    bool m_slow = false;
+    bool m_pinyinShown = false;
+    bool m_toldNoPinyin = false;
+    PinyinCompanion m_companion;
+    QList<QStringList> m_pinyin;
+    // The pairs of the playback in queue order, and the one that sounds (0: none).
+    QList<int> m_playedPairs;
+    int m_soundingPair = 0;
+    LitLines m_lit;
     ReaderState m_state;
     PieceView m_view = PieceView::EmptyList;
     StatusBoard m_board;

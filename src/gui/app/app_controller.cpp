@@ -3,6 +3,7 @@
 #include "home/home_window.h"
 #include "progress/growth_window.h"
 #include "reader/media_player.h"
+#include "reader/practice_devices.h"
 #include "reader/reader_window.h"
 #include "recorder/recorder_window.h"
 
@@ -19,12 +20,23 @@ QString documentsFolder()
     return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
+template <typename Base, typename Made> Base& givenOr(Base* given, std::unique_ptr<Base>& own)
+{
+    if (given)
+        return *given;
+    own = std::make_unique<Made>();
+    return *own;
+}
+
 } // namespace
 
 AppController::AppController(Session& session, AppServices services, QObject* parent)
     : QObject(parent), m_session(session), m_services(services),
-      m_readerModel(session, services.player), m_capture(services.capture),
-      m_reportFolder(documentsFolder())
+      m_readerModel(
+          session, services.player, services.settings,
+          givenOr<PracticeAudio, QtPracticeAudio>(services.practiceAudio, m_ownPracticeAudio),
+          givenOr<PracticeClock, QtPracticeClock>(services.practiceClock, m_ownPracticeClock)),
+      m_capture(services.capture), m_reportFolder(documentsFolder())
 {}
 
 AppController::~AppController()

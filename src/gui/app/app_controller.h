@@ -12,11 +12,14 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 namespace yd {
 
 class MediaPlayer;
+class PracticeAudio;
+class PracticeClock;
 
 // What the windows need from the platform; owned by main for the whole run.
 struct AppServices
@@ -26,6 +29,10 @@ struct AppServices
     SettingsStore& settings;
     MediaPlayer& player;
     CaptureDevice& capture;
+    // Guided practice's microphone, speaker and clock; the default devices and the event loop
+    // when not given.
+    PracticeAudio* practiceAudio = nullptr;
+    PracticeClock* practiceClock = nullptr;
 };
 
 // Owns what outlives the windows (the session, the reader's state) and moves the user between
@@ -88,6 +95,8 @@ private:
 
     Session& m_session;
     AppServices m_services;
+    std::unique_ptr<PracticeAudio> m_ownPracticeAudio;
+    std::unique_ptr<PracticeClock> m_ownPracticeClock;
     ReaderModel m_readerModel;
     QPointer<form0> m_home;
     QPointer<lwdy> m_reader;

@@ -1,9 +1,11 @@
 #include "app/program.h"
 
 #include "app/app_controller.h"
+#include "app/data_location.h"
 #include "app/platform.h"
 #include "app/session.h"
 #include "app/single_instance.h"
+#include "common/codec.h"
 #include "common/fonts.h"
 #include "home/home_window.h"
 #include "reader/audio_file_player.h"
@@ -11,24 +13,21 @@
 #include "recorder/qt_capture_device.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
 
 namespace yd {
 
 namespace {
 
-// Where the roster fallback leaves its names: C:\ on Windows as the program always did, the
-// per-user data folder elsewhere (a program has no business writing to a system root there).
-QString rosterFallbackFile()
+// The program has no dialogs: what went wrong at start goes to stderr in full and, in short, to
+// a notice on the home window.
+void report(const QStringList& lines)
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("C:/") + AppFolder::rosterName();
-#else
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(dir);
-    return dir + u'/' + AppFolder::rosterName();
-#endif
+    QTextStream err(stderr);
+    for (const QString& line : lines)
+        err << "yunduichendu: " << line << Qt::endl;
 }
 
 } // namespace
@@ -36,15 +35,28 @@ QString rosterFallbackFile()
 int runProgram(int& argc, char** argv, const StartedHook& started)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("yunduichendu"));
-    QApplication::setOrganizationName(QStringLiteral("yunduichendu"));
+    setProgramNames();
+    QGuiApplication::setDesktopFileName(QStringLiteral(YD_APP_ID));
     // Windows come and go (home closes while the reader opens); the controller decides when
     // the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    SingleInstance instance(QStringLiteral("yunduichendu-") + qEnvironmentVariable("USER"));
+    SingleInstance instance(singleInstanceKey(currentUserName(), perUserDataFolder()));
     if (!instance.tryBecomePrimary())
         return 0;
+
+    QStringList notices;
+    // Checked before any file is read: without a GBK converter every text would read as empty.
+    if (const QString notice = gbkMissingNotice(); !notice.isEmpty()) {
+        report({QStringLiteral("neither Qt nor Qt5Compat converts GBK; no text file can be read")});
+        notices.append(notice);
+    }
+    const DataLocation location =
+        locateData(QCoreApplication::applicationDirPath(), perUserDataFolder());
+    const SeedResult seeded = seedDataFolder(location);
+    report(seedProblemLines(seeded, location));
+    if (const QString notice = seedNotice(seeded); !notice.isEmpty())
+        notices.append(notice);
 
     installFontSubstitutions();
 
@@ -54,8 +66,7 @@ int runProgram(int& argc, char** argv, const StartedHook& started)
     // Lives for the whole run: the reader comes and goes, the player and its thread stay.
     AudioFilePlayer player;
     QtCaptureDevice capture;
-    Session session({AppFolder(QCoreApplication::applicationDirPath()), rosterFallbackFile()},
-                    clock, launcher);
+    Session session({location.folder, rosterFallbackFile()}, clock, launcher);
     AppController controller(session, {clock, launcher, settings, player, capture});
     // exit(), not quit(): 退  出 ends the program without any window being told to close.
     QObject::connect(&controller, &AppController::quitRequested, &app,
@@ -76,6 +87,8 @@ int runProgram(int& argc, char** argv, const StartedHook& started)
         }
     });
     controller.start();
+    if (!notices.isEmpty() && controller.homeWindow())
+        controller.homeWindow()->showNotice(notices.join(u'\n'));
     if (started)
         started(controller, player);
     return app.exec();

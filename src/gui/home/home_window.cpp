@@ -343,6 +343,11 @@ void form0::reportStateWrite()
         m_notice->showMessage(saveFailureNotice(written.error()));
 }
 
+void form0::showNotice(const QString& text)
+{
+    m_notice->showMessage(text);
+}
+
 void form0::ShowAvatar()
 {
     const QString path = m_session.avatarPath(QStringLiteral(".jpg"));

@@ -28,6 +28,8 @@ public:
     void Form_Load();
     // Closes the window for good without ending the program (the reader takes over).
     void unload();
+    // A short message over the window that goes away by itself.
+    void showNotice(const QString& text);
     // The scale the window's design is drawn at (1 on a screen as large as the design).
     qreal layoutScale() const;
 

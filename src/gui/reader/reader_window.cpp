@@ -12,10 +12,13 @@
 #include "reader/line_groups.h"
 #include "reader/media_player.h"
 #include "reader/media_player_bar.h"
+#include "reader/pinyin_layout.h"
+#include "reader/practice_row.h"
 #include "reader/reader_model.h"
 #include "reader/reading_status.h"
 #include "reader/volume_text.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -38,18 +41,41 @@ const QSize kExtent(28800, 15300);
 
 const QString kTitle = u"韵对晨读"_s;
 
+// The practice row, in the free row below the status board.
+constexpr int kPracticeRowTop = 14640;
+constexpr int kToggleWidth = 2400;
+constexpr int kToggleHeight = 560;
+// How far the highlight band reaches past the lit lines' boxes.
+constexpr int kBandMargin = 120;
+
+} // namespace
+
 // Verse lines stand at fixed sizes in fixed boxes; a line a little too long for its box (the
-// long pair of the full text) is drawn narrower so it keeps its closing mark.
+// long pair of the full text) is drawn narrower so it keeps its closing mark. With pinyin the
+// syllables stand over the characters, and both shrink to the box.
 class VerseLabel final : public QLabel
 {
 public:
     using QLabel::QLabel;
+
+    void setPinyin(const QStringList& above)
+    {
+        if (above == m_above)
+            return;
+        m_above = above;
+        update();
+    }
+    const QStringList& pinyin() const { return m_above; }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
         const QString line = text();
         const QRectF box = contentsRect();
+        if (!m_above.isEmpty() && !line.isEmpty()) {
+            paintWithPinyin(line, box);
+            return;
+        }
         const qreal needed = QFontMetricsF(font()).horizontalAdvance(line);
         if (line.isEmpty() || needed <= box.width()) {
             QLabel::paintEvent(event);
@@ -63,7 +89,34 @@ protected:
         painter.drawText(QRectF(box.left() / factor, box.top(), needed, box.height()),
                          static_cast<int>(alignment()), line);
     }
+
+private:
+    void paintWithPinyin(const QString& line, const QRectF& box)
+    {
+        const PinyinLine laid = layOutPinyinLine(line, m_above, font(), box);
+        QPainter painter(this);
+        const QColor ink = palette().color(foregroundRole());
+        painter.setPen(ink);
+        painter.setFont(laid.characterFont);
+        for (qsizetype i = 0; i < laid.characters.size(); ++i)
+            painter.drawText(laid.characterRects.at(i), Qt::AlignHCenter | Qt::AlignTop,
+                             laid.characters.at(i));
+        // The pinyin a shade lighter than the verse, so the characters lead.
+        QColor lighter = ink;
+        lighter.setAlphaF(0.8);
+        painter.setPen(lighter);
+        painter.setFont(laid.pinyinFont);
+        for (qsizetype i = 0; i < laid.syllables.size(); ++i) {
+            if (!laid.syllables.at(i).isEmpty())
+                painter.drawText(laid.syllableRects.at(i), Qt::AlignHCenter | Qt::AlignBottom,
+                                 laid.syllables.at(i));
+        }
+    }
+
+    QStringList m_above;
 };
+
+namespace {
 
 // The player's name is kept padded with blanks; centring the blanks too would push a long
 // name out of its box, so the name alone is centred.
@@ -120,6 +173,17 @@ int placementValue(const QString& text, int fallback)
     return qRound(*value);
 }
 
+// A toggle that is on stands out in the practice colour, plain enough for a child to see from
+// across the room which of 跟读, 慢速 and 拼音 are on.
+void showToggle(QPushButton* toggle, bool on)
+{
+    toggle->setChecked(on);
+    QPalette palette = toggle->palette();
+    palette.setColor(QPalette::Button,
+                     on ? highlight::model : QApplication::palette(toggle).color(QPalette::Button));
+    toggle->setPalette(palette);
+}
+
 QString statusButtonName(int code)
 {
     switch (code) {
@@ -147,6 +211,13 @@ lwdy::lwdy(ReaderModel& model, MediaPlayer& player, const SettingsStore& setting
     connect(&m_model, &ReaderModel::boardChanged, this, &lwdy::ShowStatusBoard);
     connect(&m_model, &ReaderModel::voiceChanged, this,
             [this] { Command11->setText(m_model.voiceCaption()); });
+    connect(&m_model, &ReaderModel::practiceChanged, this, &lwdy::showPractice);
+    connect(&m_model, &ReaderModel::practiceLevelChanged, this,
+            [this](double level) { m_levelBar->setLevel(level); });
+    connect(&m_model, &ReaderModel::optionsChanged, this, &lwdy::showOptions);
+    connect(&m_model, &ReaderModel::litLinesChanged, this, &lwdy::showLitLines);
+    connect(&m_model, &ReaderModel::notice, this,
+            [this](const QString& text) { m_notice->showMessage(text); });
 }
 
 lwdy::~lwdy() = default;
@@ -197,7 +268,10 @@ void lwdy::buildControls()
     Label7->setFont(song36Bold);
     setTextColour(Label7, colors::red);
 
-    Label2[0] = label(u"Label2_0"_s, QRect(14280, 480, 4440, 840));
+    Label2[0] = new VerseLabel(this);
+    Label2[0]->setObjectName(u"Label2_0"_s);
+    m_layout->place(Label2[0], QRect(14280, 480, 4440, 840));
+    Label2[0]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label2[0]->setFont(song36Bold);
     setTextColour(Label2[0], colors::grey);
 
@@ -273,6 +347,11 @@ void lwdy::buildControls()
         Label13[i] = tile;
     }
 
+    // The band beneath the pair that sounds; the verse lines lie over it.
+    lblBand = label(u"lblBand"_s, QRect(1000, 2000, 24000, 1500));
+    lblBand->setAutoFillBackground(true);
+    lblBand->hide();
+
     // The verse lines; a line group gives them place, size and colour.
     const QFont kai = designFont(u"楷体"_s, 70);
     for (int i = 1; i <= 12; ++i) {
@@ -303,6 +382,8 @@ void lwdy::buildControls()
     setTextColour(lblEmptyHint, colors::grey);
     lblEmptyHint->hide();
 
+    buildPracticeRow();
+
     connect(Command1, &QPushButton::clicked, this, &lwdy::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &lwdy::Command2_Click);
     connect(Command4, &QPushButton::clicked, this, &lwdy::Command4_Click);
@@ -325,6 +406,131 @@ void lwdy::buildControls()
             [this] { m_notice->showMessage(noSoundDeviceNotice()); });
 }
 
+void lwdy::buildPracticeRow()
+{
+    // The free row below the status board: three toggles, then the cue and the level bar.
+    const QFont toggleFont = designFont(u"宋体"_s, 18, true);
+    auto toggle = [&](const QString& name, const QString& caption, int left, const QString& tip) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setCheckable(true);
+        b->setFont(toggleFont);
+        b->setAccessibleName(caption);
+        b->setToolTip(tip);
+        m_layout->place(b, QRect(left, kPracticeRowTop, kToggleWidth, kToggleHeight));
+        return b;
+    };
+    cmdPractice = toggle(u"cmdPractice"_s, u"跟读"_s, 345, u"听一句，跟着说一句，再听自己（F5）"_s);
+    cmdSlow =
+        toggle(u"cmdSlow"_s, u"慢速"_s, 345 + kToggleWidth + 240, u"范读放慢，音调不变（F6）"_s);
+    cmdPinyin = toggle(u"cmdPinyin"_s, u"拼音"_s, 345 + 2 * (kToggleWidth + 240),
+                       u"在每个字上面标出拼音（F7）"_s);
+    connect(cmdPractice, &QPushButton::clicked, this, [this] {
+        m_model.togglePractice();
+        showPractice();
+    });
+    connect(cmdSlow, &QPushButton::clicked, this,
+            [this](bool checked) { m_model.setSlowVoice(checked); });
+    connect(cmdPinyin, &QPushButton::clicked, this,
+            [this](bool checked) { m_model.setShowPinyin(checked); });
+
+    lblCue = new QLabel(this);
+    lblCue->setObjectName(u"lblCue"_s);
+    m_layout->place(lblCue, QRect(8400, kPracticeRowTop - 40, 5600, kToggleHeight + 80));
+    lblCue->setFont(designFont(u"黑体"_s, 20));
+    lblCue->setAlignment(Qt::AlignCenter);
+    lblCue->setAutoFillBackground(true);
+    lblCue->hide();
+
+    m_levelBar = new LevelBar(this);
+    m_levelBar->setObjectName(u"barLevel"_s);
+    m_levelBar->setAccessibleName(u"话筒音量"_s);
+    m_layout->place(m_levelBar, QRect(14300, kPracticeRowTop + 100, 6000, 360));
+    m_levelBar->hide();
+}
+
+void lwdy::showPractice()
+{
+    const EchoPractice& practice = m_model.practice();
+    showToggle(cmdPractice, m_model.practising());
+    cmdPractice->setEnabled(m_model.practising() || m_model.canPractise());
+    QString cue;
+    QColor ink = colors::darkBlue;
+    QColor paper = palette().color(QPalette::Window);
+    const QString place = practice.pairCount() > 1
+                              ? u"（%1/%2）"_s.arg(practice.pairNumber()).arg(practice.pairCount())
+                              : QString();
+    switch (practice.phase()) {
+    case EchoPractice::Phase::Model:
+        cue = u"听一听"_s + place;
+        break;
+    case EchoPractice::Phase::YourTurn:
+        cue = practice.canRecord()
+                  ? u"%1  %2"_s.arg(practice.cue()).arg(practice.countdownSeconds())
+                  : u"跟着说  %1"_s.arg(practice.countdownSeconds());
+        ink = colors::white;
+        paper = colors::red;
+        break;
+    case EchoPractice::Phase::Playback:
+        cue = u"听听自己"_s;
+        break;
+    case EchoPractice::Phase::Retry:
+        cue = practice.cue();
+        ink = colors::darkBlue;
+        paper = highlight::model;
+        break;
+    case EchoPractice::Phase::Done:
+        cue = u"跟读完了"_s;
+        break;
+    case EchoPractice::Phase::Idle:
+        break;
+    }
+    lblCue->setText(cue);
+    setTextColour(lblCue, ink);
+    setBackground(lblCue, paper);
+    lblCue->setVisible(!cue.isEmpty());
+    const bool listening =
+        practice.phase() == EchoPractice::Phase::YourTurn && practice.canRecord();
+    m_levelBar->setLevel(listening ? practice.level() : 0);
+    m_levelBar->setVisible(listening);
+}
+
+void lwdy::showOptions()
+{
+    showToggle(cmdSlow, m_model.slowVoice());
+    showToggle(cmdPinyin, m_model.showsPinyin());
+    showPinyin();
+}
+
+void lwdy::showPinyin()
+{
+    const QList<QStringList>& pinyin = m_model.pinyin();
+    for (int i = 0; i <= 12; ++i)
+        static_cast<VerseLabel*>(Label2[i])->setPinyin(pinyin.value(i));
+}
+
+void lwdy::showLitLines()
+{
+    const ReaderModel::LitLines lit = m_model.litLines();
+    const LineGroup* group = m_model.lineGroup();
+    QRect box;
+    if (group && m_model.pieceView() == ReaderModel::PieceView::Shown) {
+        for (const LineLayout& line : group->lines) {
+            if (lit.lines.contains(line.line))
+                box |= QRect(line.left, line.top, line.width, line.height);
+        }
+    }
+    if (box.isEmpty() || lit.colour == EchoPractice::Highlight::None) {
+        lblBand->hide();
+        return;
+    }
+    m_layout->setBox(lblBand,
+                     box.adjusted(-kBandMargin, -kBandMargin / 2, kBandMargin, kBandMargin / 2));
+    setBackground(lblBand, lit.colour == EchoPractice::Highlight::Attempt ? highlight::attempt
+                                                                          : highlight::model);
+    lblBand->show();
+}
+
 void lwdy::addKeys()
 {
     // A teacher's clicker sends PageDown and PageUp; a keyboard has the arrows. Each key does
@@ -339,7 +545,16 @@ void lwdy::addKeys()
     for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_Left, Qt::Key_Up})
         bind(QKeySequence(key), [this] { Command1->click(); });
     bind(QKeySequence(Qt::Key_Space), [this] { m_model.playCurrentPiece(); });
-    bind(QKeySequence(Qt::Key_Escape), [this] { Command4->click(); });
+    // Escape first ends practice; pressed again it goes home.
+    bind(QKeySequence(Qt::Key_Escape), [this] {
+        if (m_model.practising())
+            m_model.stopPractice();
+        else
+            Command4->click();
+    });
+    bind(QKeySequence(Qt::Key_F5), [this] { cmdPractice->click(); });
+    bind(QKeySequence(Qt::Key_F6), [this] { cmdSlow->click(); });
+    bind(QKeySequence(Qt::Key_F7), [this] { cmdPinyin->click(); });
 }
 
 qreal lwdy::layoutScale() const
@@ -378,6 +593,9 @@ void lwdy::showOpening()
     }
     showPiece();
     ShowStatusBoard();
+    showOptions();
+    showPractice();
+    showLitLines();
 }
 
 void lwdy::applyPlacement()
@@ -448,6 +666,9 @@ void lwdy::showPiece()
     lblEmpty->setVisible(empty);
     lblEmptyHint->setVisible(empty);
     ShowPieceStatusColour();
+    showPinyin();
+    showPractice();
+    showLitLines();
 }
 
 void lwdy::ShowPieceStatusColour()

@@ -11,6 +11,7 @@ class QPushButton;
 namespace yd {
 
 class DesignLayout;
+class LevelBar;
 class MediaPlayer;
 class Notice;
 class ReaderModel;
@@ -71,6 +72,11 @@ private:
     void ShowPieceStatusColour();
     void ShowStatusBoard();
     void markCurrentPiece(int code);
+    void buildPracticeRow();
+    void showPractice();
+    void showOptions();
+    void showPinyin();
+    void showLitLines();
 
     void Command1_Click();
     void Command2_Click();
@@ -100,6 +106,12 @@ private:
     QLabel* lblNotice = nullptr;
     QLabel* lblEmpty = nullptr;
     QLabel* lblEmptyHint = nullptr;
+    QLabel* lblBand = nullptr;
+    QLabel* lblCue = nullptr;
+    LevelBar* m_levelBar = nullptr;
+    QPushButton* cmdPractice = nullptr;
+    QPushButton* cmdSlow = nullptr;
+    QPushButton* cmdPinyin = nullptr;
     std::array<QLabel*, 13> Label2{};
     std::array<QLabel*, 45> Label13{};
     QWidget* WindowsMediaPlayer1 = nullptr;
