@@ -1,6 +1,7 @@
 #include "support/audio_probe.h"
 
 #include "common/sound_io.h"
+#include "reader/sound_file_reader.h"
 
 #include <sndfile.h>
 
@@ -265,6 +266,20 @@ TonePlayer::TonePlayer(double frequencyHz, double seconds, double amplitude) : m
 TonePlayer::~TonePlayer()
 {
     m_sink->stop();
+}
+
+std::vector<float> firstChannelOf(const QString& path, int* sampleRate)
+{
+    SoundFileReader reader(path);
+    std::vector<float> out, block;
+    if (!reader.isOpen())
+        return out;
+    *sampleRate = reader.sampleRate();
+    while (const qsizetype frames = reader.read(block, 4096)) {
+        for (qsizetype i = 0; i < frames; ++i)
+            out.push_back(block[size_t(i * reader.channels())]);
+    }
+    return out;
 }
 
 } // namespace yd::test

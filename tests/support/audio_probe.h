@@ -26,6 +26,9 @@ enum class SoundFileKind
 
 // Writes a sine tone with no fade in or out, so where it begins and ends can be found in a
 // recording. Any path Qt can open, Chinese names included.
+// The first channel of a sound file as the program decodes it; empty when it cannot be read.
+std::vector<float> firstChannelOf(const QString& path, int* sampleRate);
+
 bool writeTone(const QString& path, double frequencyHz, double seconds, int sampleRate,
                int channels, SoundFileKind kind, double amplitude = 0.5);
 
