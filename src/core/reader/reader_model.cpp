@@ -5,6 +5,7 @@
 #include "common/numbers.h"
 #include "common/records.h"
 #include "common/text_file.h"
+#include "progress/journal.h"
 #include "reader/media_player.h"
 #include "reader/playback.h"
 #include "reader/volume_text.h"
@@ -124,6 +125,16 @@ QString ReaderModel::statusFile() const
 
 void ReaderModel::open()
 {
+    openStandingOn(0);
+}
+
+void ReaderModel::openAt(int piece)
+{
+    openStandingOn(piece);
+}
+
+void ReaderModel::openStandingOn(int piece)
+{
     stopPractice();
     const SessionState& s = m_session.state();
     m_toldNoPinyin = false;
@@ -135,6 +146,14 @@ void ReaderModel::open()
     m_state.VoiceFlag = kVoiceNarration;
     m_state.TextFlag = s.flag;
     buildPieceList();
+    PieceNavigation& nav = m_state.navigation;
+    for (int pos = 0; piece > 0 && pos < nav.PieceCount; ++pos) {
+        if (nav.PieceList[pos] == piece) {
+            nav.PiecePos = pos;
+            nav.CurrentPiece = piece;
+            break;
+        }
+    }
     loadPieceText();
     showBoard();
     emit opened();
@@ -348,10 +367,17 @@ WriteResult ReaderModel::mark(int code)
     const QString path = statusFile();
     const int piece = m_state.navigation.CurrentPiece;
     if (!path.isEmpty() && piece >= 1 && piece <= kPiecesPerVolume) {
+        const std::optional<int> before =
+            isRegularFile(path) ? std::optional<int>(readStatusFile(path)[piece]) : std::nullopt;
+        // A child without a journal gets one now, while the status file still carries the date
+        // of its last change: the history of what the child knew starts there, not today.
+        (void)startJournal(m_session.folder().root(), m_session.state().username,
+                           journalTime(m_session.clock().now()));
         // On failure the file keeps the old status, and so does everything shown: the piece
         // stays and the board is not recoloured.
         if (const WriteResult written = markPiece(path, piece, code); !written)
             return written;
+        journalMarking(piece, before, code);
     }
     buildPieceList();
     loadPieceText();
@@ -359,6 +385,19 @@ WriteResult ReaderModel::mark(int code)
     emit pieceChanged();
     emit boardChanged();
     return {};
+}
+
+void ReaderModel::journalMarking(int piece, std::optional<int> before, int code)
+{
+    const SessionState& s = m_session.state();
+    const std::optional<int> volume = parseWholeNumberAs<int>(s.BookName);
+    const std::optional<int> group = parseWholeNumberAs<int>(m_state.TextFlag);
+    if (!volume || !group)
+        return;
+    // A journal that cannot be written loses this line and nothing else.
+    (void)appendJournalEntry(
+        m_session.folder().root(), s.username,
+        markEntry(journalTime(m_session.clock().now()), *volume, *group, piece, before, code));
 }
 
 void ReaderModel::toggleVoice()

@@ -57,6 +57,9 @@ public:
 
     // The opening sequence: group, voice, piece list, first piece and its playback, board.
     void open();
+    // The same, standing on `piece` when the list holds it and on the list's first otherwise:
+    // a review reminder opens the reader on the piece it names.
+    void openAt(int piece);
     // 上一首 and 下一首; nothing at either end of the list. 下一首 stops what plays first.
     void stepBack();
     void stepForward();
@@ -136,6 +139,9 @@ signals:
 
 private:
     QString statusFile() const;
+    void openStandingOn(int piece);
+    // One line in the player's history; never stops or delays what the child sees.
+    void journalMarking(int piece, std::optional<int> before, int code);
     void buildPieceList();
     void loadPieceText();
     void showBoard();

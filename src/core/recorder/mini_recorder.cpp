@@ -1,6 +1,7 @@
 #include "recorder/mini_recorder.h"
 
 #include "common/numbers.h"
+#include "progress/journal.h"
 
 #include <QPointer>
 
@@ -220,7 +221,30 @@ bool MiniRecorder::SaveRecording()
             : m_capture.SaveCapture(path);
     if (!saved)
         emit notice(saveFailureNotice(saved.error()));
+    else
+        journalSave();
     return saved.ok();
+}
+
+void MiniRecorder::journalSave()
+{
+    // Saving before anything was recorded stores silence: no reading to remember.
+    if (!m_takeRecorded)
+        return;
+    const std::optional<QString> take = AppFolder::recordingName(
+        m_session.BookName, m_session.UserNo, m_session.flag, m_wavNo ? m_wavNo() : QString());
+    const std::optional<int> volume = parseWholeNumberAs<int>(m_session.BookName);
+    const std::optional<int> group = parseWholeNumberAs<int>(m_session.flag);
+    const std::optional<int> piece = parseWholeNumberAs<int>(m_wavNo ? m_wavNo() : QString());
+    if (!take || !volume || !group || !piece)
+        return;
+    std::optional<int> length;
+    if (m_takeMs && *m_takeMs <= std::numeric_limits<int>::max())
+        length = int(*m_takeMs);
+    // A journal that cannot be written loses this line and nothing else.
+    (void)appendJournalEntry(m_folder.root(), m_session.username,
+                             takeEntry(journalTime(m_clock.now()), JournalEvent::Record, *volume,
+                                       *group, *piece, AppFolder::displayName(*take), length));
 }
 
 void MiniRecorder::StartRecording()
@@ -228,6 +252,10 @@ void MiniRecorder::StartRecording()
     m_capture.OpenCapture();
     m_capture.SetCaptureFormat();
     m_capture.StartRecord();
+    m_takeRecorded = true;
+    m_takeRunning = true;
+    m_takeStartMs = m_clock.monotonicMs();
+    m_takeMs.reset();
     setToolbar({2}, true);
     setToolbar({3, 4, 1}, false);
     m_tickStartMs = m_clock.monotonicMs();
@@ -240,6 +268,10 @@ void MiniRecorder::StartRecording()
 void MiniRecorder::StopRecording()
 {
     m_capture.StopCapture();
+    if (m_takeRunning) {
+        m_takeRunning = false;
+        m_takeMs = m_clock.monotonicMs() - m_takeStartMs;
+    }
     setToolbar({4, 3}, true);
     setToolbar({2}, false);
     if (m_capture.GetCapturePosition() == 0)
@@ -271,6 +303,9 @@ void MiniRecorder::ResetRecorder()
     setToolbar({1}, true);
     setToolbar({2, 3, 4}, false);
     m_capture.OpenCapture();
+    m_takeRecorded = false;
+    m_takeRunning = false;
+    m_takeMs.reset();
     ReadSettings();
     m_isPlaying = false;
     m_capture.SetCaptureFormat();

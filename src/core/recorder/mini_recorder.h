@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace yd {
 
@@ -77,6 +78,8 @@ private:
 
     void ReadSettings();
     void WriteSettings();
+    // One line in the player's history for a take saved; never stops or delays the recorder.
+    void journalSave();
     void setLength(const QString& value);
     void setToolbar(std::initializer_list<int> positions, bool enabled);
 
@@ -97,6 +100,12 @@ private:
     bool m_timerEnabled = false;
 
     qint64 m_tickStartMs = 0;
+    // The take on the device: whether one was recorded since the device was opened afresh,
+    // when it began and, once stopped, how long it ran.
+    bool m_takeRecorded = false;
+    bool m_takeRunning = false;
+    qint64 m_takeStartMs = 0;
+    std::optional<qint64> m_takeMs;
     QString m_elapsedText;
     bool m_isPlaying = false;
     QString m_waveFileName;

@@ -573,12 +573,15 @@ qreal lwdy::layoutScale() const
     return m_layout->scale();
 }
 
-void lwdy::Form_Load()
+void lwdy::Form_Load(int piece)
 {
     // The normal-state placement comes first; the rest follows the model's opening.
     applyPlacement();
     Label1->setText(u"韵 对 晨 读"_s);
-    m_model.open();
+    if (piece > 0)
+        m_model.openAt(piece);
+    else
+        m_model.open();
 }
 
 void lwdy::showOpening()

@@ -32,8 +32,9 @@ public:
          QWidget* parent = nullptr);
     ~lwdy() override;
 
-    // The opening sequence: runs at every opening of the window.
-    void Form_Load();
+    // The opening sequence: runs at every opening of the window. With a piece, the reader
+    // stands on it when the list holds it (a review reminder's piece).
+    void Form_Load(int piece = 0);
     // Closes the window for good without ending the program (the home window takes over).
     void unload();
 
