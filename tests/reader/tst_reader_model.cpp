@@ -1,6 +1,7 @@
 // The reader without its window: what it shows, what it plays and what it writes, step by step.
 #include "app/session.h"
 #include "progress/journal.h"
+#include "progress/journal_history.h"
 #include "reader/reader_model.h"
 #include "support/fakes.h"
 #include "support/practice_fakes.h"
@@ -31,8 +32,9 @@ struct Fixture
 {
     explicit Fixture(const QString& group = u"3"_s, qint16 filter = 2)
         : session({AppFolder(folder.path()), QString()}, clock, launcher),
-          model(session, player, settings, audio, practiceClock)
+          model(session, player, settings, audio, practiceClock), history(folder.path())
     {
+        model.setHistory(&history);
         folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
         SessionState& s = session.state();
         s.UserNo = u"2"_s;
@@ -66,6 +68,7 @@ struct Fixture
     FakePracticeClock practiceClock;
     Session session;
     ReaderModel model;
+    JournalHistory history;
 };
 
 QString litText(const ReaderModel& model)

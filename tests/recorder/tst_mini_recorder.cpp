@@ -1,4 +1,5 @@
 #include "progress/journal.h"
+#include "progress/journal_history.h"
 #include "recorder/mini_recorder.h"
 #include "recorder/qt_capture_device.h"
 #include "support/fake_capture_device.h"
@@ -536,6 +537,8 @@ void TestMiniRecorder::aSavedTakeGoesIntoTheJournal()
     QFETCH(QString, piece);
     SandboxFolder folder;
     Rig rig{AppFolder(folder.path())};
+    JournalHistory history(folder.path());
+    rig.recorder.setHistory(&history);
     rig.session.username = u"2号选手   "_s;
     rig.clock.time = QTime(16, 7, 31);
     rig.recorder.Form_Load();
@@ -575,6 +578,8 @@ void TestMiniRecorder::noTakeSavedLeavesTheJournalAlone()
     QFETCH(bool, saveFails);
     SandboxFolder folder;
     Rig rig{AppFolder(folder.path())};
+    JournalHistory history(folder.path());
+    rig.recorder.setHistory(&history);
     rig.session.username = u"2号选手"_s;
     rig.recorder.Form_Load();
     if (recorded) {

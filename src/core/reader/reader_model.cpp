@@ -5,7 +5,6 @@
 #include "common/numbers.h"
 #include "common/records.h"
 #include "common/text_file.h"
-#include "progress/journal.h"
 #include "reader/media_player.h"
 #include "reader/playback.h"
 #include "reader/volume_text.h"
@@ -276,7 +275,7 @@ void ReaderModel::togglePractice()
     m_playedPairs.clear();
     setSoundingPair(0);
     m_practice.start({m_session.folder(), s.BookName, s.UserNo, trimBlanks(s.username),
-                      m_state.TextFlag, m_state.WavNo});
+                      m_state.TextFlag, m_state.WavNo, m_history});
 }
 
 void ReaderModel::stopPractice()
@@ -369,15 +368,15 @@ WriteResult ReaderModel::mark(int code)
     if (!path.isEmpty() && piece >= 1 && piece <= kPiecesPerVolume) {
         const std::optional<int> before =
             isRegularFile(path) ? std::optional<int>(readStatusFile(path)[piece]) : std::nullopt;
-        // A child without a journal gets one now, while the status file still carries the date
+        // A child without a history gets one now, while the status file still carries the date
         // of its last change: the history of what the child knew starts there, not today.
-        (void)startJournal(m_session.folder().root(), m_session.state().username,
-                           journalTime(m_session.clock().now()));
+        if (m_history)
+            m_history->beforeMarking(m_session.state().username, m_session.clock().now());
         // On failure the file keeps the old status, and so does everything shown: the piece
         // stays and the board is not recoloured.
         if (const WriteResult written = markPiece(path, piece, code); !written)
             return written;
-        journalMarking(piece, before, code);
+        noteMarking(piece, before, code);
     }
     buildPieceList();
     loadPieceText();
@@ -387,17 +386,14 @@ WriteResult ReaderModel::mark(int code)
     return {};
 }
 
-void ReaderModel::journalMarking(int piece, std::optional<int> before, int code)
+void ReaderModel::noteMarking(int piece, std::optional<int> before, int code)
 {
     const SessionState& s = m_session.state();
     const std::optional<int> volume = parseWholeNumberAs<int>(s.BookName);
     const std::optional<int> group = parseWholeNumberAs<int>(m_state.TextFlag);
-    if (!volume || !group)
+    if (!m_history || !volume || !group)
         return;
-    // A journal that cannot be written loses this line and nothing else.
-    (void)appendJournalEntry(
-        m_session.folder().root(), s.username,
-        markEntry(journalTime(m_session.clock().now()), *volume, *group, piece, before, code));
+    m_history->marked(s.username, m_session.clock().now(), *volume, *group, piece, before, code);
 }
 
 void ReaderModel::toggleVoice()

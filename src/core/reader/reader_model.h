@@ -15,6 +15,7 @@
 
 namespace yd {
 
+class History;
 class MediaPlayer;
 class PracticeAudio;
 class PracticeClock;
@@ -54,6 +55,9 @@ public:
     ReaderModel(const Session& session, MediaPlayer& player, SettingsStore& settings,
                 PracticeAudio& practiceAudio, PracticeClock& practiceClock,
                 QObject* parent = nullptr);
+
+    // Where markings and practice takes are noted; nothing is noted without one.
+    void setHistory(History* history) { m_history = history; }
 
     // The opening sequence: group, voice, piece list, first piece and its playback, board.
     void open();
@@ -141,7 +145,7 @@ private:
     QString statusFile() const;
     void openStandingOn(int piece);
     // One line in the player's history; never stops or delays what the child sees.
-    void journalMarking(int piece, std::optional<int> before, int code);
+    void noteMarking(int piece, std::optional<int> before, int code);
     void buildPieceList();
     void loadPieceText();
     void showBoard();
@@ -153,6 +157,7 @@ private:
     const Session& m_session;
     MediaPlayer& m_player;
     SettingsStore& m_settings;
+    History* m_history = nullptr;
     EchoPractice m_practice;
     bool m_slow = false;
     bool m_pinyinShown = false;

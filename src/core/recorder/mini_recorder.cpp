@@ -1,7 +1,6 @@
 #include "recorder/mini_recorder.h"
 
 #include "common/numbers.h"
-#include "progress/journal.h"
 
 #include <QPointer>
 
@@ -222,14 +221,14 @@ bool MiniRecorder::SaveRecording()
     if (!saved)
         emit notice(saveFailureNotice(saved.error()));
     else
-        journalSave();
+        noteSave();
     return saved.ok();
 }
 
-void MiniRecorder::journalSave()
+void MiniRecorder::noteSave()
 {
     // Saving before anything was recorded stores silence: no reading to remember.
-    if (!m_takeRecorded)
+    if (!m_takeRecorded || !m_history)
         return;
     const std::optional<QString> take = AppFolder::recordingName(
         m_session.BookName, m_session.UserNo, m_session.flag, m_wavNo ? m_wavNo() : QString());
@@ -241,10 +240,8 @@ void MiniRecorder::journalSave()
     std::optional<int> length;
     if (m_takeMs && *m_takeMs <= std::numeric_limits<int>::max())
         length = int(*m_takeMs);
-    // A journal that cannot be written loses this line and nothing else.
-    (void)appendJournalEntry(m_folder.root(), m_session.username,
-                             takeEntry(journalTime(m_clock.now()), JournalEvent::Record, *volume,
-                                       *group, *piece, AppFolder::displayName(*take), length));
+    m_history->tookTake(m_session.username, m_clock.now(), History::Take::Recording, *volume,
+                        *group, *piece, *take, length);
 }
 
 void MiniRecorder::StartRecording()

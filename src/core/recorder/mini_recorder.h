@@ -3,6 +3,7 @@
 #include "app/platform.h"
 #include "app/session.h"
 #include "common/app_folder.h"
+#include "common/history.h"
 #include "recorder/capture_commands.h"
 
 #include <QObject>
@@ -61,6 +62,9 @@ public:
     const QString& waveFileName() const { return m_waveFileName; }
     bool waveAutomaticSave() const { return m_waveAutomaticSave; }
 
+    // Where saved takes are noted; nothing is noted without one.
+    void setHistory(History* history) { m_history = history; }
+
 signals:
     void changed();
     void hideRequested();
@@ -79,7 +83,7 @@ private:
     void ReadSettings();
     void WriteSettings();
     // One line in the player's history for a take saved; never stops or delays the recorder.
-    void journalSave();
+    void noteSave();
     void setLength(const QString& value);
     void setToolbar(std::initializer_list<int> positions, bool enabled);
 
@@ -88,6 +92,7 @@ private:
     SettingsStore& m_settings;
     const SessionState& m_session;
     AppFolder m_folder;
+    History* m_history = nullptr;
     std::function<QString()> m_wavNo;
 
     // Design state of the window's controls.

@@ -31,13 +31,15 @@ template <typename Base, typename Made> Base& givenOr(Base* given, std::unique_p
 } // namespace
 
 AppController::AppController(Session& session, AppServices services, QObject* parent)
-    : QObject(parent), m_session(session), m_services(services),
+    : QObject(parent), m_session(session), m_services(services), m_history(session.folder().root()),
       m_readerModel(
           session, services.player, services.settings,
           givenOr<PracticeAudio, QtPracticeAudio>(services.practiceAudio, m_ownPracticeAudio),
           givenOr<PracticeClock, QtPracticeClock>(services.practiceClock, m_ownPracticeClock)),
       m_capture(services.capture), m_reportFolder(documentsFolder())
-{}
+{
+    m_readerModel.setHistory(&m_history);
+}
 
 AppController::~AppController()
 {
@@ -144,6 +146,7 @@ void AppController::openRecorder()
         };
         auto* recorder = new newrecorder(m_capture, m_services.clock, m_services.settings,
                                          m_session.state(), m_session.folder(), wavNo);
+        recorder->recorder().setHistory(&m_history);
         m_recorder = recorder;
         connect(recorder, &newrecorder::unloaded, this, [this, recorder] {
             if (m_recorder == recorder)

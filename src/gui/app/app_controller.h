@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "home/home_window.h"
 #include "progress/growth_window.h"
+#include "progress/journal_history.h"
 #include "reader/reader_model.h"
 #include "reader/reader_window.h"
 #include "recorder/capture_commands.h"
@@ -95,6 +96,7 @@ private:
 
     Session& m_session;
     AppServices m_services;
+    JournalHistory m_history;
     std::unique_ptr<PracticeAudio> m_ownPracticeAudio;
     std::unique_ptr<PracticeClock> m_ownPracticeClock;
     ReaderModel m_readerModel;
