@@ -132,17 +132,31 @@ double dominantFrequency(std::span<const float> samples, int sampleRate, double 
 std::optional<ToneSpan> findTone(std::span<const float> samples, int sampleRate, double frequencyHz,
                                  double minAmplitude)
 {
+    constexpr size_t kShortestRun = 3; // windows: 30 ms
     const size_t window = static_cast<size_t>(sampleRate / 100);
     std::optional<ToneSpan> span;
+    size_t runStart = 0;
+    size_t runLength = 0;
+    auto endRun = [&] {
+        if (runLength >= kShortestRun) {
+            const double begin = static_cast<double>(runStart) / sampleRate;
+            const double end = static_cast<double>(runStart + runLength * window) / sampleRate;
+            if (!span)
+                span = ToneSpan{begin, end};
+            span->endSeconds = end;
+        }
+        runLength = 0;
+    };
     for (size_t start = 0; start + window <= samples.size(); start += window) {
-        if (toneAmplitude(samples.subspan(start, window), frequencyHz, sampleRate) < minAmplitude)
+        if (toneAmplitude(samples.subspan(start, window), frequencyHz, sampleRate) < minAmplitude) {
+            endRun();
             continue;
-        const double begin = static_cast<double>(start) / sampleRate;
-        const double end = static_cast<double>(start + window) / sampleRate;
-        if (!span)
-            span = ToneSpan{begin, end};
-        span->endSeconds = end;
+        }
+        if (runLength == 0)
+            runStart = start;
+        ++runLength;
     }
+    endRun();
     return span;
 }
 

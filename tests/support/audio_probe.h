@@ -46,7 +46,9 @@ struct ToneSpan
     double endSeconds = 0;
 };
 
-// First and last 10 ms window in which the tone reaches minAmplitude; nothing if it never does.
+// From the first to the last 10 ms window in which the tone reaches minAmplitude, counting only
+// stretches of at least 30 ms: a click (an underrun on a busy machine) has energy at every
+// frequency for one window, and is not a tone being heard. Nothing if it is never heard.
 std::optional<ToneSpan> findTone(std::span<const float> samples, int sampleRate, double frequencyHz,
                                  double minAmplitude = 0.1);
 
