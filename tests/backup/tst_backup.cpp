@@ -193,6 +193,10 @@ struct ChildWork
         app.writeBytes(QStringLiteral("\\txt\\journal\\notes.txt"), "notes");
         app.writeBytes(QStringLiteral("\\wav\\1\\1\\3\\4.wav"), randomBytes(5000));
         app.writeBytes(QStringLiteral("\\wav\\1\\2\\6\\1.wav"), randomBytes(700));
+        // Guided practice keeps dated attempts beside the takes; a stray file there is not one.
+        app.writeBytes(QStringLiteral("\\wav\\1\\2\\practice\\12\\3-20261213-160509.wav"),
+                       randomBytes(900));
+        app.writeBytes(QStringLiteral("\\wav\\1\\2\\practice\\12\\notes.wav"), "notes");
         // Several streaming pieces, and not a whole number of them.
         app.writeBytes(QStringLiteral("\\wav\\2\\2\\1\\45.wav"), randomBytes(1'000'003));
         // Not the children's: the program's own files and strays.
@@ -265,12 +269,15 @@ void TestBackup::backupThenRestoreGivesTheSameFiles_data()
         filesByName(QStringLiteral("1号选手")) + filesByName(QStringLiteral("2号选手"));
     all << QStringLiteral("选手名单.txt") << QStringLiteral("txt/init.txt")
         << QStringLiteral("wav/1/1/3/4.wav") << QStringLiteral("wav/1/2/6/1.wav")
+        << QStringLiteral("wav/1/2/practice/12/3-20261213-160509.wav")
         << QStringLiteral("wav/2/2/1/45.wav");
     all.sort();
     QTest::newRow("every child") << QString() << all;
 
     QStringList second = filesByName(QStringLiteral("2号选手"));
-    second << QStringLiteral("wav/1/2/6/1.wav") << QStringLiteral("wav/2/2/1/45.wav");
+    second << QStringLiteral("wav/1/2/6/1.wav")
+           << QStringLiteral("wav/1/2/practice/12/3-20261213-160509.wav")
+           << QStringLiteral("wav/2/2/1/45.wav");
     second.sort();
     QTest::newRow("2号选手") << QStringLiteral("2号选手") << second;
 
@@ -500,7 +507,9 @@ void TestBackup::dataToolCommands()
 
     QCOMPARE(run({QStringLiteral("restore"), QStringLiteral("--app"), target, zip}), 0);
     QStringList expected = filesByName(QStringLiteral("2号选手"));
-    expected << QStringLiteral("wav/1/2/6/1.wav") << QStringLiteral("wav/2/2/1/45.wav");
+    expected << QStringLiteral("wav/1/2/6/1.wav")
+             << QStringLiteral("wav/1/2/practice/12/3-20261213-160509.wav")
+             << QStringLiteral("wav/2/2/1/45.wav");
     expected.sort();
     QCOMPARE(filesUnder(target), expected);
 
