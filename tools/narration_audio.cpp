@@ -10,10 +10,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -133,21 +135,50 @@ struct Encoding
     Mp3Done done;
     int attempt = 0;
     double headroomDb = 0;
+    QTemporaryDir scratch; // the encoder writes its mp3 here
 };
+
+// The sound from kLeadInMs before its first sound on.
+std::vector<float> withShortLeadIn(std::vector<float> sound)
+{
+    const auto first = std::find_if(sound.begin(), sound.end(),
+                                    [](float s) { return std::fabs(s) >= kLeadInSilence; });
+    const auto lead = std::ptrdiff_t(kNarrationRate * kLeadInMs / 1000);
+    if (first - sound.begin() > lead)
+        sound.erase(sound.begin(), first - lead);
+    return sound;
+}
 
 void encodeAttempt(const std::shared_ptr<Encoding>& job)
 {
-    const std::vector<float> level = normalizeLoudness(job->mono, kNarrationRate, job->headroomDb);
+    const std::vector<float> level =
+        withShortLeadIn(normalizeLoudness(job->mono, kNarrationRate, job->headroomDb));
     if (level.empty()) {
         QTimer::singleShot(0, [job]() { job->done({}, QStringLiteral("the sound is silent")); });
         return;
     }
-    runProgram(job->lame, mp3EncodeArguments(), pcm16(level), kEncodeTimeoutMs,
-               [job](const QByteArray& mp3, const QString& error) {
+    if (!job->scratch.isValid()) {
+        QTimer::singleShot(0, [job]() {
+            job->done({}, QStringLiteral("no temporary folder for the encoder: ") +
+                              job->scratch.errorString());
+        });
+        return;
+    }
+    const QString output = job->scratch.filePath(QStringLiteral("narration.mp3"));
+    QFile::remove(output);
+    runProgram(job->lame, mp3EncodeArguments(output), pcm16(level), kEncodeTimeoutMs,
+               [job, output](const QByteArray&, const QString& error) {
                    if (!error.isEmpty()) {
                        job->done({}, error);
                        return;
                    }
+                   QFile file(output);
+                   if (!file.open(QIODevice::ReadOnly)) {
+                       job->done({},
+                                 QStringLiteral("the encoder wrote no mp3: ") + file.errorString());
+                       return;
+                   }
+                   const QByteArray mp3 = file.readAll();
                    const DecodeResult decoded = decodeSoundBytes(mp3, 3600);
                    if (!decoded.sound) {
                        job->done({}, QStringLiteral("the encoder's mp3 does not decode: ") +
@@ -264,7 +295,7 @@ void runProgram(const QString& program, const QStringList& arguments, const QByt
     }
 }
 
-QStringList mp3EncodeArguments()
+QStringList mp3EncodeArguments(const QString& output)
 {
     return {QStringLiteral("--quiet"),    QStringLiteral("-r"),
             QStringLiteral("-s"),         QStringLiteral("22.05"),
@@ -272,7 +303,7 @@ QStringList mp3EncodeArguments()
             QStringLiteral("--signed"),   QStringLiteral("--little-endian"),
             QStringLiteral("-m"),         QStringLiteral("m"),
             QStringLiteral("-b"),         QStringLiteral("64"),
-            QStringLiteral("-"),          QStringLiteral("-")};
+            QStringLiteral("-"),          output};
 }
 
 void encodeNarration(const QString& lame, std::vector<float> mono, Mp3Done done)

@@ -55,12 +55,20 @@ using ProgramDone = std::function<void(const QByteArray& output, const QString& 
 void runProgram(const QString& program, const QStringList& arguments, const QByteArray& input,
                 int timeoutMs, ProgramDone done);
 
-// The encoder's arguments for raw 16-bit mono sound at the library's rate.
-QStringList mp3EncodeArguments();
+// The encoder's arguments for raw 16-bit mono sound at the library's rate, written to `output`.
+// Into a file, not a pipe: only there can the encoder go back and write the header that tells a
+// decoder how much silence encoding added before and after the sound (about 50 ms before it).
+// Without the header every narration starts with that silence, and the child waits for it.
+QStringList mp3EncodeArguments(const QString& output);
 
 // Brings mono sound at the library's rate to the library's loudness and encodes it with lame.
-// The mp3 is decoded again to make sure that no sample clips; should the encoder's overshoot
-// clip, it is made again with more headroom. `done` gets the mp3, or an error and no bytes.
+// The silence before the first sound is cut to kLeadInMs: a child hears a narration start when
+// its voice does, not when the file does. The mp3 is decoded again to make sure that no sample
+// clips; should the encoder's overshoot clip, it is made again with more headroom. `done` gets the
+// mp3, or an error and no bytes.
+inline constexpr int kLeadInMs = 5;
+// Below this level (-50 dBFS) a narration's start counts as silence.
+inline constexpr float kLeadInSilence = 0.00316f;
 using Mp3Done = std::function<void(const QByteArray& mp3, const QString& error)>;
 void encodeNarration(const QString& lame, std::vector<float> mono, Mp3Done done);
 

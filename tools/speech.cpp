@@ -42,10 +42,11 @@ QStringList EspeakSynthesizer::traceArguments() const
 QString EspeakSynthesizer::identity() const
 {
     return QStringLiteral("espeak-ng ") + speakArguments().join(u' ') +
-           QStringLiteral(" | loudness %1 LUFS, true peak %2 dBTP | lame ")
+           QStringLiteral(" | loudness %1 LUFS, true peak %2 dBTP, lead-in %3 ms | lame ")
                .arg(kTargetLufs)
-               .arg(kTruePeakCeilingDbtp) +
-           mp3EncodeArguments().join(u' ');
+               .arg(kTruePeakCeilingDbtp)
+               .arg(kLeadInMs) +
+           mp3EncodeArguments(QStringLiteral("narration.mp3")).join(u' ');
 }
 
 void EspeakSynthesizer::start(const QString& text, Done done)

@@ -5,11 +5,12 @@
 #include "product_pages.h"
 #include "reader/media_player.h"
 #include "reader/reader_window.h"
+#include "resources/art_pixels.h"
 #include "resources/art_resources.h"
-#include "support/sandbox_folder.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/recording_media_player.h"
+#include "support/sandbox_folder.h"
 #include "test_config.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QResource>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -68,7 +70,8 @@ struct Fixture
     MemorySettingsStore settings;
     RecordingMediaPlayer player;
     FakeCaptureDevice capture;
-    Session session{{yd::AppFolder(folder.path()), homeDir.filePath(u"选手名单.txt"_s)}, clock, launcher};
+    Session session{
+        {yd::AppFolder(folder.path()), homeDir.filePath(u"选手名单.txt"_s)}, clock, launcher};
     AppController app{session, {clock, launcher, settings, player, capture}};
 
     form0* home() const { return app.homeWindow(); }
@@ -276,6 +279,22 @@ private slots:
         QVERIFY2(!where.contains(right ? u"左边"_s : u"右边"_s), qPrintable(where));
     }
 
+    // A photo straight from a camera is read at the size of its box, not decoded whole.
+    void avatarIsReadAtTheSizeOfItsBox()
+    {
+        Fixture f;
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        photo.fill(QColor(255, 200, 120));
+        QVERIFY(photo.save(f.folder.file(u"\\image\\1号选手.jpg"_s), "JPG"));
+        f.app.start();
+        const auto* avatar = f.control<QLabel>("Image6");
+        const QPixmap shown = avatar->pixmap();
+        QCOMPARE(shown.size(), (QSizeF(avatar->size()) * shown.devicePixelRatio()).toSize());
+        const QColor colour = shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2);
+        QVERIFY2(colour.red() > 230 && colour.green() > 170 && colour.blue() < 150,
+                 qPrintable(colour.name()));
+    }
+
     void missingAvatarLeavesTheBoxEmpty()
     {
         Fixture f;
@@ -359,6 +378,79 @@ private slots:
             QVERIFY(qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) +
                         qAbs(a.blue() - b.blue()) <
                     60);
+        }
+    }
+
+    // The home window's pictures at the design size come ready-made from the build: a rule
+    // that stopped making one would leave start-up drawing its vector paths again.
+    void designSizePicturesComeReadyMade_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("opaque");
+        QTest::newRow("logo") << u"logo"_s << QSize(48, 48) << false;
+        QTest::newRow("illustration1") << u"illustration1"_s << QSize(565, 309) << true;
+        QTest::newRow("illustration4") << u"illustration4"_s << QSize(565, 333) << true;
+        QTest::newRow("certificate") << u"certificate"_s << QSize(693, 951) << true;
+    }
+
+    void designSizePicturesComeReadyMade()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(bool, opaque);
+        initArtResources();
+        const QResource resource(u":/art/"_s + name + u".pixels"_s);
+        QVERIFY(resource.isValid());
+        const QImage image = artPixelsImage(resource.uncompressedData());
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.hasAlphaChannel(), !opaque);
+        // Something was drawn: not one colour all over.
+        const QRgb corner = image.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 7)
+            for (int x = 0; x < image.width() && !varied; x += 7)
+                varied = image.pixel(x, y) != corner;
+        QVERIFY(varied);
+    }
+
+    void pixelsKeepThePictureOrAreRefused_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<int>("cut");   // bytes taken off the end
+        QTest::addColumn<int>("spoil"); // byte index set to 0xFF, or -1
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("opaque") << QImage::Format_RGB32 << 0 << -1 << true;
+        QTest::newRow("with alpha") << QImage::Format_ARGB32_Premultiplied << 0 << -1 << true;
+        QTest::newRow("cut short") << QImage::Format_RGB32 << 4 << -1 << false;
+        QTest::newRow("not ours") << QImage::Format_RGB32 << 0 << 0 << false;
+        QTest::newRow("width too large") << QImage::Format_RGB32 << 0 << 5 << false;
+        QTest::newRow("unknown format") << QImage::Format_RGB32 << 0 << 12 << false;
+        QTest::newRow("header only") << QImage::Format_RGB32 << 7 * 5 * 4 << -1 << false;
+    }
+
+    void pixelsKeepThePictureOrAreRefused()
+    {
+        QFETCH(QImage::Format, format);
+        QFETCH(int, cut);
+        QFETCH(int, spoil);
+        QFETCH(bool, kept);
+        QImage picture(7, 5, format);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixelColor(
+                    x, y, QColor(30 * x, 40 * y, 200, format == QImage::Format_RGB32 ? 255 : 128));
+        QByteArray bytes = artPixelsBytes(picture);
+        bytes.chop(cut);
+        if (spoil >= 0)
+            bytes[spoil] = char(0xFF);
+        QImage back = artPixelsImage(bytes);
+        // The picture outlives the bytes it was read from.
+        bytes = QByteArray();
+        QCOMPARE(!back.isNull(), kept);
+        if (kept) {
+            QCOMPARE(back.format(), format);
+            QCOMPARE(back, picture);
         }
     }
 

@@ -1,5 +1,5 @@
 # Stages an install and checks what a desktop and the program will look for in it.
-# Variables: BUILD_DIR, PREFIX, APP_ID, TEMPLATE (ON/OFF).
+# Variables: BUILD_DIR, PREFIX, APP_ID, TEMPLATE (ON/OFF), FONTS (ON/OFF).
 cmake_minimum_required(VERSION 3.22)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -19,6 +19,11 @@ set(expected
     share/applications/${APP_ID}.desktop
     share/metainfo/${APP_ID}.metainfo.xml
     share/icons/hicolor/scalable/apps/${APP_ID}.svg)
+if(FONTS)
+    # The program's own faces, where the installed program looks for them.
+    list(APPEND expected share/yunduichendu/fonts/ming.ttf share/yunduichendu/fonts/kai.ttf
+         share/yunduichendu/fonts/hei.ttf)
+endif()
 foreach(size 48 64 128 256)
     set(png share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
     list(APPEND expected ${png})

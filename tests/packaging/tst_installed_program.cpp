@@ -149,9 +149,10 @@ private:
     QStringList seededFiles() const
     {
         QStringList files = filesUnder(m_template);
+        // The program's own faces are read where they were installed, like the narration.
         files.removeIf([](const QString& name) {
             return name.startsWith(u"mp3/") || name.startsWith(u"wav/") ||
-                   QFileInfo(name).fileName().startsWith(u'.');
+                   name.startsWith(u"fonts/") || QFileInfo(name).fileName().startsWith(u'.');
         });
         return files;
     }
@@ -202,8 +203,9 @@ private slots:
         verifyComplete(data, {u"txt/d.txt"_s});
         for (const QString& folder : {u"wav/1/1/1"_s, u"wav/2/2/6"_s, u"txt/1"_s})
             QVERIFY2(QFileInfo(data + u'/' + folder).isDir(), qPrintable(folder));
-        // The narration library stays where it was installed.
+        // The narration library and the program's faces stay where they were installed.
         QVERIFY(!QFileInfo::exists(data + u"/mp3"_s));
+        QVERIFY(!QFileInfo::exists(data + u"/fonts"_s));
     }
 
     // Marking a piece lands in the user's folder; the narration plays from the template; the

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 using namespace yd;
@@ -244,6 +245,52 @@ private slots:
         QVERIFY(form.sound);
         QCOMPARE(form.sound->channels, 1);
         QCOMPARE(form.sound->rate, kNarrationRate);
+    }
+
+    // The child hears the narration start when its first sound plays: the mp3 must not begin
+    // with the encoder's own silence (about 50 ms) or more than a short lead-in of the sound's,
+    // nor end longer than the sound it holds.
+    void narrationBeginsWithItsSound_data()
+    {
+        QTest::addColumn<double>("leadSeconds");
+        QTest::addColumn<double>("keptSeconds");
+        QTest::newRow("sound from the first sample") << 0.0 << 0.0;
+        QTest::newRow("after 3 ms of silence") << 0.003 << 0.003;
+        QTest::newRow("after 400 ms of silence") << 0.4 << kLeadInMs / 1000.0;
+    }
+
+    void narrationBeginsWithItsSound()
+    {
+        QFETCH(double, leadSeconds);
+        QFETCH(double, keptSeconds);
+        const int lead = int(std::lround(leadSeconds * kNarrationRate));
+        const int tone = kNarrationRate / 2;
+        std::vector<float> mono(std::size_t(lead + tone), 0.0f);
+        for (int i = 0; i < tone; ++i)
+            mono[std::size_t(lead + i)] =
+                float(0.3 * std::sin(2 * std::numbers::pi * 440.0 * i / kNarrationRate));
+        QByteArray mp3;
+        QString error;
+        bool done = false;
+        encodeNarration(u"lame"_s, mono, [&](const QByteArray& bytes, const QString& why) {
+            mp3 = bytes;
+            error = why;
+            done = true;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 30000));
+        QVERIFY2(!mp3.isEmpty(), qPrintable(error));
+        const DecodeResult decoded = decodeSoundBytes(mp3, 60);
+        QVERIFY(decoded.sound);
+        const std::vector<float>& samples = decoded.sound->samples;
+        const auto first = std::find_if(samples.begin(), samples.end(),
+                                        [](float s) { return std::fabs(s) > 0.01f; });
+        QVERIFY(first != samples.end());
+        const double firstMs = double(first - samples.begin()) * 1000.0 / kNarrationRate;
+        QVERIFY2(std::fabs(firstMs - keptSeconds * 1000.0) < 2.0,
+                 qPrintable(QString::number(firstMs)));
+        const double lengthMs = double(samples.size()) * 1000.0 / kNarrationRate;
+        QVERIFY2(std::fabs(lengthMs - (keptSeconds + 0.5) * 1000.0) < 2.0,
+                 qPrintable(QString::number(lengthMs)));
     }
 
     void missingProgramIsReported_data()

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace yd {
@@ -161,7 +163,8 @@ PinyinCompanion PinyinCompanion::load(const QString& path)
     companion.m_outcome = Outcome::Unreadable;
     if (file.size() > kMaxCompanionBytes || !file.open(QIODevice::ReadOnly))
         return companion;
-    const QByteArray bytes = file.read(kMaxCompanionBytes);
+    // Sized to the file: a read of the whole limit takes that much memory up front.
+    const QByteArray bytes = file.read(std::min(file.size() + 1, kMaxCompanionBytes));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
     if (utf8.hasError())

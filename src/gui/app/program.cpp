@@ -58,7 +58,7 @@ int runProgram(int& argc, char** argv, const StartedHook& started)
     if (const QString notice = seedNotice(seeded); !notice.isEmpty())
         notices.append(notice);
 
-    installFontSubstitutions();
+    installProgramFonts(programFontFolder(QCoreApplication::applicationDirPath()));
 
     SystemClock clock;
     DesktopPageLauncher launcher;

@@ -1,32 +1,97 @@
 #include "common/fonts.h"
 
+#include "app/data_location.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
-#include <QStringList>
+#include <QFontDatabase>
 
 namespace yd {
 
+namespace {
+
+struct Face
+{
+    const char16_t* classic; // as the windows name it
+    const char16_t* english; // the same face under its English name
+    const char* own;         // the program's face: file in the font folder
+    const char16_t* ownFamily;
+    const char16_t* system[2]; // the system's faces, best first
+};
+
+const Face kFaces[] = {
+    {u"宋体",
+     u"SimSun",
+     "ming.ttf",
+     u"Yunduichendu Ming",
+     {u"AR PL UMing CN", u"WenQuanYi Zen Hei"}},
+    {u"黑体", u"SimHei", "hei.ttf", u"Yunduichendu Hei", {u"WenQuanYi Zen Hei", u"AR PL UMing CN"}},
+    {u"楷体", u"KaiTi", "kai.ttf", u"Yunduichendu Kai", {u"AR PL UKai CN", u"AR PL UMing CN"}},
+    // No free clerical-script face ships with Debian; the Kai face reads closest.
+    {u"隶书", u"LiSu", "kai.ttf", u"Yunduichendu Kai", {u"AR PL UKai CN", u"AR PL UMing CN"}},
+};
+
+bool ownFacesInstalled = false;
+
+void substitute(const QStringList& loaded)
+{
+    for (const Face& face : kFaces) {
+        const QString own = QString::fromUtf16(face.ownFamily);
+        QStringList substitutes;
+        if (loaded.contains(own))
+            substitutes.append(own);
+        substitutes += {QString::fromUtf16(face.system[0]), QString::fromUtf16(face.system[1])};
+        QFont::removeSubstitutions(QString::fromUtf16(face.classic));
+        QFont::removeSubstitutions(QString::fromUtf16(face.english));
+        QFont::insertSubstitutions(QString::fromUtf16(face.classic), substitutes);
+        QFont::insertSubstitutions(QString::fromUtf16(face.english), substitutes);
+    }
+}
+
+} // namespace
+
 void installFontSubstitutions()
 {
-    const QString ming = QStringLiteral("AR PL UMing CN");
-    const QString kai = QStringLiteral("AR PL UKai CN");
-    const QString hei = QStringLiteral("WenQuanYi Zen Hei");
-    const struct
-    {
-        const char16_t* face;
-        QStringList substitutes;
-    } table[] = {
-        {u"宋体", {ming, hei}},
-        {u"SimSun", {ming, hei}},
-        {u"黑体", {hei, ming}},
-        {u"SimHei", {hei, ming}},
-        {u"楷体", {kai, ming}},
-        {u"KaiTi", {kai, ming}},
-        // No free clerical-script face ships with Debian; the Kai face reads closest.
-        {u"隶书", {kai, ming}},
-        {u"LiSu", {kai, ming}},
-    };
-    for (const auto& entry : table)
-        QFont::insertSubstitutions(QString::fromUtf16(entry.face), entry.substitutes);
+    substitute({});
+    ownFacesInstalled = false;
+}
+
+QString programFontFolder(const QString& programDir)
+{
+    const QString name = QStringLiteral("fonts");
+    for (const QString& root : {programDir, installedTemplate(programDir)}) {
+        const QString folder = QDir(root).filePath(name);
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return {};
+}
+
+QStringList installProgramFonts(const QString& folder)
+{
+    QStringList loaded;
+    if (!folder.isEmpty()) {
+        QStringList files;
+        for (const Face& face : kFaces) {
+            const QString file = QDir(folder).filePath(QString::fromLatin1(face.own));
+            if (files.contains(file) || !QFileInfo(file).isFile())
+                continue;
+            files.append(file);
+            // Loaded from its file, which is mapped into memory as it is read, not copied.
+            const int id = QFontDatabase::addApplicationFont(file);
+            if (id >= 0)
+                loaded += QFontDatabase::applicationFontFamilies(id);
+        }
+    }
+    substitute(loaded);
+    ownFacesInstalled = !loaded.isEmpty();
+    return loaded;
+}
+
+bool programFontsInstalled()
+{
+    return ownFacesInstalled;
 }
 
 } // namespace yd

@@ -1,5 +1,8 @@
 #include "common/look.h"
 
+#include "common/fonts.h"
+
+#include <QImageReader>
 #include <QPalette>
 #include <QWidget>
 
@@ -10,6 +13,8 @@ QFont designFont(const QString& face, qreal points, bool bold)
     QFont font(face);
     font.setPointSizeF(points);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    if (programFontsInstalled())
+        font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
@@ -26,6 +31,17 @@ void setBackground(QWidget* widget, const QColor& colour)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
     widget->setPalette(palette);
+}
+
+QPixmap pictureAt(const QString& path, const QSize& pixels)
+{
+    QImageReader reader(path);
+    if (!pixels.isEmpty())
+        reader.setScaledSize(pixels);
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    return QPixmap::fromImage(std::move(image));
 }
 
 } // namespace yd

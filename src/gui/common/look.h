@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -15,5 +17,10 @@ QFont designFont(const QString& face, qreal points, bool bold = false);
 void setTextColour(QWidget* widget, const QColor& colour);
 // Fills the widget's whole box with the colour.
 void setBackground(QWidget* widget, const QColor& colour);
+// A picture file (a player's avatar) read at the size it is drawn, so that a photo straight from
+// a camera costs no more than the box it fills (JPEG decodes at a fraction of its size). Read
+// past Qt's pixmap cache, which would keep every picture ever shown. A null pixmap when the file
+// cannot be read.
+QPixmap pictureAt(const QString& path, const QSize& pixels);
 
 } // namespace yd

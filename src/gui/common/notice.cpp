@@ -1,5 +1,7 @@
 #include "common/notice.h"
 
+#include "common/look.h"
+
 #include <QEvent>
 
 namespace yd {
@@ -10,12 +12,7 @@ Notice::Notice(QWidget* window, qreal fontPoints) : QLabel(window)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAlignment(Qt::AlignCenter);
     setWordWrap(true);
-    QFont f(QStringLiteral("宋体"));
-    f.setPointSizeF(fontPoints);
-    setFont(f);
-    setStyleSheet(QStringLiteral("background-color: rgb(255, 250, 205); color: rgb(160, 0, 0);"
-                                 " border: 2px solid rgb(200, 120, 0); border-radius: 8px;"
-                                 " padding: 0.3em 1em;"));
+    setFont(designFont(QStringLiteral("宋体"), fontPoints));
     hide();
     m_timer.setSingleShot(true);
     m_timer.setInterval(kShownMs);
@@ -25,6 +22,12 @@ Notice::Notice(QWidget* window, qreal fontPoints) : QLabel(window)
 
 void Notice::showMessage(const QString& text)
 {
+    // Styled at the first message, not at start: a style sheet costs as much as drawing a good
+    // part of the window, and most windows never show a notice.
+    if (styleSheet().isEmpty())
+        setStyleSheet(QStringLiteral("background-color: rgb(255, 250, 205); color: rgb(160, 0, 0);"
+                                     " border: 2px solid rgb(200, 120, 0); border-radius: 8px;"
+                                     " padding: 0.3em 1em;"));
     setText(text);
     place();
     show();

@@ -153,6 +153,12 @@ void form0::buildControls()
     Image6->setObjectName(QStringLiteral("Image6"));
     m_layout->place(Image6, QRect(25320, 360, 3015, 1800));
     Image6->setScaledContents(true);
+    // Read again at a new size, never stretched from the old one.
+    m_layout->onRescale([this](qreal, qreal ratio) {
+        const QPixmap shown = Image6->pixmap();
+        if (!shown.isNull() && shown.size() != (QSizeF(Image6->size()) * ratio).toSize())
+            ShowAvatar();
+    });
 
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
@@ -251,7 +257,13 @@ void form0::showArt(QLabel* picture, const QString& art)
 {
     // Drawn anew for every scale and pixel ratio at the size it is shown, so it stays sharp.
     m_layout->onRescale([picture, art](qreal, qreal ratio) {
-        QPixmap pixmap = renderArt(art, (QSizeF(picture->size()) * ratio).toSize());
+        const QSize size = (QSizeF(picture->size()) * ratio).toSize();
+        // The first showing reports the scale the window was built at once more.
+        const QPixmap shown = picture->pixmap();
+        if (!shown.isNull() && shown.size() == size &&
+            qFuzzyCompare(shown.devicePixelRatio(), ratio))
+            return;
+        QPixmap pixmap = renderArt(art, size);
         pixmap.setDevicePixelRatio(ratio);
         picture->setPixmap(pixmap);
     });
@@ -351,10 +363,12 @@ void form0::showNotice(const QString& text)
 void form0::ShowAvatar()
 {
     const QString path = m_session.avatarPath(QStringLiteral(".jpg"));
-    QPixmap picture;
+    const qreal ratio = devicePixelRatioF();
     // A missing or unreadable picture leaves the box empty.
-    if (isRegularFile(path))
-        picture.load(path);
+    QPixmap picture = isRegularFile(path)
+                          ? pictureAt(path, (QSizeF(Image6->size()) * ratio).toSize())
+                          : QPixmap();
+    picture.setDevicePixelRatio(ratio);
     Image6->setPixmap(picture);
 }
 
@@ -377,6 +391,9 @@ void form0::unload()
 {
     m_unloading = true;
     close();
+    // The window goes now, its screen-sized backing store with it, so that the reader opening
+    // next never stands beside it in memory; the widgets follow once the press has returned.
+    destroy();
     deleteLater();
 }
 

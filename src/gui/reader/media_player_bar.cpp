@@ -37,6 +37,10 @@ MediaPlayerBar::MediaPlayerBar(MediaPlayer& player, QWidget* parent)
     m_time = new QLabel(this);
     m_time->setObjectName(QStringLiteral("time"));
 
+    m_playIcon = style()->standardIcon(QStyle::SP_MediaPlay);
+    m_pauseIcon = style()->standardIcon(QStyle::SP_MediaPause);
+    m_volumeOn = style()->standardIcon(QStyle::SP_MediaVolume);
+    m_volumeOff = style()->standardIcon(QStyle::SP_MediaVolumeMuted);
     m_playPause = new QToolButton(this);
     m_playPause->setObjectName(QStringLiteral("playPause"));
     m_stop = new QToolButton(this);
@@ -129,8 +133,7 @@ void MediaPlayerBar::togglePlay()
 void MediaPlayerBar::showState(MediaPlayer::State state)
 {
     const bool playing = state == MediaPlayer::State::Playing;
-    m_playPause->setIcon(
-        style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    m_playPause->setIcon(playing ? m_pauseIcon : m_playIcon);
     m_playPause->setToolTip(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
     m_stop->setEnabled(state != MediaPlayer::State::Stopped);
     showPosition(state == MediaPlayer::State::Stopped ? 0 : m_player.positionMs());
@@ -147,9 +150,7 @@ void MediaPlayerBar::showPosition(qint64 positionMs)
 void MediaPlayerBar::showVolume(int volume)
 {
     m_volumeIcon->setPixmap(
-        style()
-            ->standardIcon(volume == 0 ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume)
-            .pixmap(qMax(8, qRound(16 * m_scale))));
+        (volume == 0 ? m_volumeOff : m_volumeOn).pixmap(qMax(8, qRound(16 * m_scale))));
 }
 
 } // namespace yd

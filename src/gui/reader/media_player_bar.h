@@ -2,6 +2,7 @@
 
 #include "reader/media_player.h"
 
+#include <QIcon>
 #include <QWidget>
 
 class QLabel;
@@ -42,6 +43,12 @@ private:
     QLabel* m_volumeIcon = nullptr;
     QSlider* m_volume = nullptr;
     qreal m_scale = 1.0;
+    // Made once: every new icon fills the pixmap cache anew at each change of state, so that
+    // memory grew with every narration started.
+    QIcon m_playIcon;
+    QIcon m_pauseIcon;
+    QIcon m_volumeOn;
+    QIcon m_volumeOff;
 };
 
 } // namespace yd

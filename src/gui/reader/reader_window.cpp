@@ -300,6 +300,12 @@ void lwdy::buildControls()
 
     Image1 = label(u"Image1"_s, QRect(25200, 480, 3015, 2055));
     Image1->setScaledContents(true);
+    // Read again at a new size, never stretched from the old one.
+    m_layout->onRescale([this](qreal, qreal ratio) {
+        const QPixmap shown = Image1->pixmap();
+        if (!shown.isNull() && shown.size() != (QSizeF(Image1->size()) * ratio).toSize())
+            showAvatar();
+    });
 
     Label9 = new NameLabel(this);
     Label9->setObjectName(u"Label9"_s);
@@ -627,10 +633,12 @@ void lwdy::applyPlacement()
 void lwdy::showAvatar()
 {
     const QString path = m_model.avatarFile();
-    QPixmap picture;
+    const qreal ratio = devicePixelRatioF();
     // A missing or unreadable picture leaves the box empty.
-    if (isRegularFile(path))
-        picture.load(path);
+    QPixmap picture = isRegularFile(path)
+                          ? pictureAt(path, (QSizeF(Image1->size()) * ratio).toSize())
+                          : QPixmap();
+    picture.setDevicePixelRatio(ratio);
     Image1->setPixmap(picture);
 }
 
@@ -741,6 +749,10 @@ void lwdy::unload()
     // The player outlives the window; leaving the reader must not leave the piece sounding.
     m_model.stopPlayback();
     close();
+    // The window goes now, its screen-sized backing store with it, so that the home window
+    // loading next never stands beside it in memory; the widgets follow once the press has
+    // returned.
+    destroy();
     deleteLater();
 }
 

@@ -1,6 +1,9 @@
 #include "resources/art_resources.h"
 
+#include "resources/art_pixels.h"
+
 #include <QPainter>
+#include <QResource>
 #include <QSvgRenderer>
 
 static void initArtResourcesOutsideNamespace()
@@ -25,10 +28,10 @@ QPixmap renderArt(const QString& name, const QSize& size)
     // A picture rendered at build time at exactly this size is used as it is.
     QString base = QStringLiteral(":/art/") + name;
     base.chop(4); // ".svg"
-    for (const char* suffix : {".jpg", ".png"}) {
-        QPixmap prerendered;
-        if (prerendered.load(base + QLatin1String(suffix)) && prerendered.size() == size)
-            return prerendered;
+    if (const QResource prerendered(base + QStringLiteral(".pixels")); prerendered.isValid()) {
+        QImage image = artPixelsImage(prerendered.uncompressedData());
+        if (image.size() == size)
+            return QPixmap::fromImage(std::move(image));
     }
     QSvgRenderer renderer(QStringLiteral(":/art/") + name);
     if (!renderer.isValid() || size.isEmpty())
