@@ -1,18 +1,26 @@
-// The growth page's share of work that does not depend on its window: reading a journal of
-// 100 000 lines and computing everything the page shows from it, then drawing the chart and the
-// calendar at a full-screen size. Medians of several runs, after one warm-up.
+// The growth page with a journal of 100 000 lines: first the work that does not depend on its
+// window (reading the journal and computing everything the page shows from it, then drawing the
+// chart and the calendar at a full-screen size), then the page itself, from the moment it is
+// asked for until every control of it has been drawn at 1920 x 1080. Medians of several runs,
+// after one warm-up.
 //
 // Usage: growth_latency [lines]     prints "growth-<part>-ms <median>" lines.
+#include "app/platform.h"
+#include "app/session.h"
 #include "common/app_folder.h"
+#include "common/fonts.h"
 #include "progress/growth.h"
+#include "progress/growth_window.h"
 #include "progress/progress_painter.h"
+#include "reader/media_player.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -82,6 +90,31 @@ void writeFixture(const QString& app, int lines)
     std::printf("journal-bytes %lld\n", static_cast<long long>(bytes.size()));
 }
 
+class NoPages final : public PageLauncher
+{
+public:
+    void openPage(const QUrl&) override {}
+};
+
+// The page plays nothing while it opens.
+class SilentPlayer final : public MediaPlayer
+{
+public:
+    void setUrl(const QString&) override {}
+    void newPlaylist(const QString&) override {}
+    int currentPlaylistCount() const override { return 0; }
+    void insertItem(int, const QString&) override {}
+    void play() override {}
+    void pause() override {}
+    void resume() override {}
+    void stop() override {}
+    State state() const override { return State::Stopped; }
+    qint64 positionMs() const override { return 0; }
+    qint64 durationMs() const override { return 0; }
+    int volume() const override { return 50; }
+    void setVolume(int) override {}
+};
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -117,7 +150,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
+    installFontSubstitutions();
     const int lines = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("app"));
@@ -149,10 +183,33 @@ int main(int argc, char** argv)
         paintPracticeCalendar(painter, QRectF(40, 680, 900, 360), data.calendar, style);
     });
 
+    // The page as 成长记录 opens it: built, loaded, laid out at full-screen size and drawn,
+    // every control and both pictures, into one image of the window.
+    SystemClock clock;
+    NoPages pages;
+    SilentPlayer player;
+    Session session({yd::AppFolder(folder), QString()}, clock, pages);
+    session.state().UserNo = QStringLiteral("1");
+    session.state().BookName = QStringLiteral("1");
+    session.state().username = kPlayer;
+    int reviewShown = 0;
+    const Timing page = timeMs([&] {
+        GrowthWindow window(session, player, dir.filePath(QStringLiteral("reports")));
+        window.Form_Load();
+        window.resize(1920, 1080);
+        const QPixmap drawn = window.grab();
+        reviewShown = int(window.data().review.size());
+        if (drawn.isNull())
+            std::exit(1);
+    });
+    std::printf("page review entries %d\n", reviewShown);
+
     std::printf("growth-load-ms %.1f\n", load.wallMs);
     std::printf("growth-paint-ms %.1f\n", paint.wallMs);
     std::printf("growth-load-cpu-ms %.1f\n", load.cpuMs);
     std::printf("growth-paint-cpu-ms %.1f\n", paint.cpuMs);
+    std::printf("growth-page-ms %.1f\n", page.wallMs);
+    std::printf("growth-page-cpu-ms %.1f\n", page.cpuMs);
     std::printf("  processor time of the parts: read and sort %.1f, chart series %.1f, calendar "
                 "%.1f, takes %.1f, review %.1f\n",
                 read.cpuMs, series.cpuMs, calendar.cpuMs, takes.cpuMs, review.cpuMs);

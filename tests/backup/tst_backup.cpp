@@ -185,8 +185,18 @@ struct ChildWork
                 }
             }
         }
+        // Their histories, and what lies beside them but is no child's: a lock left by an
+        // append and a stray note.
+        app.writeBytes(QStringLiteral("\\txt\\journal\\1号选手.csv"), randomBytes(300));
+        app.writeBytes(QStringLiteral("\\txt\\journal\\2号选手.csv"), randomBytes(200));
+        app.writeBytes(QStringLiteral("\\txt\\journal\\2号选手.csv.lock"), "1234");
+        app.writeBytes(QStringLiteral("\\txt\\journal\\notes.txt"), "notes");
         app.writeBytes(QStringLiteral("\\wav\\1\\1\\3\\4.wav"), randomBytes(5000));
         app.writeBytes(QStringLiteral("\\wav\\1\\2\\6\\1.wav"), randomBytes(700));
+        // Guided practice keeps dated attempts beside the takes; a stray file there is not one.
+        app.writeBytes(QStringLiteral("\\wav\\1\\2\\practice\\12\\3-20261213-160509.wav"),
+                       randomBytes(900));
+        app.writeBytes(QStringLiteral("\\wav\\1\\2\\practice\\12\\notes.wav"), "notes");
         // Several streaming pieces, and not a whole number of them.
         app.writeBytes(QStringLiteral("\\wav\\2\\2\\1\\45.wav"), randomBytes(1'000'003));
         // Not the children's: the program's own files and strays.
@@ -201,9 +211,10 @@ struct ChildWork
     }
 };
 
-QStringList statusFiles(const QString& player)
+// The files kept under a player's name: its status files and its journal.
+QStringList filesByName(const QString& player)
 {
-    QStringList files;
+    QStringList files{QStringLiteral("txt/journal/") + player + QStringLiteral(".csv")};
     for (const char* volume : {"1", "2"}) {
         for (const char* group : {"1", "10", "7"})
             files.append(QStringLiteral("txt/%1/%2%3.txt")
@@ -255,19 +266,22 @@ void TestBackup::backupThenRestoreGivesTheSameFiles_data()
     QTest::addColumn<QStringList>("expected");
 
     QStringList all =
-        statusFiles(QStringLiteral("1号选手")) + statusFiles(QStringLiteral("2号选手"));
+        filesByName(QStringLiteral("1号选手")) + filesByName(QStringLiteral("2号选手"));
     all << QStringLiteral("选手名单.txt") << QStringLiteral("txt/init.txt")
         << QStringLiteral("wav/1/1/3/4.wav") << QStringLiteral("wav/1/2/6/1.wav")
+        << QStringLiteral("wav/1/2/practice/12/3-20261213-160509.wav")
         << QStringLiteral("wav/2/2/1/45.wav");
     all.sort();
     QTest::newRow("every child") << QString() << all;
 
-    QStringList second = statusFiles(QStringLiteral("2号选手"));
-    second << QStringLiteral("wav/1/2/6/1.wav") << QStringLiteral("wav/2/2/1/45.wav");
+    QStringList second = filesByName(QStringLiteral("2号选手"));
+    second << QStringLiteral("wav/1/2/6/1.wav")
+           << QStringLiteral("wav/1/2/practice/12/3-20261213-160509.wav")
+           << QStringLiteral("wav/2/2/1/45.wav");
     second.sort();
     QTest::newRow("2号选手") << QStringLiteral("2号选手") << second;
 
-    QStringList first = statusFiles(QStringLiteral("1号选手"));
+    QStringList first = filesByName(QStringLiteral("1号选手"));
     first << QStringLiteral("wav/1/1/3/4.wav");
     first.sort();
     QTest::newRow("1号选手, padded") << QStringLiteral("1号选手     ") << first;
@@ -328,6 +342,10 @@ void TestBackup::hostileArchivesAreRefused_data()
     QTest::newRow("empty folder name") << named("txt//1号选手1.txt") << Refusal::UnsafeName;
     QTest::newRow("not a child's file") << named("yunduichendu") << Refusal::NotChildFile;
     QTest::newRow("a page the program shows") << named("pages/guide.html") << Refusal::NotChildFile;
+    QTest::newRow("a journal's lock")
+        << named("txt/journal/1号选手.csv.lock") << Refusal::NotChildFile;
+    QTest::newRow("a journal below its folder")
+        << named("txt/journal/old/1号选手.csv") << Refusal::NotChildFile;
 
     ZipEntry link = plain;
     link.name = "txt/init.txt";
@@ -488,8 +506,10 @@ void TestBackup::dataToolCommands()
              2);
 
     QCOMPARE(run({QStringLiteral("restore"), QStringLiteral("--app"), target, zip}), 0);
-    QStringList expected = statusFiles(QStringLiteral("2号选手"));
-    expected << QStringLiteral("wav/1/2/6/1.wav") << QStringLiteral("wav/2/2/1/45.wav");
+    QStringList expected = filesByName(QStringLiteral("2号选手"));
+    expected << QStringLiteral("wav/1/2/6/1.wav")
+             << QStringLiteral("wav/1/2/practice/12/3-20261213-160509.wav")
+             << QStringLiteral("wav/2/2/1/45.wav");
     expected.sort();
     QCOMPARE(filesUnder(target), expected);
 

@@ -4,10 +4,12 @@
 #include "app/app_controller.h"
 #include "app/session.h"
 #include "home/home_window.h"
+#include "progress/growth_window.h"
 #include "reader/reader_window.h"
 #include "recorder/recorder_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
+#include "support/growth_fixture.h"
 #include "support/offscreen_screen.h"
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
@@ -114,11 +116,30 @@ private slots:
         f.app.start();
         form0* home = f.app.homeWindow();
         showAndWait(home);
-        QStringList names{u"Image1"_s, u"Image2"_s, u"Image3"_s, u"Image4"_s,   u"Label1"_s,
-                          u"List1"_s,  u"List2"_s,  u"List3"_s,  u"Command4"_s, u"Command0"_s};
+        QStringList names{u"Image1"_s,   u"Image2"_s,   u"Image3"_s,   u"Image4"_s,
+                          u"Label1"_s,   u"List1"_s,    u"List2"_s,    u"List3"_s,
+                          u"Command4"_s, u"Command0"_s, u"cmdGrowth"_s};
         for (int k = 1; k <= 10; ++k)
             names.append(u"Commandtext%1"_s.arg(k));
         verifyControlsTakeTheirClicks(home, names);
+    }
+
+    // The growth page after three weeks of use: the titles, the pictures and the notes beside
+    // them never lie over a button or the takes.
+    void growthControlsTakeTheirClicks()
+    {
+        Fixture f;
+        const GrowthFixture growth(f.folder, u"1号选手"_s, u"1"_s, f.clock.date);
+        f.app.start();
+        showAndWait(f.app.homeWindow());
+        f.app.openGrowth();
+        GrowthWindow* page = f.app.growthWindow();
+        showAndWait(page);
+        QStringList names{u"cmdPrevPage"_s, u"cmdNextPage"_s, u"lstTakes"_s, u"cmdReport"_s,
+                          u"cmdHome"_s};
+        for (int i = 1; i <= kReviewListSize; ++i)
+            names.append(u"cmdReview%1"_s.arg(i));
+        verifyControlsTakeTheirClicks(page, names);
     }
 
     void recorderControlsTakeTheirClicks()

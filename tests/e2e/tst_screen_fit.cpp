@@ -5,10 +5,12 @@
 #include "app/session.h"
 #include "common/design_layout.h"
 #include "home/home_window.h"
+#include "progress/growth_window.h"
 #include "reader/reader_window.h"
 #include "recorder/recorder_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
+#include "support/growth_fixture.h"
 #include "support/offscreen_screen.h"
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
@@ -28,6 +30,7 @@ namespace {
 
 const QSize kHomeExtent(28800, 15120);
 const QSize kReaderExtent(28800, 15300);
+const QSize kGrowthExtent(28800, 15120);
 
 QString statusText(const QMap<int, int>& codes, int otherwise)
 {
@@ -155,6 +158,7 @@ private slots:
     {
         QFETCH(QSize, client);
         Fixture f;
+        const GrowthFixture growth(f.folder, u"1号选手"_s, u"1"_s, f.clock.date);
         f.app.start();
         form0* home = f.app.homeWindow();
         Fixture::resizeTo(home, client);
@@ -165,6 +169,24 @@ private slots:
                  scaledRect(25320, 12240, 3344, 1000, homeScale));
         QCOMPARE(home->findChild<QPushButton*>(u"Commandtext10"_s)->font().pointSizeF(),
                  36 * homeScale);
+        QCOMPARE(home->findChild<QPushButton*>(u"cmdGrowth"_s)->geometry(),
+                 scaledRect(25320, 13400, 3345, 900, homeScale));
+        QCOMPARE(home->findChild<QPushButton*>(u"cmdGrowth"_s)->font().pointSizeF(),
+                 36 * homeScale);
+
+        f.app.openGrowth();
+        GrowthWindow* page = f.app.growthWindow();
+        Fixture::resizeTo(page, client);
+        const qreal growthScale = DesignLayout::scaleFor(client, kGrowthExtent);
+        QCOMPARE(page->layoutScale(), growthScale);
+        verifyAllControlsInside(page);
+        QCOMPARE(page->findChild<QPushButton*>(u"cmdReport"_s)->geometry(),
+                 scaledRect(16800, 13900, 5600, 1000, growthScale));
+        // The takes are drawn at the page's scale: their rows shrink with it.
+        QCOMPARE(page->takesPanel()->playRect(0, false).height(),
+                 page->takesPanel()->playRect(1, false).height());
+        QVERIFY(qAbs(page->takesPanel()->playRect(0, false).width() - 200 * growthScale) <= 1);
+        page->close();
 
         f.app.OpenGroup(u"10"_s);
         lwdy* reader = f.app.readerWindow();

@@ -14,9 +14,9 @@
 #include "reader/sound_file_reader.h"
 #include "recorder/qt_capture_device.h"
 #include "recorder/recorder_window.h"
-#include "support/sandbox_folder.h"
 #include "support/audio_probe.h"
 #include "support/fakes.h"
+#include "support/sandbox_folder.h"
 #include "support/system_faults.h"
 
 #include <QLabel>
@@ -39,20 +39,6 @@ void click(QWidget* window, const QString& name)
     auto* button = window ? window->findChild<QPushButton*>(name) : nullptr;
     QVERIFY2(button && button->isEnabled(), qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-std::vector<float> mono(const QString& path, int* rate)
-{
-    SoundFileReader reader(path);
-    std::vector<float> out, block;
-    if (!reader.isOpen())
-        return out;
-    *rate = reader.sampleRate();
-    while (const qsizetype frames = reader.read(block, 4096)) {
-        for (qsizetype i = 0; i < frames; ++i)
-            out.push_back(block[size_t(i * reader.channels())]);
-    }
-    return out;
 }
 
 } // namespace
@@ -136,7 +122,8 @@ private slots:
 
         // The part of the take captured before the loss was kept.
         int rate = 0;
-        const std::vector<float> take = mono(folder.file(u"\\wav\\1\\1\\1\\1.wav"_s), &rate);
+        const std::vector<float> take =
+            firstChannelOf(folder.file(u"\\wav\\1\\1\\1\\1.wav"_s), &rate);
         QCOMPARE(rate, 110025);
         const double seconds = double(take.size()) / rate;
         QVERIFY2(seconds > 0.8 && seconds < 2.5, qPrintable(QString::number(seconds)));

@@ -9,9 +9,9 @@
 #include "reader/sound_file_reader.h"
 #include "recorder/qt_capture_device.h"
 #include "recorder/recorder_window.h"
-#include "support/sandbox_folder.h"
 #include "support/audio_probe.h"
 #include "support/fakes.h"
+#include "support/sandbox_folder.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -56,20 +56,6 @@ void click(QWidget* window, const QString& name)
     auto* button = window->findChild<QPushButton*>(name);
     QVERIFY2(button && button->isEnabled(), qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-std::vector<float> mono(const QString& path, int* rate)
-{
-    SoundFileReader reader(path);
-    std::vector<float> out, block;
-    if (!reader.isOpen())
-        return out;
-    *rate = reader.sampleRate();
-    while (const qsizetype frames = reader.read(block, 4096)) {
-        for (qsizetype i = 0; i < frames; ++i)
-            out.push_back(block[size_t(i * reader.channels())]);
-    }
-    return out;
 }
 
 } // namespace
@@ -156,7 +142,7 @@ private slots:
         const QString take = folder.file(u"\\wav\\1\\2\\3\\4.wav"_s);
         QVERIFY(QFile::exists(take));
         int takeRate = 0;
-        const std::vector<float> taken = mono(take, &takeRate);
+        const std::vector<float> taken = firstChannelOf(take, &takeRate);
         QCOMPARE(takeRate, 110025);
         QVERIFY(findTone(taken, takeRate, kVoiceHz, 0.1));
         QTRY_VERIFY(!recorder->isVisible());

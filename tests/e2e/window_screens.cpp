@@ -1,17 +1,19 @@
 // Renders every window on a screen of the given size into PNG files for review, with the real
 // primer's text: the home window, the reader in all ten line groups, the recorder and the
-// certificate page. Fails when a control lies outside its window, so it is run as a test at each
-// classroom size.
-// Usage: window_screens WIDTH HEIGHT [PIXEL_RATIO] [OUTPUT_FOLDER]
+// certificate page, and the growth page after three weeks of use. Fails when a control lies outside
+// its window, so it is run as a test at each classroom size. Usage: window_screens WIDTH HEIGHT
+// [PIXEL_RATIO] [OUTPUT_FOLDER]
 #include "app/app_controller.h"
 #include "app/session.h"
 #include "common/fonts.h"
 #include "home/home_window.h"
+#include "progress/growth_window.h"
 #include "reader/reader_window.h"
 #include "recorder/recorder_window.h"
 #include "resources/art_resources.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
+#include "support/growth_fixture.h"
 #include "support/offscreen_screen.h"
 #include "support/practice_fakes.h"
 #include "support/recording_media_player.h"
@@ -133,6 +135,23 @@ int main(int argc, char* argv[])
     if (QWidget* page = app.homeWindow()->findChild<QWidget*>(u"zhengshu"_s)) {
         shoot(page, out + u"/certificate-"_s + size + u".png");
         page->close();
+    }
+    {
+        // The growth page over an application folder of its own, where the journal and the
+        // status files tell one story.
+        SandboxFolder growthFolder;
+        growthFolder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, primer("上卷.txt"));
+        const GrowthFixture fixture(growthFolder, u"1号选手"_s, u"1"_s, clock.date);
+        Session growthSession({AppFolder(growthFolder.path()), QString()}, clock, launcher);
+        SessionState& s = growthSession.state();
+        s.UserNo = u"1"_s;
+        s.BookName = u"1"_s;
+        s.username = u"1号选手"_s;
+        GrowthWindow page(growthSession, player, growthFolder.file(u"\\报告"_s));
+        page.setAttribute(Qt::WA_DeleteOnClose, false);
+        page.Form_Load();
+        page.showMaximized();
+        shoot(&page, out + u"/growth-"_s + size + u".png");
     }
     for (int g = 1; g <= 10; ++g) {
         app.OpenGroup(QString::number(g));

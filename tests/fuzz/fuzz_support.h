@@ -18,6 +18,7 @@ class FixedClock final : public Clock
 {
 public:
     QDate today() const override { return {2024, 12, 23}; }
+    QDateTime now() const override { return QDateTime(today(), QTime(17, 30)); }
     qint64 monotonicMs() const override { return 0; }
 };
 

@@ -1,6 +1,7 @@
 // Echo practice with a clock that moves only when told and devices a test plays the part of:
 // every step of the sequence, its timing and every way it ends, in a moment of test time.
 #include "common/write_result.h"
+#include "progress/journal_history.h"
 #include "reader/echo_practice.h"
 #include "support/practice_fakes.h"
 #include "support/recording_media_player.h"
@@ -43,9 +44,9 @@ struct Rig
     static QString narration(int k) { return u"\\mp3\\1\\%1\\12.mp3"_s.arg(k); }
     QString narrationPath(int k) const { return folder.file(narration(k)); }
 
-    PracticeInputs inputs(const QString& group) const
+    PracticeInputs inputs(const QString& group)
     {
-        return {AppFolder(folder.path()), u"1"_s, u" 2 "_s, kPlayer, group, u"12"_s};
+        return {AppFolder(folder.path()), u"1"_s, u" 2 "_s, kPlayer, group, u"12"_s, &history};
     }
 
     // The timeline the window would show: one entry per change of phase, pair or highlight.
@@ -75,6 +76,7 @@ struct Rig
     }
 
     SandboxFolder folder;
+    JournalHistory history{folder.path()};
     RecordingMediaPlayer player;
     FakePracticeAudio audio;
     FakePracticeClock clock;

@@ -28,20 +28,6 @@ constexpr double kModelHz = 660;
 constexpr double kChildHz = 1000;
 constexpr double kNarrationSeconds = 0.8;
 
-std::vector<float> monoOf(const QString& path, int* rate)
-{
-    SoundFileReader reader(path);
-    std::vector<float> out, block;
-    if (!reader.isOpen())
-        return out;
-    *rate = reader.sampleRate();
-    while (const qsizetype frames = reader.read(block, 4096)) {
-        for (qsizetype i = 0; i < frames; ++i)
-            out.push_back(block[size_t(i * reader.channels())]);
-    }
-    return out;
-}
-
 struct Rig
 {
     Rig()
@@ -151,7 +137,7 @@ private slots:
         QVERIFY2(takes.first().startsWith(u"3-"_s), qPrintable(takes.first()));
         int rate = 0;
         const std::vector<float> take =
-            monoOf(rig.folder.file(u"\\wav\\1\\2\\practice\\4\\"_s + takes.first()), &rate);
+            firstChannelOf(rig.folder.file(u"\\wav\\1\\2\\practice\\4\\"_s + takes.first()), &rate);
         const auto inTake = findTone(take, rate, kChildHz);
         QVERIFY2(inTake, "the kept take does not hold the child's voice");
         QVERIFY(!findTone(take, rate, kModelHz));

@@ -2,6 +2,7 @@
 // per piece, and a disk that cannot hold another.
 #include "common/app_folder.h"
 #include "progress/journal.h"
+#include "progress/journal_history.h"
 #include "reader/practice_takes.h"
 #include "reader/sound_file_reader.h"
 #include "support/practice_fakes.h"
@@ -21,9 +22,9 @@ namespace {
 const QDateTime kWhen(QDate(2025, 3, 14), QTime(16, 5, 9));
 const QString kPlayer = u"2号选手"_s;
 
-PracticeTarget target(const SandboxFolder& folder, int pair)
+PracticeTarget target(const SandboxFolder& folder, int pair, History* history)
 {
-    return {AppFolder(folder.path()), u"1"_s, u"2"_s, kPlayer, u"10"_s, u"12"_s, pair};
+    return {AppFolder(folder.path()), u"1"_s, u"2"_s, kPlayer, u"10"_s, u"12"_s, pair, history};
 }
 
 QString folderOfPiece(const SandboxFolder& folder)
@@ -90,10 +91,11 @@ private slots:
     void keptTakeIsAWaveFileNotedInTheJournal()
     {
         SandboxFolder folder;
+        JournalHistory history(folder.path());
         folder.writeBytes(u"\\wav\\1\\2\\3\\12.wav"_s, "the recorder's take");
         KeptTake kept;
-        const WriteResult result =
-            keepPracticeTake(target(folder, 3), FakePracticeAudio::voice(1500), kWhen, &kept);
+        const WriteResult result = keepPracticeTake(target(folder, 3, &history),
+                                                    FakePracticeAudio::voice(1500), kWhen, &kept);
         QVERIFY(result.ok());
         QCOMPARE(kept.relativePath, u"wav/1/2/practice/12/3-20250314-160509.wav"_s);
         QCOMPARE(kept.path, AppFolder(folder.path()).file(kept.relativePath));
@@ -125,6 +127,7 @@ private slots:
     void capKeepsTheNewestTwelve()
     {
         SandboxFolder folder;
+        JournalHistory history(folder.path());
         folder.writeBytes(u"\\wav\\1\\2\\practice\\12\\notes.txt"_s, "mine");
         folder.writeBytes(u"\\wav\\1\\2\\practice\\12\\3-old.wav"_s, "mine");
         folder.writeBytes(u"\\wav\\1\\2\\practice\\12\\7-20200101-000000.wav"_s, "mine");
@@ -133,8 +136,9 @@ private slots:
         for (int i = 0; i < 15; ++i) {
             const QDateTime when = kWhen.addSecs(i == 3 ? 2 * 60 : i * 60);
             const int pair = i % 6 + 1;
-            QVERIFY(
-                keepPracticeTake(target(folder, pair), FakePracticeAudio::voice(200), when).ok());
+            QVERIFY(keepPracticeTake(target(folder, pair, &history), FakePracticeAudio::voice(200),
+                                     when)
+                        .ok());
             expected << u"%1-%2.wav"_s.arg(pair).arg(when.toString(u"yyyyMMdd-HHmmss"_s));
             QVERIFY(practiceTakes(AppFolder(folder.path()), u"1"_s, u"2"_s, u"12"_s).size() <=
                     kPracticeTakesPerPiece);
@@ -151,9 +155,9 @@ private slots:
 
         const QDateTime backInTime = kWhen.addYears(-1);
         KeptTake kept;
-        QVERIFY(
-            keepPracticeTake(target(folder, 4), FakePracticeAudio::voice(200), backInTime, &kept)
-                .ok());
+        QVERIFY(keepPracticeTake(target(folder, 4, &history), FakePracticeAudio::voice(200),
+                                 backInTime, &kept)
+                    .ok());
         const QStringList now =
             namesOf(practiceTakes(AppFolder(folder.path()), u"1"_s, u"2"_s, u"12"_s));
         QCOMPARE(now.size(), kPracticeTakesPerPiece);
@@ -164,7 +168,8 @@ private slots:
     void takeWithoutSafePathIsRefused()
     {
         SandboxFolder folder;
-        PracticeTarget unsafe = target(folder, 2);
+        JournalHistory history(folder.path());
+        PracticeTarget unsafe = target(folder, 2, &history);
         unsafe.userNo = u".."_s;
         QVERIFY(!keepPracticeTake(unsafe, FakePracticeAudio::voice(500), kWhen).ok());
         QVERIFY(!folder.exists(u"\\wav\\1\\practice"_s));
@@ -176,11 +181,13 @@ private slots:
     void fullDiskKeepsNothing()
     {
         SandboxFolder folder;
-        QVERIFY(keepPracticeTake(target(folder, 1), FakePracticeAudio::voice(100), kWhen).ok());
+        JournalHistory history(folder.path());
+        QVERIFY(keepPracticeTake(target(folder, 1, &history), FakePracticeAudio::voice(100), kWhen)
+                    .ok());
         const QStringList before = practiceTakes(AppFolder(folder.path()), u"1"_s, u"2"_s, u"12"_s);
         QVERIFY(limitFileSize(16 * 1024));
-        const WriteResult result =
-            keepPracticeTake(target(folder, 2), FakePracticeAudio::voice(2000), kWhen.addSecs(5));
+        const WriteResult result = keepPracticeTake(
+            target(folder, 2, &history), FakePracticeAudio::voice(2000), kWhen.addSecs(5));
         QVERIFY(!result.ok());
         QCOMPARE(result.error().kind, WriteError::Kind::DiskFull);
         QCOMPARE(practiceTakes(AppFolder(folder.path()), u"1"_s, u"2"_s, u"12"_s), before);

@@ -1,5 +1,7 @@
 // The reader without its window: what it shows, what it plays and what it writes, step by step.
 #include "app/session.h"
+#include "progress/journal.h"
+#include "progress/journal_history.h"
 #include "reader/reader_model.h"
 #include "support/fakes.h"
 #include "support/practice_fakes.h"
@@ -7,6 +9,7 @@
 #include "support/sandbox_folder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,8 +32,9 @@ struct Fixture
 {
     explicit Fixture(const QString& group = u"3"_s, qint16 filter = 2)
         : session({AppFolder(folder.path()), QString()}, clock, launcher),
-          model(session, player, settings, audio, practiceClock)
+          model(session, player, settings, audio, practiceClock), history(folder.path())
     {
+        model.setHistory(&history);
         folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
         SessionState& s = session.state();
         s.UserNo = u"2"_s;
@@ -41,6 +45,11 @@ struct Fixture
     }
 
     QString statusFile() const { return u"\\txt\\1\\2号选手"_s + session.state().flag + u".txt"; }
+    // The player's history as the growth page reads it.
+    Journal journal() const
+    {
+        return readJournal(folder.file(u"\\txt\\journal\\2号选手.csv"_s), journalTime(clock.now()));
+    }
     QString mp3(int pair, int piece) const
     {
         return folder.file(u"\\mp3\\1\\%1\\%2.mp3"_s.arg(pair).arg(piece));
@@ -59,6 +68,7 @@ struct Fixture
     FakePracticeClock practiceClock;
     Session session;
     ReaderModel model;
+    JournalHistory history;
 };
 
 QString litText(const ReaderModel& model)
@@ -96,6 +106,33 @@ private slots:
         QCOMPARE(f.model.filteredStatus(), std::optional<int>(2));
         QCOMPARE(f.model.volumeCaption(), u"上卷"_s);
         QVERIFY(f.model.recordable());
+    }
+
+    // A review reminder opens the reader on its piece; a piece the list does not hold (no
+    // longer known, or no piece at all) leaves the reader on the list's first, as always.
+    void opensOnTheAskedPieceWhenTheListHoldsIt_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a known piece") << 30 << u"30"_s;
+        QTest::newRow("the last piece") << 45 << u"45"_s;
+        QTest::newRow("a piece not in the list") << 9 << u"1"_s;
+        QTest::newRow("beyond the volume") << 46 << u"1"_s;
+        QTest::newRow("none") << 0 << u"1"_s;
+    }
+    void opensOnTheAskedPieceWhenTheListHoldsIt()
+    {
+        QFETCH(int, asked);
+        QFETCH(QString, shown);
+        Fixture f(u"3"_s, 0);
+        f.folder.writeGbk(f.statusFile(), statusText({{4, 2}, {9, 1}}, 0));
+        f.model.openAt(asked);
+        QCOMPARE(f.model.state().WavNo, shown);
+        QCOMPARE(f.player.log, QStringList{u"setUrl "_s + f.mp3(3, shown.toInt())});
+        // The list goes on from there.
+        f.player.log.clear();
+        f.model.stepForward();
+        QCOMPARE(f.model.state().WavNo, QString::number(shown == u"45"_s ? 45 : shown.toInt() + 1));
     }
 
     void stepsThroughTheListStoppingBeforeEachNextPiece()
@@ -158,6 +195,98 @@ private slots:
         QCOMPARE(f.player.playlist(), (QStringList{f.wav(1, 1), f.wav(2, 1), f.wav(3, 1),
                                                    f.wav(4, 1), f.wav(5, 1), f.wav(6, 1)}));
         QVERIFY(!f.model.recordable());
+    }
+
+    // Each marking adds one line with the status the piece had and the one it has now, dated
+    // by the clock; the line group and volume are those the reader shows.
+    void everyMarkingGoesIntoTheJournal_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("before");
+        QTest::newRow("waiting, now known") << 0 << u"3"_s << 2;
+        QTest::newRow("waiting, now learning") << 1 << u"10"_s << 2;
+        QTest::newRow("known, marked known again") << 0 << u"7"_s << 0;
+        QTest::newRow("learning, back to waiting") << 2 << u"1"_s << 1;
+    }
+    void everyMarkingGoesIntoTheJournal()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, group);
+        QFETCH(int, before);
+        Fixture f(group, 3);
+        f.folder.writeGbk(f.statusFile(), statusText({{1, before}}, 2));
+        f.model.open();
+        QVERIFY(f.model.mark(code));
+        f.clock.time = QTime(18, 5, 9);
+        f.model.stepForward();
+        const int second = f.model.state().WavNo.toInt();
+        QVERIFY(second > 1);
+        QVERIFY(f.model.mark(0));
+
+        const Journal journal = f.journal();
+        QCOMPARE(journal.skippedLines(), 0);
+        std::vector<JournalEntry> expected;
+        if (before == kStatusKnown) // what the child knew before the journal began
+            expected.push_back(markEntry(journal.entries.front().time, 1, group.toInt(), 1,
+                                         std::nullopt, kStatusKnown));
+        expected.push_back(markEntry(journalTime(QDateTime(f.clock.date, QTime(17, 30))), 1,
+                                     group.toInt(), 1, before, code));
+        expected.push_back(
+            markEntry(journalTime(f.clock.now()), 1, group.toInt(), second, kStatusWaiting, 0));
+        QCOMPARE(journal.entries, expected);
+    }
+
+    // A child who learnt before the journal existed: the first marking starts the journal with
+    // what the status file knew, dated when the file last changed, not at the marking.
+    void theFirstMarkingKeepsTheHistoryBeforeIt()
+    {
+        Fixture f(u"3"_s, 2);
+        f.folder.writeGbk(f.statusFile(), statusText({{4, 2}, {9, 2}}, 0));
+        const QDateTime learnt(QDate(2024, 11, 2), QTime(9, 15));
+        QFile file(f.folder.file(f.statusFile()));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(learnt, QFileDevice::FileModificationTime));
+        file.close();
+        f.model.open();
+        QVERIFY(f.model.mark(0));
+
+        const Journal journal = f.journal();
+        QCOMPARE(journal.entries.size(), size_t(44));
+        for (size_t i = 0; i < 43; ++i) {
+            QCOMPARE(journal.entries[i].time, journalTime(learnt));
+            QCOMPARE(journal.entries[i].statusAfter, kStatusKnown);
+            QVERIFY(journal.entries[i].piece != 4 && journal.entries[i].piece != 9);
+        }
+        QCOMPARE(journal.entries.back(),
+                 markEntry(journalTime(f.clock.now()), 1, 3, 4, kStatusWaiting, kStatusKnown));
+    }
+
+    // The journal only adds history: whatever stands in its way, the marking is stored and
+    // shown as always.
+    void aJournalThatCannotBeWrittenNeverStopsAMarking_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("a folder where the journal goes") << u"folder"_s;
+        QTest::newRow("a file where its folder goes") << u"file"_s;
+        QTest::newRow("garbage without a line end") << u"garbage"_s;
+    }
+    void aJournalThatCannotBeWrittenNeverStopsAMarking()
+    {
+        QFETCH(QString, obstacle);
+        Fixture f;
+        f.folder.writeGbk(f.statusFile(), statusText({{4, 2}, {9, 2}}, 0));
+        if (obstacle == u"folder")
+            QVERIFY(QDir().mkpath(f.folder.file(u"\\txt\\journal\\2号选手.csv"_s)));
+        else if (obstacle == u"file")
+            f.folder.writeBytes(u"\\txt\\journal"_s, "not a folder");
+        else if (obstacle == u"garbage")
+            f.folder.writeBytes(u"\\txt\\journal\\2号选手.csv"_s, QByteArray(300, '\xff'));
+        f.model.open();
+        QVERIFY(f.model.mark(0));
+        QCOMPARE(f.folder.readGbk(f.statusFile()), statusText({{9, 2}}, 0));
+        QCOMPARE(f.model.state().WavNo, u"9"_s);
+        QCOMPARE(f.model.board().waiting, 1);
     }
 
     void anEmptyListShowsAndPlaysNothing_data()

@@ -796,6 +796,31 @@ private slots:
         QVERIFY2(notice->text().contains(u"没有配拼音"_s), qPrintable(notice->text()));
     }
 
+    // Whatever pair sounds, in every group, the band stays in the verse column: the avatar, the
+    // name and the buttons beside it stay in plain view.
+    void theBandKeepsToTheVerseColumn_data()
+    {
+        QTest::addColumn<QString>("group");
+        for (int g = 1; g <= 10; ++g)
+            QTest::newRow(qPrintable(u"group %1"_s.arg(g))) << QString::number(g);
+    }
+    void theBandKeepsToTheVerseColumn()
+    {
+        QFETCH(QString, group);
+        Fixture f;
+        f.open(group);
+        QLabel* band = f.label(u"lblBand"_s);
+        const int items = f.player.started().size();
+        QVERIFY(items > 0);
+        for (int i = 0; i < items; ++i) {
+            f.player.beginItem(i, 1000);
+            QVERIFY(band->isVisible());
+            for (const QString& name : {u"Image1"_s, u"Label9"_s, u"Label6"_s})
+                QVERIFY2(!band->geometry().intersects(f.label(name)->geometry()), qPrintable(name));
+            QVERIFY(!band->geometry().intersects(f.button(u"Command11"_s)->geometry()));
+        }
+    }
+
     // F6 and F7 are the 慢速 and 拼音 toggles: the narration starts again a quarter slower, the
     // pinyin of the real primer stands over the verse, and both stay set for this child.
     void slowAndPinyinByKeys()

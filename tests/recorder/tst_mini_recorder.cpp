@@ -1,3 +1,5 @@
+#include "progress/journal.h"
+#include "progress/journal_history.h"
 #include "recorder/mini_recorder.h"
 #include "recorder/qt_capture_device.h"
 #include "support/fake_capture_device.h"
@@ -30,7 +32,7 @@ QString length(const QString& value)
 // The recorder with a logging device, a fake clock and an in-memory settings store.
 struct Rig
 {
-    Rig()
+    explicit Rig(const AppFolder& folder = kApp) : app(folder)
     {
         session.BookName = QStringLiteral("1");
         session.UserNo = QStringLiteral("2");
@@ -62,7 +64,8 @@ struct Rig
     MemorySettingsStore settings;
     SessionState session;
     QString wavNo = QStringLiteral("4");
-    MiniRecorder recorder{capture, clock, settings, session, kApp, [this] {
+    AppFolder app;
+    MiniRecorder recorder{capture, clock, settings, session, app, [this] {
                               return wavNo;
                           }};
 };
@@ -106,6 +109,10 @@ private slots:
     void saveWithUnusablePathSavesNothingAndSaysSo();
     void failedSaveKeepsTheWindowOpenAndSaysWhy_data();
     void failedSaveKeepsTheWindowOpenAndSaysWhy();
+    void aSavedTakeGoesIntoTheJournal_data();
+    void aSavedTakeGoesIntoTheJournal();
+    void noTakeSavedLeavesTheJournalAlone_data();
+    void noTakeSavedLeavesTheJournalAlone();
     void lostDeviceIsTold();
     void withoutSoundHardwareEverythingWorksAndNothingIsSaved();
 };
@@ -510,6 +517,82 @@ void TestMiniRecorder::failedSaveKeepsTheWindowOpenAndSaysWhy()
              (QStringList{u"save /app/wav/1/2/3/4.wav"_s, u"save /app/wav/1/2/3/4.wav"_s}));
     QCOMPARE(unload.size(), 1);
     QCOMPARE(notices.size(), 2);
+}
+
+void TestMiniRecorder::aSavedTakeGoesIntoTheJournal_data()
+{
+    QTest::addColumn<bool>("byToolbar");
+    QTest::addColumn<qint64>("recordMs");
+    QTest::addColumn<QString>("piece");
+    QTest::newRow("保  存, a short take") << false << qint64(8400) << u"4"_s;
+    QTest::newRow("toolbar save, stopped at the limit") << true << qint64(30000) << u"45"_s;
+}
+
+// The growth page plays the child's takes from the journal: a saved take is one record line
+// with its length and its file, for the piece shown at the moment of saving.
+void TestMiniRecorder::aSavedTakeGoesIntoTheJournal()
+{
+    QFETCH(bool, byToolbar);
+    QFETCH(qint64, recordMs);
+    QFETCH(QString, piece);
+    SandboxFolder folder;
+    Rig rig{AppFolder(folder.path())};
+    JournalHistory history(folder.path());
+    rig.recorder.setHistory(&history);
+    rig.session.username = u"2号选手   "_s;
+    rig.clock.time = QTime(16, 7, 31);
+    rig.recorder.Form_Load();
+    rig.recorder.Command1_Click();
+    rig.tickFor(recordMs);
+    if (rig.recorder.timerEnabled())
+        rig.recorder.Command1_Click(); // stops and plays back
+    rig.wavNo = piece;
+    if (byToolbar)
+        rig.recorder.Toolbar1_ButtonClick(u"save"_s);
+    else
+        rig.recorder.Command3_Click();
+
+    const Journal journal =
+        readJournal(folder.file(u"\\txt\\journal\\2号选手.csv"_s), journalTime(rig.clock.now()));
+    QCOMPARE(journal.skippedLines(), 0);
+    const std::vector<JournalEntry> expected{
+        takeEntry(journalTime(rig.clock.now()), JournalEvent::Record, 1, 3, piece.toInt(),
+                  u"wav\\1\\2\\3\\"_s + piece + u".wav"_s, int(recordMs))};
+    QCOMPARE(journal.entries, expected);
+}
+
+void TestMiniRecorder::noTakeSavedLeavesTheJournalAlone_data()
+{
+    QTest::addColumn<bool>("recorded");
+    QTest::addColumn<bool>("saveFails");
+    QTest::newRow("saved before recording") << false << false;
+    QTest::newRow("a take that could not be saved") << true << true;
+    QTest::newRow("a take cleared, then saved") << true << false;
+}
+
+// Only a take of the child reading that is on disk is history: silence saved, a save that
+// failed and a take thrown away add no line.
+void TestMiniRecorder::noTakeSavedLeavesTheJournalAlone()
+{
+    QFETCH(bool, recorded);
+    QFETCH(bool, saveFails);
+    SandboxFolder folder;
+    Rig rig{AppFolder(folder.path())};
+    JournalHistory history(folder.path());
+    rig.recorder.setHistory(&history);
+    rig.session.username = u"2号选手"_s;
+    rig.recorder.Form_Load();
+    if (recorded) {
+        rig.recorder.Command1_Click();
+        rig.tickFor(3000);
+        rig.recorder.Command1_Click();
+    }
+    if (recorded && !saveFails)
+        rig.recorder.Toolbar1_ButtonClick(u"clear"_s);
+    if (saveFails)
+        rig.device.saveFailure = WriteError{WriteError::Kind::DiskFull, u"full"_s};
+    rig.recorder.Command3_Click();
+    QVERIFY(!folder.exists(u"\\txt\\journal\\2号选手.csv"_s));
 }
 
 void TestMiniRecorder::lostDeviceIsTold()

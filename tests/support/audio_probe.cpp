@@ -1,6 +1,7 @@
 #include "support/audio_probe.h"
 
 #include "common/sound_io.h"
+#include "reader/sound_file_reader.h"
 
 #include <sndfile.h>
 
@@ -131,17 +132,31 @@ double dominantFrequency(std::span<const float> samples, int sampleRate, double 
 std::optional<ToneSpan> findTone(std::span<const float> samples, int sampleRate, double frequencyHz,
                                  double minAmplitude)
 {
+    constexpr size_t kShortestRun = 3; // windows: 30 ms
     const size_t window = static_cast<size_t>(sampleRate / 100);
     std::optional<ToneSpan> span;
+    size_t runStart = 0;
+    size_t runLength = 0;
+    auto endRun = [&] {
+        if (runLength >= kShortestRun) {
+            const double begin = static_cast<double>(runStart) / sampleRate;
+            const double end = static_cast<double>(runStart + runLength * window) / sampleRate;
+            if (!span)
+                span = ToneSpan{begin, end};
+            span->endSeconds = end;
+        }
+        runLength = 0;
+    };
     for (size_t start = 0; start + window <= samples.size(); start += window) {
-        if (toneAmplitude(samples.subspan(start, window), frequencyHz, sampleRate) < minAmplitude)
+        if (toneAmplitude(samples.subspan(start, window), frequencyHz, sampleRate) < minAmplitude) {
+            endRun();
             continue;
-        const double begin = static_cast<double>(start) / sampleRate;
-        const double end = static_cast<double>(start + window) / sampleRate;
-        if (!span)
-            span = ToneSpan{begin, end};
-        span->endSeconds = end;
+        }
+        if (runLength == 0)
+            runStart = start;
+        ++runLength;
     }
+    endRun();
     return span;
 }
 
@@ -265,6 +280,20 @@ TonePlayer::TonePlayer(double frequencyHz, double seconds, double amplitude) : m
 TonePlayer::~TonePlayer()
 {
     m_sink->stop();
+}
+
+std::vector<float> firstChannelOf(const QString& path, int* sampleRate)
+{
+    SoundFileReader reader(path);
+    std::vector<float> out, block;
+    if (!reader.isOpen())
+        return out;
+    *sampleRate = reader.sampleRate();
+    while (const qsizetype frames = reader.read(block, 4096)) {
+        for (qsizetype i = 0; i < frames; ++i)
+            out.push_back(block[size_t(i * reader.channels())]);
+    }
+    return out;
 }
 
 } // namespace yd::test

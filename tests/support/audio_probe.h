@@ -26,6 +26,9 @@ enum class SoundFileKind
 
 // Writes a sine tone with no fade in or out, so where it begins and ends can be found in a
 // recording. Any path Qt can open, Chinese names included.
+// The first channel of a sound file as the program decodes it; empty when it cannot be read.
+std::vector<float> firstChannelOf(const QString& path, int* sampleRate);
+
 bool writeTone(const QString& path, double frequencyHz, double seconds, int sampleRate,
                int channels, SoundFileKind kind, double amplitude = 0.5);
 
@@ -43,7 +46,9 @@ struct ToneSpan
     double endSeconds = 0;
 };
 
-// First and last 10 ms window in which the tone reaches minAmplitude; nothing if it never does.
+// From the first to the last 10 ms window in which the tone reaches minAmplitude, counting only
+// stretches of at least 30 ms: a click (an underrun on a busy machine) has energy at every
+// frequency for one window, and is not a tone being heard. Nothing if it is never heard.
 std::optional<ToneSpan> findTone(std::span<const float> samples, int sampleRate, double frequencyHz,
                                  double minAmplitude = 0.1);
 

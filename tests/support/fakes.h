@@ -12,9 +12,11 @@ class FakeClock final : public Clock
 {
 public:
     QDate today() const override { return date; }
+    QDateTime now() const override { return QDateTime(date, time); }
     qint64 monotonicMs() const override { return ms; }
 
     QDate date{2024, 12, 23};
+    QTime time{17, 30};
     qint64 ms = 0;
 };
 

@@ -1,19 +1,23 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QString>
 #include <QUrl>
 
 namespace yd {
 
-// Today's date for the daily page, and a monotonic clock for the recorder's elapsed times, so a
-// take that runs across midnight is timed like any other.
+// Today's date for the daily page, the local time of day for a child's history, and a monotonic
+// clock for the recorder's elapsed times, so a take that runs across midnight is timed like any
+// other.
 class Clock
 {
 public:
     virtual ~Clock() = default;
     virtual QDate today() const = 0;
+    // Local wall-clock time, with today() as its date.
+    virtual QDateTime now() const = 0;
     virtual qint64 monotonicMs() const = 0;
 };
 
@@ -22,6 +26,7 @@ class SystemClock final : public Clock
 public:
     SystemClock() { m_timer.start(); }
     QDate today() const override { return QDate::currentDate(); }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
     qint64 monotonicMs() const override { return m_timer.elapsed(); }
 
 private:

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
@@ -430,10 +431,19 @@ bool isChildFile(QStringView relative)
     }
     if (parts.size() == 3 && parts.at(0) == AppFolder::textFolderName() && isVolume(parts.at(1)))
         return parts.at(2).size() > 4 && parts.at(2).endsWith(u".txt");
+    // A player's history; the lock file beside it is only there while a line is written.
+    if (parts.size() == 3 && relative.startsWith(QString(AppFolder::journalFolderName() + u'/')))
+        return parts.at(2).size() > 4 && parts.at(2).endsWith(u".csv");
     if (parts.size() == 5 && parts.at(0) == AppFolder::recordingsFolderName() &&
         isVolume(parts.at(1)) && isSmallNumber(parts.at(2)) && isSmallNumber(parts.at(3)) &&
         parts.at(4).endsWith(u".wav"))
         return isSmallNumber(parts.at(4).chopped(4));
+    // A practice attempt: wav/<volume>/<player>/practice/<piece>/<pair>-<yyyyMMdd-HHmmss>.wav.
+    static const QRegularExpression practiceTake(QStringLiteral("^[1-6]-\\d{8}-\\d{6}\\.wav$"));
+    if (parts.size() == 6 && parts.at(0) == AppFolder::recordingsFolderName() &&
+        isVolume(parts.at(1)) && isSmallNumber(parts.at(2)) && parts.at(3) == u"practice" &&
+        isSmallNumber(parts.at(4)))
+        return practiceTake.match(parts.at(5)).hasMatch();
     return false;
 }
 
@@ -479,6 +489,10 @@ QStringList allChildFiles(const QString& appFolder)
         for (const QString& name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files))
             addIfChildFile(appFolder, folder + u'/' + name, files);
     }
+    const QString journals = AppFolder::journalFolderName();
+    for (const QString& name : QDir(AppFolder(appFolder).file(journals))
+                                   .entryList({QStringLiteral("*.csv")}, QDir::Files))
+        addIfChildFile(appFolder, journals + u'/' + name, files);
     addFolder(appFolder, AppFolder::recordingsFolderName(), files);
     files.sort();
     return files;
@@ -498,6 +512,8 @@ QStringList playerFiles(const QString& appFolder, const QString& playerName)
         if (!number.isEmpty())
             addFolder(appFolder, AppFolder::recordingsFolderName(volume, number.toInt()), files);
     }
+    if (const std::optional<QString> journal = AppFolder::journalName(name))
+        addIfChildFile(appFolder, *journal, files);
     files.sort();
     return files;
 }

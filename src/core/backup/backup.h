@@ -4,8 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-// Backup and restore of the children's work: status files, recordings, roster and state, packed
-// into a zip archive with paths relative to the application folder ("txt/1/2号选手3.txt").
+// Backup and restore of the children's work: status files, journals, recordings, roster and
+// state, packed into a zip archive with paths relative to the application folder
+// ("txt/1/2号选手3.txt").
 namespace yd::backup {
 
 // The largest file a child's work holds is a recording, and the recorder stops at 30 seconds:
@@ -18,9 +19,9 @@ inline constexpr qint64 kMaxEntryBytes = 64LL * 1024 * 1024;
 inline constexpr qint64 kMaxEntries = 10000;
 
 // Whether a relative path ('/' between parts) names a file a backup may hold: the roster
-// "选手名单.txt", the state "txt/init.txt", a status file "txt/<volume>/<name><group>.txt" or a
-// recording "wav/<volume>/<player number>/<group>/<piece>.wav". Nothing else is packed or
-// unpacked.
+// "选手名单.txt", the state "txt/init.txt", a status file "txt/<volume>/<name><group>.txt", a
+// journal "txt/journal/<name>.csv" or a recording
+// "wav/<volume>/<player number>/<group>/<piece>.wav". Nothing else is packed or unpacked.
 bool isChildFile(QStringView relative);
 
 // The player number a roster name's recordings are filed under, as the home window assigns it:
@@ -29,9 +30,9 @@ bool isChildFile(QStringView relative);
 QString playerNumber(QStringView playerName);
 
 // The files to pack, relative and sorted; only files that exist, never through a link.
-// Every child: roster, state, all status files and all recordings.
+// Every child: roster, state, all status files, journals and recordings.
 QStringList allChildFiles(const QString& appFolder);
-// One child: its status files (by name) and its recordings (by its player number).
+// One child: its status files and journal (by name) and its recordings (by its player number).
 QStringList playerFiles(const QString& appFolder, const QString& playerName);
 
 struct BackupResult

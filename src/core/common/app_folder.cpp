@@ -342,8 +342,8 @@ std::optional<QString> AppFolder::companionFile(const QString& bookName) const
     return narrationPath(QString(bookName + u"/pinyin.txt"));
 }
 
-std::optional<QString> AppFolder::recordingFile(const QString& bookName, const QString& userNo,
-                                                const QString& group, const QString& wavNo) const
+std::optional<QString> AppFolder::recordingName(const QString& bookName, const QString& userNo,
+                                                const QString& group, const QString& wavNo)
 {
     const std::optional<QString> parts[] = {safePart(bookName), safePart(userNo), safePart(group),
                                             safePart(wavNo)};
@@ -351,8 +351,15 @@ std::optional<QString> AppFolder::recordingFile(const QString& bookName, const Q
         if (!part)
             return std::nullopt;
     }
-    return file(QString(recordingsPart() + u'/' + *parts[0] + u'/' + *parts[1] + u'/' + *parts[2] +
-                        u'/' + *parts[3] + u".wav"));
+    return recordingsPart() + u'/' + *parts[0] + u'/' + *parts[1] + u'/' + *parts[2] + u'/' +
+           *parts[3] + u".wav";
+}
+
+std::optional<QString> AppFolder::recordingFile(const QString& bookName, const QString& userNo,
+                                                const QString& group, const QString& wavNo) const
+{
+    const std::optional<QString> name = recordingName(bookName, userNo, group, wavNo);
+    return name ? std::optional<QString>(file(*name)) : std::nullopt;
 }
 
 std::optional<QString> AppFolder::journalName(const QString& playerName)

@@ -65,6 +65,8 @@ public:
     static std::optional<QString> statusName(const QString& bookName, const QString& username,
                                              const QString& group);
     static std::optional<QString> avatarName(const QString& username, const QString& extension);
+    static std::optional<QString> recordingName(const QString& bookName, const QString& userNo,
+                                                const QString& group, const QString& wavNo);
     static QString productPageName();
     static QString makerPageName();
     static QString textFolderName();

@@ -566,15 +566,20 @@ Journal loadJournal(const QString& appFolder, const QString& playerName, Journal
     return journal;
 }
 
-JournalWrite appendJournalEntry(const QString& appFolder, const QString& playerName,
-                                const JournalEntry& entry)
+namespace {
+
+// Appends the entry, or with none only makes sure the journal has begun.
+JournalWrite appendLines(const QString& appFolder, const QString& playerName,
+                         const JournalEntry* entry, JournalTime now)
 {
     const std::optional<QString> relative = journalRelativePath(playerName);
     if (!relative)
         return JournalWrite::NameRefused;
-    if (!isValidJournalEntry(entry))
+    if (entry && !isValidJournalEntry(*entry))
         return JournalWrite::EntryRefused;
     const QString path = AppFolder(appFolder).file(*relative);
+    if (!entry && QFileInfo(path).size() > 0)
+        return JournalWrite::Written;
     // Installations from before the journal have no folder for it.
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return JournalWrite::Failed;
@@ -603,10 +608,13 @@ JournalWrite appendJournalEntry(const QString& appFolder, const QString& playerN
     QByteArray bytes;
     if (size == 0) {
         bytes = QByteArray(kJournalHeader) + "\r\n";
-        for (const JournalEntry& old : syntheticHistory(appFolder, playerName, entry.time))
+        for (const JournalEntry& old : syntheticHistory(appFolder, playerName, now))
             bytes += journalLine(old);
     }
-    bytes += journalLine(entry);
+    if (entry)
+        bytes += journalLine(*entry);
+    if (bytes.isEmpty())
+        return JournalWrite::Written;
     // One write, so that the line is all there or, if the process dies inside it, a tail
     // without a line end that the next append cuts off.
     if (file.write(bytes) != bytes.size()) {
@@ -614,6 +622,19 @@ JournalWrite appendJournalEntry(const QString& appFolder, const QString& playerN
         return JournalWrite::Failed;
     }
     return JournalWrite::Written;
+}
+
+} // namespace
+
+JournalWrite appendJournalEntry(const QString& appFolder, const QString& playerName,
+                                const JournalEntry& entry)
+{
+    return appendLines(appFolder, playerName, &entry, entry.time);
+}
+
+JournalWrite startJournal(const QString& appFolder, const QString& playerName, JournalTime now)
+{
+    return appendLines(appFolder, playerName, nullptr, now);
 }
 
 } // namespace yd

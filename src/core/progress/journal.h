@@ -146,4 +146,10 @@ enum class JournalWrite
 JournalWrite appendJournalEntry(const QString& appFolder, const QString& playerName,
                                 const JournalEntry& entry);
 
+// Makes the journal of a player who has none yet: its header and the synthetic history, dated
+// `now` at the latest. A marking calls it before it rewrites a status file, so the history keeps
+// the date the file had before, rather than the moment of the marking. Nothing is written when
+// the journal is there already.
+JournalWrite startJournal(const QString& appFolder, const QString& playerName, JournalTime now);
+
 } // namespace yd

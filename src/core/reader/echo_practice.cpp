@@ -316,6 +316,7 @@ void EchoPractice::keepAttempt()
         return;
     PracticeTarget target;
     target.folder = m_inputs.folder;
+    target.history = m_inputs.history;
     target.bookName = m_inputs.bookName;
     target.userNo = m_inputs.userNo;
     target.playerName = m_inputs.playerName;

@@ -17,11 +17,12 @@ class MediaPlayer;
 struct PracticeInputs
 {
     AppFolder folder;
-    QString bookName;   // volume
-    QString userNo;     // player number: the takes are filed under it
-    QString playerName; // roster name: the journal is kept under it
-    QString textFlag;   // line group of the open reader
-    QString wavNo;      // number text of the shown piece
+    QString bookName;           // volume
+    QString userNo;             // player number: the takes are filed under it
+    QString playerName;         // roster name: the history is kept under it
+    QString textFlag;           // line group of the open reader
+    QString wavNo;              // number text of the shown piece
+    History* history = nullptr; // where kept takes are noted
 };
 
 // Echo practice (跟读) of the shown piece: for each pair of lines of the line group, in order,

@@ -4,7 +4,6 @@
 #include "common/numbers.h"
 #include "common/records.h"
 #include "common/safe_name.h"
-#include "progress/journal.h"
 #include "recorder/wave_file.h"
 
 #include <QDir>
@@ -107,12 +106,12 @@ WriteResult keepPracticeTake(const PracticeTarget& target, const PracticeTake& t
         return written;
     dropBeyondCap(QFileInfo(path).path(), path);
 
-    // The journal only adds history: a take that is on disk stays kept if it cannot be noted.
-    const JournalEntry entry =
-        takeEntry(journalTime(when), JournalEvent::Practice, numberOr(target.bookName, 0),
-                  numberOr(target.textFlag, 0), numberOr(target.wavNo, 0), relative,
-                  int(std::min<qint64>(take.durationMs(), 3600 * 1000)));
-    appendJournalEntry(target.folder.root(), trimBlanks(target.playerName), entry);
+    // The history only adds to the takes: a take on disk stays kept if it cannot be noted.
+    if (target.history)
+        target.history->tookTake(trimBlanks(target.playerName), when, History::Take::Practice,
+                                 numberOr(target.bookName, 0), numberOr(target.textFlag, 0),
+                                 numberOr(target.wavNo, 0), relative,
+                                 int(std::min<qint64>(take.durationMs(), 3600 * 1000)));
     if (kept)
         *kept = {path, relative};
     return {};

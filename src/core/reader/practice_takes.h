@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/app_folder.h"
+#include "common/history.h"
 #include "common/write_result.h"
 #include "reader/practice_devices.h"
 
@@ -20,12 +21,13 @@ inline constexpr int kPracticeTakesPerPiece = 12;
 struct PracticeTarget
 {
     AppFolder folder;
-    QString bookName;   // volume
-    QString userNo;     // player number: the takes are filed under it
-    QString playerName; // roster name: the journal is kept under it
-    QString textFlag;   // line group of the open reader
-    QString wavNo;      // number text of the shown piece
-    int pair = 0;       // sub-group 1..6
+    QString bookName;           // volume
+    QString userNo;             // player number: the takes are filed under it
+    QString playerName;         // roster name: the history is kept under it
+    QString textFlag;           // line group of the open reader
+    QString wavNo;              // number text of the shown piece
+    int pair = 0;               // sub-group 1..6
+    History* history = nullptr; // where the kept take is noted
 };
 
 // "wav/<volume>/<player>/practice/<piece>/<pair>-<yyyyMMdd-HHmmss>.wav", relative to the
@@ -46,8 +48,8 @@ struct KeptTake
 };
 
 // Stores the attempt as a dated wave file, drops the oldest takes of the piece beyond the cap
-// and adds a practice line to the player's journal. On failure nothing was stored and the
-// result says why; the journal is written only for a stored take.
+// and notes it in the player's history. On failure nothing was stored and the
+// result says why; only a stored take is noted in the history.
 WriteResult keepPracticeTake(const PracticeTarget& target, const PracticeTake& take,
                              const QDateTime& when, KeptTake* kept = nullptr);
 

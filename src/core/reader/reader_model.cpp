@@ -124,6 +124,16 @@ QString ReaderModel::statusFile() const
 
 void ReaderModel::open()
 {
+    openStandingOn(0);
+}
+
+void ReaderModel::openAt(int piece)
+{
+    openStandingOn(piece);
+}
+
+void ReaderModel::openStandingOn(int piece)
+{
     stopPractice();
     const SessionState& s = m_session.state();
     m_toldNoPinyin = false;
@@ -137,6 +147,14 @@ void ReaderModel::open()
     m_state.VoiceFlag = kVoiceNarration;
     m_state.TextFlag = s.flag;
     buildPieceList();
+    PieceNavigation& nav = m_state.navigation;
+    for (int pos = 0; piece > 0 && pos < nav.PieceCount; ++pos) {
+        if (nav.PieceList[pos] == piece) {
+            nav.PiecePos = pos;
+            nav.CurrentPiece = piece;
+            break;
+        }
+    }
     loadPieceText();
     showBoard();
     m_opening = false;
@@ -266,7 +284,7 @@ void ReaderModel::togglePractice()
     m_playedPairs.clear();
     setSoundingPair(0);
     m_practice.start({m_session.folder(), s.BookName, s.UserNo, trimBlanks(s.username),
-                      m_state.TextFlag, m_state.WavNo});
+                      m_state.TextFlag, m_state.WavNo, m_history});
 }
 
 void ReaderModel::stopPractice()
@@ -357,10 +375,17 @@ WriteResult ReaderModel::mark(int code)
     const QString path = statusFile();
     const int piece = m_state.navigation.CurrentPiece;
     if (!path.isEmpty() && piece >= 1 && piece <= kPiecesPerVolume) {
+        const std::optional<int> before =
+            isRegularFile(path) ? std::optional<int>(readStatusFile(path)[piece]) : std::nullopt;
+        // A child without a history gets one now, while the status file still carries the date
+        // of its last change: the history of what the child knew starts there, not today.
+        if (m_history)
+            m_history->beforeMarking(m_session.state().username, m_session.clock().now());
         // On failure the file keeps the old status, and so does everything shown: the piece
         // stays and the board is not recoloured.
         if (const WriteResult written = markPiece(path, piece, code); !written)
             return written;
+        noteMarking(piece, before, code);
     }
     buildPieceList();
     loadPieceText();
@@ -368,6 +393,16 @@ WriteResult ReaderModel::mark(int code)
     emit pieceChanged();
     emit boardChanged();
     return {};
+}
+
+void ReaderModel::noteMarking(int piece, std::optional<int> before, int code)
+{
+    const SessionState& s = m_session.state();
+    const std::optional<int> volume = parseWholeNumberAs<int>(s.BookName);
+    const std::optional<int> group = parseWholeNumberAs<int>(m_state.TextFlag);
+    if (!m_history || !volume || !group)
+        return;
+    m_history->marked(s.username, m_session.clock().now(), *volume, *group, piece, before, code);
 }
 
 void ReaderModel::toggleVoice()

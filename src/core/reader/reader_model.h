@@ -15,6 +15,7 @@
 
 namespace yd {
 
+class History;
 class MediaPlayer;
 class PracticeAudio;
 class PracticeClock;
@@ -55,11 +56,17 @@ public:
                 PracticeAudio& practiceAudio, PracticeClock& practiceClock,
                 QObject* parent = nullptr);
 
+    // Where markings and practice takes are noted; nothing is noted without one.
+    void setHistory(History* history) { m_history = history; }
+
     // The opening sequence: group, voice, piece list, first piece and its playback, board.
     void open();
     // What the last opening had to tell (also sent as notice() then), for a window built after
     // the opening: the reader's window is built once the narration has started.
     QString openingNotice() const { return m_openingNotice; }
+    // The same, standing on `piece` when the list holds it and on the list's first otherwise:
+    // a review reminder opens the reader on the piece it names.
+    void openAt(int piece);
     // 上一首 and 下一首; nothing at either end of the list. 下一首 stops what plays first.
     void stepBack();
     void stepForward();
@@ -139,6 +146,9 @@ signals:
 
 private:
     QString statusFile() const;
+    void openStandingOn(int piece);
+    // One line in the player's history; never stops or delays what the child sees.
+    void noteMarking(int piece, std::optional<int> before, int code);
     void buildPieceList();
     void loadPieceText();
     void showBoard();
@@ -150,6 +160,7 @@ private:
     const Session& m_session;
     MediaPlayer& m_player;
     SettingsStore& m_settings;
+    History* m_history = nullptr;
     EchoPractice m_practice;
     bool m_slow = false;
     bool m_pinyinShown = false;

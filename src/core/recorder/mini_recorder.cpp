@@ -220,7 +220,28 @@ bool MiniRecorder::SaveRecording()
             : m_capture.SaveCapture(path);
     if (!saved)
         emit notice(saveFailureNotice(saved.error()));
+    else
+        noteSave();
     return saved.ok();
+}
+
+void MiniRecorder::noteSave()
+{
+    // Saving before anything was recorded stores silence: no reading to remember.
+    if (!m_takeRecorded || !m_history)
+        return;
+    const std::optional<QString> take = AppFolder::recordingName(
+        m_session.BookName, m_session.UserNo, m_session.flag, m_wavNo ? m_wavNo() : QString());
+    const std::optional<int> volume = parseWholeNumberAs<int>(m_session.BookName);
+    const std::optional<int> group = parseWholeNumberAs<int>(m_session.flag);
+    const std::optional<int> piece = parseWholeNumberAs<int>(m_wavNo ? m_wavNo() : QString());
+    if (!take || !volume || !group || !piece)
+        return;
+    std::optional<int> length;
+    if (m_takeMs && *m_takeMs <= std::numeric_limits<int>::max())
+        length = int(*m_takeMs);
+    m_history->tookTake(m_session.username, m_clock.now(), History::Take::Recording, *volume,
+                        *group, *piece, *take, length);
 }
 
 void MiniRecorder::StartRecording()
@@ -228,6 +249,10 @@ void MiniRecorder::StartRecording()
     m_capture.OpenCapture();
     m_capture.SetCaptureFormat();
     m_capture.StartRecord();
+    m_takeRecorded = true;
+    m_takeRunning = true;
+    m_takeStartMs = m_clock.monotonicMs();
+    m_takeMs.reset();
     setToolbar({2}, true);
     setToolbar({3, 4, 1}, false);
     m_tickStartMs = m_clock.monotonicMs();
@@ -240,6 +265,10 @@ void MiniRecorder::StartRecording()
 void MiniRecorder::StopRecording()
 {
     m_capture.StopCapture();
+    if (m_takeRunning) {
+        m_takeRunning = false;
+        m_takeMs = m_clock.monotonicMs() - m_takeStartMs;
+    }
     setToolbar({4, 3}, true);
     setToolbar({2}, false);
     if (m_capture.GetCapturePosition() == 0)
@@ -271,6 +300,9 @@ void MiniRecorder::ResetRecorder()
     setToolbar({1}, true);
     setToolbar({2, 3, 4}, false);
     m_capture.OpenCapture();
+    m_takeRecorded = false;
+    m_takeRunning = false;
+    m_takeMs.reset();
     ReadSettings();
     m_isPlaying = false;
     m_capture.SetCaptureFormat();

@@ -3,6 +3,7 @@
 #include "app/platform.h"
 #include "app/session.h"
 #include "common/app_folder.h"
+#include "common/history.h"
 #include "recorder/capture_commands.h"
 
 #include <QObject>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace yd {
 
@@ -60,6 +62,9 @@ public:
     const QString& waveFileName() const { return m_waveFileName; }
     bool waveAutomaticSave() const { return m_waveAutomaticSave; }
 
+    // Where saved takes are noted; nothing is noted without one.
+    void setHistory(History* history) { m_history = history; }
+
 signals:
     void changed();
     void hideRequested();
@@ -77,6 +82,8 @@ private:
 
     void ReadSettings();
     void WriteSettings();
+    // One line in the player's history for a take saved; never stops or delays the recorder.
+    void noteSave();
     void setLength(const QString& value);
     void setToolbar(std::initializer_list<int> positions, bool enabled);
 
@@ -85,6 +92,7 @@ private:
     SettingsStore& m_settings;
     const SessionState& m_session;
     AppFolder m_folder;
+    History* m_history = nullptr;
     std::function<QString()> m_wavNo;
 
     // Design state of the window's controls.
@@ -97,6 +105,12 @@ private:
     bool m_timerEnabled = false;
 
     qint64 m_tickStartMs = 0;
+    // The take on the device: whether one was recorded since the device was opened afresh,
+    // when it began and, once stopped, how long it ran.
+    bool m_takeRecorded = false;
+    bool m_takeRunning = false;
+    qint64 m_takeStartMs = 0;
+    std::optional<qint64> m_takeMs;
     QString m_elapsedText;
     bool m_isPlaying = false;
     QString m_waveFileName;

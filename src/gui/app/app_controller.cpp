@@ -1,14 +1,24 @@
 #include "app/app_controller.h"
 
 #include "home/home_window.h"
+#include "progress/growth_window.h"
 #include "reader/media_player.h"
 #include "reader/practice_devices.h"
 #include "reader/reader_window.h"
 #include "recorder/recorder_window.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 namespace yd {
 
 namespace {
+
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
 
 template <typename Base, typename Made> Base& givenOr(Base* given, std::unique_ptr<Base>& own)
 {
@@ -21,16 +31,19 @@ template <typename Base, typename Made> Base& givenOr(Base* given, std::unique_p
 } // namespace
 
 AppController::AppController(Session& session, AppServices services, QObject* parent)
-    : QObject(parent), m_session(session), m_services(services),
+    : QObject(parent), m_session(session), m_services(services), m_history(session.folder().root()),
       m_readerModel(
           session, services.player, services.settings,
           givenOr<PracticeAudio, QtPracticeAudio>(services.practiceAudio, m_ownPracticeAudio),
           givenOr<PracticeClock, QtPracticeClock>(services.practiceClock, m_ownPracticeClock)),
-      m_capture(services.capture)
-{}
+      m_capture(services.capture), m_reportFolder(documentsFolder())
+{
+    m_readerModel.setHistory(&m_history);
+}
 
 AppController::~AppController()
 {
+    delete m_growth;
     delete m_recorder;
     delete m_reader;
     delete m_home;
@@ -48,6 +61,7 @@ void AppController::loadHome(bool modal)
     connect(home, &form0::groupChosen, this, &AppController::OpenGroup);
     connect(home, &form0::exitRequested, this, &AppController::Exit);
     connect(home, &form0::closedByUser, this, &AppController::windowClosedByUser);
+    connect(home, &form0::growthRequested, this, &AppController::openGrowth);
     if (modal)
         home->setWindowModality(Qt::ApplicationModal);
     home->Form_Load();
@@ -56,6 +70,13 @@ void AppController::loadHome(bool modal)
 
 void AppController::OpenGroup(const QString& code)
 {
+    openReader(code, 0);
+}
+
+void AppController::openReader(const QString& code, int piece)
+{
+    if (m_growth)
+        m_growth->close();
     QPointer<form0> leaving = m_home;
     if (m_home) {
         m_home->unload();
@@ -64,7 +85,10 @@ void AppController::OpenGroup(const QString& code)
     m_session.state().flag = code;
     // Opened before the window is built: the narration starts at once, and the window, built
     // while it starts, shows what the opening found.
-    m_readerModel.open();
+    if (piece > 0)
+        m_readerModel.openAt(piece);
+    else
+        m_readerModel.open();
     auto* reader = new lwdy(m_readerModel, m_services.player, m_services.settings);
     m_reader = reader;
     connect(reader, &lwdy::returnHomeRequested, this, &AppController::ReturnHome);
@@ -80,11 +104,41 @@ void AppController::OpenGroup(const QString& code)
         leaving->releaseWindow();
 }
 
+void AppController::openGrowth()
+{
+    if (!m_home)
+        return;
+    if (!m_growth) {
+        // A child of the home window, modal over it: it goes when the home window goes.
+        auto* page = new GrowthWindow(m_session, m_services.player, m_reportFolder, m_home);
+        m_growth = page;
+        connect(page, &GrowthWindow::reviewChosen, this, &AppController::openReview);
+        page->Form_Load();
+    }
+    m_growth->showMaximized();
+    m_growth->raise();
+    m_growth->activateWindow();
+}
+
+void AppController::openReview(int group, int piece)
+{
+    // Review is of pieces the child knows: for this opening the reader walks the 已会朗读 list,
+    // which holds the piece. The list chosen on the home window comes back with it.
+    if (!m_listBeforeReview)
+        m_listBeforeReview = m_session.state().TextGroupFlag;
+    m_session.state().TextGroupFlag = kStatusKnown;
+    openReader(QString::number(group), piece);
+}
+
 void AppController::ReturnHome()
 {
     if (m_reader) {
         m_reader->unload();
         m_reader = nullptr;
+    }
+    if (m_listBeforeReview) {
+        m_session.state().TextGroupFlag = *m_listBeforeReview;
+        m_listBeforeReview.reset();
     }
     loadHome(true);
 }
@@ -104,6 +158,7 @@ void AppController::openRecorder()
         };
         auto* recorder = new newrecorder(m_capture, m_services.clock, m_services.settings,
                                          m_session.state(), m_session.folder(), wavNo);
+        recorder->recorder().setHistory(&m_history);
         m_recorder = recorder;
         connect(recorder, &newrecorder::unloaded, this, [this, recorder] {
             if (m_recorder == recorder)

@@ -3,6 +3,8 @@
 #include "app/platform.h"
 #include "app/session.h"
 #include "home/home_window.h"
+#include "progress/growth_window.h"
+#include "progress/journal_history.h"
 #include "reader/reader_model.h"
 #include "reader/reader_window.h"
 #include "recorder/capture_commands.h"
@@ -12,6 +14,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 namespace yd {
 
@@ -58,6 +61,13 @@ public:
     void OpenGroup(const QString& code);
     // 返回首页: closes the reader and loads the home window again.
     void ReturnHome();
+    // 成长记录 (or F9): shows the growth page modally over the home window.
+    void openGrowth();
+    // A review entry of the growth page: the reader opens in the group, on the piece.
+    void openReview(int group, int piece);
+    // Where the growth page saves its reports; the user's documents folder unless set.
+    void setReportFolder(const QString& folder) { m_reportFolder = folder; }
+    const QString& reportFolder() const { return m_reportFolder; }
     // 退  出: ends the program at once; no window is told and nothing is written.
     void Exit();
     // 我要录音: shows the mini recorder modally over the reader. The window is loaded at its
@@ -70,6 +80,7 @@ public:
     form0* homeWindow() const { return m_home; }
     lwdy* readerWindow() const { return m_reader; }
     newrecorder* recorderWindow() const { return m_recorder; }
+    GrowthWindow* growthWindow() const { return m_growth; }
     // The capture layer and its format fields, kept for the whole run.
     Mdl_Sub& captureLayer() { return m_capture; }
 
@@ -81,9 +92,11 @@ signals:
 
 private:
     void loadHome(bool modal);
+    void openReader(const QString& code, int piece);
 
     Session& m_session;
     AppServices m_services;
+    JournalHistory m_history;
     std::unique_ptr<PracticeAudio> m_ownPracticeAudio;
     std::unique_ptr<PracticeClock> m_ownPracticeClock;
     ReaderModel m_readerModel;
@@ -91,6 +104,10 @@ private:
     QPointer<lwdy> m_reader;
     Mdl_Sub m_capture;
     QPointer<newrecorder> m_recorder;
+    QPointer<GrowthWindow> m_growth;
+    QString m_reportFolder;
+    // The status list of the home window while the reader shows a review piece.
+    std::optional<qint16> m_listBeforeReview;
 };
 
 } // namespace yd

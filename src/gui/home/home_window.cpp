@@ -195,6 +195,15 @@ void form0::buildControls()
     Command0->setAccessibleName(Command0->text());
     connect(Command0, &QPushButton::clicked, this, [this] { emit exitRequested(); });
 
+    // The growth page, in the free space under 退  出.
+    cmdGrowth = new QPushButton(QStringLiteral("成长记录"), this);
+    cmdGrowth->setObjectName(QStringLiteral("cmdGrowth"));
+    m_layout->place(cmdGrowth, QRect(25320, 13400, 3345, 900));
+    cmdGrowth->setFont(designFont(QStringLiteral("宋体"), 36));
+    cmdGrowth->setAccessibleName(cmdGrowth->text());
+    cmdGrowth->setToolTip(QStringLiteral("看看孩子的进步：曲线、练习日历、录音和今日复习（F9）"));
+    connect(cmdGrowth, &QPushButton::clicked, this, [this] { emit growthRequested(); });
+
     // The handlers run whenever the selected entry changes, also when the program itself
     // selects one: HomeLoad relies on that to set the session from the state file.
     connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); });
@@ -219,6 +228,9 @@ void form0::buildControls()
         QPushButton* button = findChild<QPushButton*>(QStringLiteral("Commandtext%1").arg(k));
         connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
     }
+    auto* growthKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    growthKey->setContext(Qt::WindowShortcut);
+    connect(growthKey, &QShortcut::activated, cmdGrowth, &QPushButton::click);
 }
 
 void form0::fitListRows()

@@ -15,8 +15,8 @@ class Session;
 class Notice;
 
 // The home window: player, volume and status lists, fourteen buttons that open the reader in a
-// line group, the certificate page and the exit. Control names follow the window's design
-// (`List1`, `Commandtext7`, `Image3`...) and are also the widgets' objectNames.
+// line group, the certificate page, the growth page and the exit. Control names follow the
+// window's design (`List1`, `Commandtext7`, `Image3`...) and are also the widgets' objectNames.
 class form0 final : public QWidget
 {
     Q_OBJECT
@@ -42,6 +42,8 @@ signals:
     void groupChosen(const QString& code);
     // 退  出.
     void exitRequested();
+    // 成长记录 or F9: the growth page is wanted over the home window.
+    void growthRequested();
     // The window frame closed the home window while no other window is open.
     void closedByUser();
 
@@ -82,6 +84,7 @@ private:
     QListWidget* List3 = nullptr;
     QPushButton* Command0 = nullptr;
     QPushButton* Command4 = nullptr;
+    QPushButton* cmdGrowth = nullptr;
     Notice* m_notice = nullptr;
 };
 

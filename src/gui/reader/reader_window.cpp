@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace yd {
@@ -49,6 +51,10 @@ constexpr int kToggleWidth = 2400;
 constexpr int kToggleHeight = 560;
 // How far the highlight band reaches past the lit lines' boxes.
 constexpr int kBandMargin = 120;
+// The verse column ends here; the avatar, the name and the buttons stand to the right.
+constexpr int kTextColumnRight = 25000;
+// Below the piece number's box (Label6 ends at 2055).
+constexpr int kVerseAreaTop = 2070;
 
 } // namespace
 
@@ -262,6 +268,12 @@ void lwdy::buildControls()
         return b;
     };
 
+    // The band beneath the pair that sounds, the lowest of all: every caption, picture and verse
+    // line lies over it.
+    lblBand = label(u"lblBand"_s, QRect(1000, 2000, 24000, 1500));
+    lblBand->setAutoFillBackground(true);
+    lblBand->hide();
+
     Label1 = label(u"Label1"_s, QRect(2640, 0, 8115, 1575));
     Label1->setFont(designFont(u"隶书"_s, 72));
     setTextColour(Label1, colors::red);
@@ -354,11 +366,6 @@ void lwdy::buildControls()
         setBackground(tile, i < 15 ? colors::green : i < 30 ? colors::blue : colors::red);
         Label13[i] = tile;
     }
-
-    // The band beneath the pair that sounds; the verse lines lie over it.
-    lblBand = label(u"lblBand"_s, QRect(1000, 2000, 24000, 1500));
-    lblBand->setAutoFillBackground(true);
-    lblBand->hide();
 
     // The verse lines; a line group gives them place, size and colour.
     const QFont kai = designFont(u"楷体"_s, 70);
@@ -532,8 +539,12 @@ void lwdy::showLitLines()
         lblBand->hide();
         return;
     }
-    m_layout->setBox(lblBand,
-                     box.adjusted(-kBandMargin, -kBandMargin / 2, kBandMargin, kBandMargin / 2));
+    // Some groups' line boxes run on under the right-hand column, and the first line starts
+    // right under the piece number: the band keeps clear of both.
+    box.adjust(-kBandMargin, -kBandMargin / 2, kBandMargin, kBandMargin / 2);
+    box.setRight(std::min(box.right(), kTextColumnRight));
+    box.setTop(std::max(box.top(), kVerseAreaTop));
+    m_layout->setBox(lblBand, box);
     setBackground(lblBand, lit.colour == EchoPractice::Highlight::Attempt ? highlight::attempt
                                                                           : highlight::model);
     lblBand->show();
