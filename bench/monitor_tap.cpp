@@ -181,4 +181,89 @@ std::vector<float> MonitorTap::samples(int64_t from) const
     return {m_samples.begin() + static_cast<std::ptrdiff_t>(begin), m_samples.end()};
 }
 
+namespace {
+
+struct BareStream
+{
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+    int64_t toneLeft = 0; // samples
+    int64_t phase = 0;
+
+    static void signal(pa_context*, void* self)
+    {
+        pa_threaded_mainloop_signal(static_cast<BareStream*>(self)->loop, 0);
+    }
+    static void onWrite(pa_stream* stream, size_t bytes, void* self)
+    {
+        auto* bare = static_cast<BareStream*>(self);
+        const auto count = std::min<int64_t>(int64_t(bytes / 2), bare->toneLeft);
+        if (count <= 0)
+            return;
+        std::vector<int16_t> tone(static_cast<size_t>(count));
+        for (auto& sample : tone)
+            sample = int16_t(
+                16000 * std::sin(2 * M_PI * 440.0 * double(bare->phase++) / MonitorTap::kRate));
+        bare->toneLeft -= count;
+        pa_stream_write(stream, tone.data(), tone.size() * 2, nullptr, 0, PA_SEEK_RELATIVE);
+    }
+};
+
+} // namespace
+
+double bareStreamToMonitorMs(const MonitorTap& monitor, int targetMs)
+{
+    BareStream bare;
+    bare.loop = pa_threaded_mainloop_new();
+    bare.context = pa_context_new(pa_threaded_mainloop_get_api(bare.loop), "bare stream");
+    pa_context_set_state_callback(bare.context, &BareStream::signal, &bare);
+    double result = -1;
+    if (pa_context_connect(bare.context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0) {
+        pa_threaded_mainloop_lock(bare.loop);
+        pa_threaded_mainloop_start(bare.loop);
+        while (PA_CONTEXT_IS_GOOD(pa_context_get_state(bare.context)) &&
+               pa_context_get_state(bare.context) != PA_CONTEXT_READY)
+            pa_threaded_mainloop_wait(bare.loop);
+        if (pa_context_get_state(bare.context) == PA_CONTEXT_READY) {
+            const pa_sample_spec spec{PA_SAMPLE_S16LE, MonitorTap::kRate, 1};
+            // More than the buffer: the server starts a stream once its buffer is full.
+            bare.toneLeft = int64_t(MonitorTap::kRate) * (targetMs + 300) / 1000;
+            pa_buffer_attr attr{};
+            attr.maxlength = static_cast<uint32_t>(-1);
+            attr.tlength = static_cast<uint32_t>(MonitorTap::kRate * 2 * targetMs / 1000);
+            attr.prebuf = static_cast<uint32_t>(-1);
+            attr.minreq = static_cast<uint32_t>(-1);
+            attr.fragsize = static_cast<uint32_t>(-1);
+            const int64_t from = monitor.sampleCount();
+            const int64_t start = steadyNowNs();
+            bare.stream = pa_stream_new(bare.context, "bare stream", &spec, nullptr);
+            pa_stream_set_write_callback(bare.stream, &BareStream::onWrite, &bare);
+            const bool connected =
+                pa_stream_connect_playback(bare.stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr,
+                                           nullptr) >= 0;
+            pa_threaded_mainloop_unlock(bare.loop);
+            const int64_t deadline = start + 2'000'000'000;
+            int64_t heard = -1;
+            while (connected && heard < 0 && steadyNowNs() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                heard = monitor.firstSoundNs(from, 0.01f);
+            }
+            if (heard >= 0)
+                result = double(heard - start) / 1e6;
+            std::this_thread::sleep_for(std::chrono::milliseconds(targetMs + 400));
+            pa_threaded_mainloop_lock(bare.loop);
+            pa_stream_set_write_callback(bare.stream, nullptr, nullptr);
+            pa_stream_disconnect(bare.stream);
+            pa_stream_unref(bare.stream);
+        }
+        pa_context_disconnect(bare.context);
+        pa_threaded_mainloop_unlock(bare.loop);
+        pa_threaded_mainloop_stop(bare.loop);
+    }
+    pa_context_unref(bare.context);
+    pa_threaded_mainloop_free(bare.loop);
+    return result;
+}
+
 } // namespace yd::bench

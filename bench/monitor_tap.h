@@ -62,4 +62,10 @@ private:
 
 int64_t steadyNowNs();
 
+// The floor under any player on this server: a bare libpulse stream, on a context connected
+// beforehand, that asks for a `targetMs` buffer and is given a loud tone whenever the server
+// asks for data. Returns the ms from the connect call until the tone shows on `monitor`, or
+// -1 on failure. What a new stream costs before it is heard, with nothing of Qt's in the way.
+double bareStreamToMonitorMs(const MonitorTap& monitor, int targetMs);
+
 } // namespace yd::bench

@@ -334,6 +334,18 @@ int main(int argc, char* argv[])
           list.toDevice.text());
     print(QStringLiteral("AudioFilePlayer setUrl -> sound on the monitor"),
           single.toMonitor.text());
+    // The floor: a bare libpulse stream, opened as the player opens one for every narration.
+    for (const int target : {20, 500}) {
+        Figures bare;
+        for (int run = 0; run <= kRuns; ++run) {
+            const double ms = bench::bareStreamToMonitorMs(*recorder, target);
+            if (run > 0)
+                bare.add(ms);
+            idle(300);
+        }
+        print(QStringLiteral("bare libpulse stream, %1 ms buffer -> sound on monitor").arg(target),
+              bare.text());
+    }
     print(QStringLiteral("AudioFilePlayer gap between queued wav files"),
           measureGaps(player, *recorder, wavA, wavB).text());
     print(QStringLiteral("AudioFilePlayer gap between queued mp3 files"),

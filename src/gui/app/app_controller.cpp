@@ -77,18 +77,19 @@ void AppController::openReader(const QString& code, int piece)
 {
     if (m_growth)
         m_growth->close();
+    m_session.state().flag = code;
+    // Opened before the window is built, and before the home window is closed (hiding a
+    // maximized modal window took 4 to 7 ms): the narration starts at once, and the window,
+    // built while it starts, shows what the opening found.
+    if (piece > 0)
+        m_readerModel.openAt(piece);
+    else
+        m_readerModel.open();
     QPointer<form0> leaving = m_home;
     if (m_home) {
         m_home->unload();
         m_home = nullptr;
     }
-    m_session.state().flag = code;
-    // Opened before the window is built: the narration starts at once, and the window, built
-    // while it starts, shows what the opening found.
-    if (piece > 0)
-        m_readerModel.openAt(piece);
-    else
-        m_readerModel.open();
     auto* reader = new lwdy(m_readerModel, m_services.player, m_services.settings);
     m_reader = reader;
     connect(reader, &lwdy::returnHomeRequested, this, &AppController::ReturnHome);
