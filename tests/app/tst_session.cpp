@@ -1,9 +1,12 @@
 #include "app/session.h"
 #include "common/codec.h"
-#include "support/sandbox_folder.h"
 #include "support/fakes.h"
+#include "support/sandbox_folder.h"
 #include "support/system_faults.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,7 +26,8 @@ struct Fixture
     QTemporaryDir home;
     FakeClock clock;
     RecordingPageLauncher launcher;
-    Session session{{yd::AppFolder(folder.path()), home.filePath(u"选手名单.txt"_s)}, clock, launcher};
+    Session session{
+        {yd::AppFolder(folder.path()), home.filePath(u"选手名单.txt"_s)}, clock, launcher};
 };
 
 } // namespace
@@ -173,6 +177,31 @@ private slots:
         QCOMPARE(f.session.state().username, u"2号选手     "_s);
         QCOMPARE(f.session.state().UserNo, u"2"_s);
         QCOMPARE(f.folder.readBytes(kState), QByteArray("2,\"2\",1\r\n"));
+    }
+
+    // The home window's opening makes the saved choices again. A file that already says what
+    // would be written is left alone (each write forces the disk), even where it could not be
+    // written; a choice that changes it is written as before.
+    void sameChoicesLeaveTheFileAlone()
+    {
+        Fixture f;
+        f.folder.writeBytes(kState, "\"1\",\"1\",3\r\n");
+        QFile file(f.folder.file(kState));
+        const QDateTime old(QDate(2026, 9, 1), QTime(8, 0));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        file.close();
+        QVERIFY(setReadOnly(f.folder.file(kState), true));
+
+        QVERIFY(f.session.SelectPlayer(u"1号选手"_s));
+        f.session.SelectVolume(u"上卷"_s);
+        QVERIFY(f.session.stateWrite());
+        QCOMPARE(QFileInfo(f.folder.file(kState)).lastModified(), old);
+
+        QVERIFY(setReadOnly(f.folder.file(kState), false));
+        f.session.SelectVolume(u"下卷"_s);
+        QVERIFY(f.session.stateWrite());
+        QCOMPARE(f.folder.readBytes(kState), QByteArray("\"1\",\"2\",3\r\n"));
     }
 
     void roster_data()

@@ -86,17 +86,21 @@ class TestUnwritableFiles : public QObject
 private slots:
     void initTestCase() { QVERIFY(honourFilePermissions()); }
 
-    // The state file is read-only. 2号选手 is chosen, reads, goes home and marks a piece: the
-    // marking is 2号选手's, and 1号选手's files keep every byte.
+    // The state file is read-only. 2号选手 is chosen (and cannot be saved, which the home window
+    // says), reads, goes home and marks a piece: the marking is 2号选手's, and 1号选手's files
+    // keep every byte.
     void readOnlyStateFileKeepsTheChosenPlayer()
     {
         Rig rig;
         QVERIFY(setReadOnly(rig.folder.file(kState), true));
         rig.app.start();
-        QVERIFY(rig.notice(rig.home())->isVisible());
-        QCOMPARE(rig.notice(rig.home())->text(), u"没有写入权限，未能保存。"_s);
+        // The opening makes the saved choices again, which the file already holds: nothing
+        // needed saving, so nothing failed.
+        QVERIFY(!rig.notice(rig.home())->isVisible());
 
         rig.choosePlayer(u"2号选手"_s);
+        QVERIFY(rig.notice(rig.home())->isVisible());
+        QCOMPARE(rig.notice(rig.home())->text(), u"没有写入权限，未能保存。"_s);
         rig.click(rig.home(), u"Commandtext1"_s);
         QVERIFY(rig.reader());
         QCOMPARE(rig.shown(u"Label9"_s).trimmed(), u"2号选手"_s);

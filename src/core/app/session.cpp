@@ -178,7 +178,9 @@ WriteResult Session::WriteStateFile()
             ? quotedRecord(
                   {m_state.UserNo.toLongLong(), m_state.BookName, qint64{m_state.TextGroupFlag}})
             : quotedRecord({m_state.UserNo, m_state.BookName, qint64{m_state.TextGroupFlag}});
-    m_stateWrite = writeGbkFile(m_paths.folder.stateFile(), record);
+    // Every choice on the home window writes the file, and its opening makes the saved choices
+    // again: a file that already says this is not written over.
+    m_stateWrite = updateGbkFile(m_paths.folder.stateFile(), record);
     return m_stateWrite;
 }
 

@@ -113,4 +113,19 @@ WriteResult writeGbkFile(const QString& path, const QString& text)
     return writeFileAtomically(path, *bytes);
 }
 
+WriteResult updateGbkFile(const QString& path, const QString& text)
+{
+    const std::optional<QByteArray> bytes = encodeGbk(text);
+    if (!bytes)
+        return WriteError{WriteError::Kind::Other,
+                          QStringLiteral("the text holds a character GBK cannot encode")};
+    if (isRegularFile(path)) {
+        QFile file(path);
+        // One byte more than expected, so that a longer file is seen to differ.
+        if (file.open(QIODevice::ReadOnly) && file.read(bytes->size() + 1) == *bytes)
+            return {};
+    }
+    return writeFileAtomically(path, *bytes);
+}
+
 } // namespace yd

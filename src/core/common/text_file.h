@@ -41,4 +41,9 @@ WriteResult writeStreamAtomically(const QString& path, const ChunkSource& source
 // text holds a character that GBK cannot encode or the write fails.
 WriteResult writeGbkFile(const QString& path, const QString& text);
 
+// writeGbkFile for a file that is mostly written with what it already holds: a regular file
+// whose bytes are already these is left as it is, and that counts as written. Every write
+// forces the disk, which on a school's spinning disk costs tens of milliseconds.
+WriteResult updateGbkFile(const QString& path, const QString& text);
+
 } // namespace yd
