@@ -12,13 +12,11 @@
 #include "common/look.h"
 #include "resources/art_resources.h"
 
+#include "silent_stream.h"
+
 #include <QApplication>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QMediaDevices>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -129,17 +127,9 @@ int main(int argc, char* argv[])
     const bool reader = qgetenv("BENCH_MODE") == "reader";
     Floor window(reader);
     window.showMaximized();
-    std::unique_ptr<QAudioSink> sink;
-    QByteArray silence(48000 * 4, '\0');
-    QBuffer buffer(&silence);
+    std::unique_ptr<yd::bench::SilentStream> stream;
     if (reader) {
-        QAudioFormat format;
-        format.setSampleRate(48000);
-        format.setChannelCount(2);
-        format.setSampleFormat(QAudioFormat::Int16);
-        buffer.open(QIODevice::ReadOnly);
-        sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), format);
-        sink->start(&buffer);
+        stream = std::make_unique<yd::bench::SilentStream>();
         QTimer::singleShot(3000, &app, [] { QCoreApplication::exit(0); });
     }
     return app.exec();

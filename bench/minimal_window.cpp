@@ -1,11 +1,9 @@
 // The yardstick for start-up and memory: the least a Qt Widgets program can be, one empty
 // maximized window. BENCH_MODE=paint ends after the first paint; BENCH_MODE=multimedia also loads
 // Qt Multimedia the way the reader does (device list, one output stream) and ends after 3 s.
+#include "silent_stream.h"
+
 #include <QApplication>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QMediaDevices>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,17 +33,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     Window window;
     window.showMaximized();
-    std::unique_ptr<QAudioSink> sink;
-    QByteArray silence(48000 * 4, '\0');
-    QBuffer buffer(&silence);
+    std::unique_ptr<yd::bench::SilentStream> stream;
     if (qgetenv("BENCH_MODE") == "multimedia") {
-        QAudioFormat format;
-        format.setSampleRate(48000);
-        format.setChannelCount(2);
-        format.setSampleFormat(QAudioFormat::Int16);
-        buffer.open(QIODevice::ReadOnly);
-        sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), format);
-        sink->start(&buffer);
+        stream = std::make_unique<yd::bench::SilentStream>();
         QTimer::singleShot(3000, &app, [] { QCoreApplication::exit(0); });
     }
     return app.exec();
