@@ -1,4 +1,5 @@
 #include "bench_hooks.h"
+#include "painted_end.h"
 
 #include "app/app_controller.h"
 #include "home/home_window.h"
@@ -92,7 +93,7 @@ void installBenchmarkHooks(AppController& app, MediaPlayer& player)
     if (mode.isEmpty())
         return;
     if (mode == "paint") {
-        afterHomePainted(app, [] { QCoreApplication::exit(0); });
+        afterHomePainted(app, [] { bench::paintedSoEnd(); });
     } else if (mode == "reader") {
         openReaderFromHome(app);
         QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(0); });

@@ -12,6 +12,7 @@
 #include "common/look.h"
 #include "resources/art_resources.h"
 
+#include "painted_end.h"
 #include "silent_stream.h"
 
 #include <QApplication>
@@ -64,7 +65,7 @@ protected:
             paintReader(painter);
         if (qgetenv("BENCH_MODE") == "paint" && !m_done) {
             m_done = true;
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QTimer::singleShot(0, qApp, [] { yd::bench::paintedSoEnd(); });
         }
     }
 
