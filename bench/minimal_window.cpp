@@ -1,7 +1,8 @@
 // The yardstick for start-up and memory: the least a Qt Widgets program can be, one empty
 // maximized window. BENCH_MODE=paint ends once its first paint has reached the window system,
-// without tearing anything down (as the program and the floor do); BENCH_MODE=multimedia also loads
-// Qt Multimedia the way the reader does (device list, one output stream) and ends after 3 s.
+// without tearing anything down, as the program and the floor do. BENCH_MODE=multimedia also
+// loads Qt Multimedia the way the reader does (device list, one output stream) and ends after
+// 3 s.
 #include "painted_end.h"
 #include "silent_stream.h"
 
