@@ -172,8 +172,7 @@ int main(int argc, char** argv)
         return kExitRefused;
     if (args.command == u"narration import" && !appFolder.isEmpty() && source.isEmpty() &&
         volume > 0 && args.positional.size() == 1)
-        return importRecordings(appFolder, volume, args.positional.at(0), QStringLiteral("lame"),
-                                console);
+        return importRecordings(appFolder, volume, args.positional.at(0), console);
     if (args.command == u"narration reset" && !appFolder.isEmpty() && source.isEmpty() &&
         volume > 0)
         return resetRecordings(appFolder, volume, args.positional, speech, kParallelJobs, console);

@@ -22,7 +22,6 @@ QString shownNarration(const QString& name)
 
 // Raised whenever the way the text is put together changes, so every file is made anew.
 constexpr auto kNarrationFormat = "narration-3-pinyin";
-constexpr auto kOwnPrefix = "own-";
 
 struct Job
 {
@@ -137,29 +136,10 @@ QByteArray narrationKey(const QString& speech, const QString& synthesizerIdentit
     return hash.result().toHex();
 }
 
-QByteArray ownRecordingKey(const QByteArray& recording)
-{
-    return kOwnPrefix + QCryptographicHash::hash(recording, QCryptographicHash::Sha256).toHex();
-}
-
-bool isOwnRecording(const QByteArray& key)
-{
-    return key.startsWith(kOwnPrefix);
-}
-
 QMap<QString, QByteArray> readManifest(const QString& appFolder)
 {
-    QMap<QString, QByteArray> manifest;
-    QFile file(AppFolder(appFolder).file(AppFolder::narrationManifestName()));
-    if (!file.open(QIODevice::ReadOnly))
-        return manifest;
-    const QList<QByteArray> lines = file.read(kMaxDataFileBytes).split('\n');
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        if (parts.size() == 2 && !parts.at(0).isEmpty() && !parts.at(1).isEmpty())
-            manifest.insert(QString::fromUtf8(parts.at(0)), parts.at(1));
-    }
-    return manifest;
+    return voice::readLibraryManifest(
+        AppFolder(appFolder).file(AppFolder::narrationManifestName()));
 }
 
 WriteResult writeManifest(const QString& appFolder, const QMap<QString, QByteArray>& manifest)

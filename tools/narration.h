@@ -4,6 +4,8 @@
 #include "companion.h"
 #include "verse_check.h"
 
+#include "voice/voice_overlay.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -53,9 +55,10 @@ WriteResult writeManifest(const QString& appFolder, const QMap<QString, QByteArr
 
 // The hash a machine narration is cached under.
 QByteArray narrationKey(const QString& speech, const QString& synthesizerIdentity);
-// The mark of a teacher's recording, from the bytes of the file as it was handed in.
-QByteArray ownRecordingKey(const QByteArray& recording);
-bool isOwnRecording(const QByteArray& key);
+// The mark of a teacher's recording, from the bytes of the file as it was handed in; the program
+// reads the same marks to tell whose voice plays.
+using voice::isOwnRecording;
+using voice::ownRecordingKey;
 
 struct NarrationVolume
 {

@@ -2,117 +2,22 @@
 
 #include "loudness.h"
 
-#include "common/sound_io.h"
-#include "reader/audio_convert.h"
-
-#include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 #include <memory>
 
 namespace yd::data {
 
 namespace {
 
-// The mp3 decoder's overshoot is what the true-peak ceiling leaves room for; a decoded sample
-// above this counts as too close to clipping.
-constexpr double kDecodedPeakLimit = 0.944; // -0.5 dBFS
 constexpr int kEncodeAttempts = 3;
 constexpr int kEncodeTimeoutMs = 60'000;
-
-DecodeResult decodeOpen(SNDFILE* file, const SF_INFO& info, double maxSeconds)
-{
-    DecodeResult result;
-    if (info.samplerate < 1000 || info.samplerate > 768'000 || info.channels < 1 ||
-        info.channels > 8) {
-        sf_close(file);
-        result.failure = DecodeFailure::Unreadable;
-        result.reason = QStringLiteral("implausible sound format (%1 Hz, %2 channels)")
-                            .arg(info.samplerate)
-                            .arg(info.channels);
-        return result;
-    }
-    DecodedSound sound;
-    sound.rate = info.samplerate;
-    sound.channels = info.channels;
-    const auto limit = static_cast<sf_count_t>(maxSeconds * info.samplerate) + 1;
-    constexpr sf_count_t kBlock = 4096;
-    std::vector<float> block(size_t(kBlock) * size_t(info.channels));
-    sf_count_t frames = 0;
-    for (;;) {
-        const sf_count_t read = sf_readf_float(file, block.data(), kBlock);
-        if (read <= 0)
-            break;
-        frames += read;
-        if (frames > limit)
-            break;
-        sound.samples.insert(sound.samples.end(), block.begin(),
-                             block.begin() + read * info.channels);
-    }
-    sf_close(file);
-    if (frames > limit) {
-        result.failure = DecodeFailure::TooLong;
-        result.reason = QStringLiteral("longer than %1 s").arg(maxSeconds);
-        return result;
-    }
-    if (sound.samples.empty()) {
-        result.failure = DecodeFailure::Unreadable;
-        result.reason = QStringLiteral("holds no sound");
-        return result;
-    }
-    result.sound = std::move(sound);
-    return result;
-}
-
-// The file name extensions of the formats the decoder reads, as libsndfile lists them, with
-// the other names those formats go by.
-const QSet<QString>& knownExtensions()
-{
-    static const QSet<QString> known = [] {
-        QSet<QString> set = {QStringLiteral("mp3"),  QStringLiteral("mp2"), QStringLiteral("ogg"),
-                             QStringLiteral("opus"), QStringLiteral("aif"), QStringLiteral("wave")};
-        int count = 0;
-        sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
-        for (int i = 0; i < count; ++i) {
-            SF_FORMAT_INFO info{};
-            info.format = i;
-            if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) == 0 &&
-                info.extension)
-                set.insert(QString::fromLatin1(info.extension));
-        }
-        return set;
-    }();
-    return known;
-}
-
-// Why a sound could not be opened: a format the decoder does not know at all, or a file of a
-// known format that is damaged.
-DecodeResult openFailure(const QString& extension)
-{
-    DecodeResult result;
-    const QString said = QString::fromLocal8Bit(sf_strerror(nullptr));
-    if (!extension.isEmpty() && !knownExtensions().contains(extension.toLower())) {
-        result.failure = DecodeFailure::Unsupported;
-        result.reason = QStringLiteral(".%1 is not a format this tool reads (wav, flac, ogg, "
-                                       "mp3, aiff and the other formats of libsndfile)")
-                            .arg(extension);
-    } else {
-        result.failure = DecodeFailure::Unreadable;
-        result.reason = said;
-    }
-    return result;
-}
 
 QByteArray pcm16(const std::vector<float>& mono)
 {
@@ -138,21 +43,10 @@ struct Encoding
     QTemporaryDir scratch; // the encoder writes its mp3 here
 };
 
-// The sound from kLeadInMs before its first sound on.
-std::vector<float> withShortLeadIn(std::vector<float> sound)
-{
-    const auto first = std::find_if(sound.begin(), sound.end(),
-                                    [](float s) { return std::fabs(s) >= kLeadInSilence; });
-    const auto lead = std::ptrdiff_t(kNarrationRate * kLeadInMs / 1000);
-    if (first - sound.begin() > lead)
-        sound.erase(sound.begin(), first - lead);
-    return sound;
-}
-
 void encodeAttempt(const std::shared_ptr<Encoding>& job)
 {
-    const std::vector<float> level =
-        withShortLeadIn(normalizeLoudness(job->mono, kNarrationRate, job->headroomDb));
+    const std::vector<float> level = voice::withShortLeadIn(
+        voice::normalizeLoudness(job->mono, kNarrationRate, job->headroomDb));
     if (level.empty()) {
         QTimer::singleShot(0, [job]() { job->done({}, QStringLiteral("the sound is silent")); });
         return;
@@ -166,89 +60,39 @@ void encodeAttempt(const std::shared_ptr<Encoding>& job)
     }
     const QString output = job->scratch.filePath(QStringLiteral("narration.mp3"));
     QFile::remove(output);
-    runProgram(job->lame, mp3EncodeArguments(output), pcm16(level), kEncodeTimeoutMs,
-               [job, output](const QByteArray&, const QString& error) {
-                   if (!error.isEmpty()) {
-                       job->done({}, error);
-                       return;
-                   }
-                   QFile file(output);
-                   if (!file.open(QIODevice::ReadOnly)) {
-                       job->done({},
-                                 QStringLiteral("the encoder wrote no mp3: ") + file.errorString());
-                       return;
-                   }
-                   const QByteArray mp3 = file.readAll();
-                   const DecodeResult decoded = decodeSoundBytes(mp3, 3600);
-                   if (!decoded.sound) {
-                       job->done({}, QStringLiteral("the encoder's mp3 does not decode: ") +
-                                         decoded.reason);
-                       return;
-                   }
-                   float peak = 0;
-                   for (const float s : decoded.sound->samples)
-                       peak = std::max(peak, std::fabs(s));
-                   if (peak <= kDecodedPeakLimit) {
-                       job->done(mp3, {});
-                       return;
-                   }
-                   if (++job->attempt >= kEncodeAttempts) {
-                       job->done({}, QStringLiteral("the mp3 clips however it is levelled"));
-                       return;
-                   }
-                   job->headroomDb += 20 * std::log10(double(peak) / kDecodedPeakLimit) + 0.2;
-                   encodeAttempt(job);
-               });
+    runProgram(
+        job->lame, mp3EncodeArguments(output), pcm16(level), kEncodeTimeoutMs,
+        [job, output](const QByteArray&, const QString& error) {
+            if (!error.isEmpty()) {
+                job->done({}, error);
+                return;
+            }
+            QFile file(output);
+            if (!file.open(QIODevice::ReadOnly)) {
+                job->done({}, QStringLiteral("the encoder wrote no mp3: ") + file.errorString());
+                return;
+            }
+            const QByteArray mp3 = file.readAll();
+            QString why;
+            const std::optional<float> peak = voice::decodedPeak(mp3, &why);
+            if (!peak) {
+                job->done({}, QStringLiteral("the encoder's mp3 does not decode: ") + why);
+                return;
+            }
+            if (*peak <= voice::kDecodedPeakLimit) {
+                job->done(mp3, {});
+                return;
+            }
+            if (++job->attempt >= kEncodeAttempts) {
+                job->done({}, QStringLiteral("the mp3 clips however it is levelled"));
+                return;
+            }
+            job->headroomDb += 20 * std::log10(double(*peak) / voice::kDecodedPeakLimit) + 0.2;
+            encodeAttempt(job);
+        });
 }
 
 } // namespace
-
-DecodeResult decodeSoundFile(const QString& path, double maxSeconds)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        DecodeResult result;
-        result.failure = DecodeFailure::Unreadable;
-        result.reason = QStringLiteral("cannot be opened: ") + file.errorString();
-        return result;
-    }
-    if (file.size() == 0) {
-        DecodeResult result;
-        result.failure = DecodeFailure::Unreadable;
-        result.reason = QStringLiteral("is empty");
-        return result;
-    }
-    SF_INFO info{};
-    SNDFILE* sound = sf_open_virtual(&soundIo(), SFM_READ, &info, soundIoUser(file));
-    if (!sound)
-        return openFailure(QFileInfo(path).suffix());
-    return decodeOpen(sound, info, maxSeconds);
-}
-
-DecodeResult decodeSoundBytes(const QByteArray& bytes, double maxSeconds)
-{
-    QBuffer memory;
-    memory.setData(bytes);
-    memory.open(QIODevice::ReadOnly);
-    SF_INFO info{};
-    SNDFILE* sound = sf_open_virtual(&soundIo(), SFM_READ, &info, soundIoUser(memory));
-    if (!sound)
-        return openFailure(QString());
-    return decodeOpen(sound, info, maxSeconds);
-}
-
-std::vector<float> toNarrationForm(const DecodedSound& sound)
-{
-    std::vector<float> mono;
-    mixChannels(sound.samples, sound.channels, 1, mono);
-    if (sound.rate == kNarrationRate)
-        return mono;
-    Resampler resampler(sound.rate, kNarrationRate, 1);
-    std::vector<float> out;
-    resampler.push(mono, out);
-    resampler.finish(out);
-    return out;
-}
 
 void runProgram(const QString& program, const QStringList& arguments, const QByteArray& input,
                 int timeoutMs, ProgramDone done)

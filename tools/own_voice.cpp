@@ -1,6 +1,5 @@
 #include "own_voice.h"
 
-#include "loudness.h"
 #include "narration_audio.h"
 
 #include "common/app_folder.h"
@@ -9,7 +8,6 @@
 
 #include <QCollator>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -129,7 +127,7 @@ QString reasonFor(const DecodeResult& decoded)
 }
 
 // Brings one recording into the library's form; an error text when it cannot be used.
-QString convert(const Recording& recording, const QString& lame, QByteArray& mp3)
+QString convert(const Recording& recording, QByteArray& mp3)
 {
     const DecodeResult decoded = decodeSoundFile(recording.path, kLongestRecordingSeconds);
     if (!decoded.sound)
@@ -138,19 +136,14 @@ QString convert(const Recording& recording, const QString& lame, QByteArray& mp3
     if (decoded.sound->seconds() < 0.4)
         return QStringLiteral("too short to hold a reading (%1 s)")
             .arg(decoded.sound->seconds(), 0, 'f', 2);
-    std::vector<float> mono = toNarrationForm(*decoded.sound);
-    const Loudness level = measureLoudness(mono, kNarrationRate);
-    if (level.lufs < kSilentLufs)
+    const std::optional<voice::PreparedVoice> prepared =
+        voice::prepareVoice(decoded.sound->samples, decoded.sound->rate, decoded.sound->channels);
+    if (!prepared)
         return QStringLiteral("silent: no voice in it to bring up to the narration's loudness");
-    QEventLoop loop;
-    QString error;
-    encodeNarration(lame, std::move(mono), [&](const QByteArray& bytes, const QString& why) {
-        mp3 = bytes;
-        error = why;
-        loop.quit();
-    });
-    loop.exec();
-    return error.isEmpty() ? QString() : QStringLiteral("could not be encoded: ") + error;
+    const voice::Mp3Result encoded = voice::encodeLibraryMp3(*prepared);
+    mp3 = encoded.mp3;
+    return encoded.error.isEmpty() ? QString()
+                                   : QStringLiteral("could not be encoded: ") + encoded.error;
 }
 
 bool parseSelection(const QStringList& which, QSet<QString>& pairs, QSet<QString>& files, int book,
@@ -175,8 +168,7 @@ bool parseSelection(const QStringList& which, QSet<QString>& pairs, QSet<QString
 
 } // namespace
 
-int importRecordings(const QString& appFolder, int book, const QString& folder, const QString& lame,
-                     Console console)
+int importRecordings(const QString& appFolder, int book, const QString& folder, Console console)
 {
     if (!QFileInfo(AppFolder(appFolder).narrationPath(QString::number(book))).isDir()) {
         console.err << "import refused: " << appFolder
@@ -193,7 +185,7 @@ int importRecordings(const QString& appFolder, int book, const QString& folder, 
     QList<Converted> converted;
     for (const Recording& recording : recordings) {
         QByteArray mp3;
-        const QString why = convert(recording, lame, mp3);
+        const QString why = convert(recording, mp3);
         if (why.isEmpty())
             converted.append({recording, mp3});
         else

@@ -533,7 +533,7 @@ private slots:
         QString err;
         QTextStream o(&out);
         QTextStream e(&err);
-        QCOMPARE(importRecordings(app, 1, folder, u"lame"_s, {o, e}), int(kExitFailed));
+        QCOMPARE(importRecordings(app, 1, folder, {o, e}), int(kExitFailed));
         for (const QString& named :
              {u"2/12.wav: skipped, silent"_s, u"3/12.mp3: skipped, unreadable"_s,
               u"4/12.flac: skipped, longer than 30 s"_s,

@@ -33,6 +33,10 @@ QString recordingsPart()
 {
     return u"wav"_s;
 }
+QString voicePart()
+{
+    return u"voice"_s;
+}
 
 QString withoutTrailingSeparators(QString folder)
 {
@@ -165,6 +169,27 @@ std::optional<QString> AppFolder::practiceFolderName(const QString& bookName, co
 QString AppFolder::journalFolderName()
 {
     return textPart() + u'/' + u"journal"_s;
+}
+
+QString AppFolder::voiceFolderName()
+{
+    return voicePart();
+}
+
+QString AppFolder::voiceName(int book, int pair, int piece, QStringView extension)
+{
+    return voicePart() + u'/' + QString::number(book) + u'/' + QString::number(pair) + u'/' +
+           QString::number(piece) + u'.' + extension;
+}
+
+QString AppFolder::voiceManifestName(int book)
+{
+    return voicePart() + u'/' + QString::number(book) + u"/manifest.json";
+}
+
+QString AppFolder::voiceKeptFolderName()
+{
+    return voicePart() + u"/replaced";
 }
 
 QString AppFolder::importMarksName()
@@ -333,6 +358,17 @@ std::optional<QString> AppFolder::narrationFile(const QString& bookName, int pai
     if (!book || !piece)
         return std::nullopt;
     return narrationPath(QString(*book + u'/' + QString::number(pair) + u'/' + *piece + u".mp3"));
+}
+
+std::optional<QString> AppFolder::voiceFile(const QString& bookName, int pair,
+                                            const QString& wavNo) const
+{
+    const std::optional<QString> book = safePart(bookName);
+    const std::optional<QString> piece = safePart(wavNo);
+    if (!book || !piece)
+        return std::nullopt;
+    return file(QString(voicePart() + u'/' + *book + u'/' + QString::number(pair) + u'/' + *piece +
+                        u".mp3"));
 }
 
 std::optional<QString> AppFolder::companionFile(const QString& bookName) const

@@ -54,6 +54,11 @@ public:
     // wav\<volume>\<player number>\<group>\<piece>.wav, the player's saved take.
     std::optional<QString> recordingFile(const QString& bookName, const QString& userNo,
                                          const QString& group, const QString& wavNo) const;
+    // voice\<volume>\<pair>\<piece>.mp3: a teacher's model reading of pair 1..6 of a piece,
+    // recorded in the studio or brought by a voice pack. It lives with the children's files
+    // (the user's own folder when installed), never in the library, and plays in place of the
+    // library's reading of that pair.
+    std::optional<QString> voiceFile(const QString& bookName, int pair, const QString& wavNo) const;
     // txt\journal\<name>.csv, the player's history.
     std::optional<QString> journalFile(const QString& playerName) const;
 
@@ -83,6 +88,13 @@ public:
     static std::optional<QString> practiceFolderName(const QString& bookName, const QString& userNo,
                                                      const QString& wavNo);
     static QString journalFolderName();
+    // The teacher's voice: voice/<volume>/<pair>/<piece>.<extension> ("mp3" as played, "flac"
+    // the take as recorded), the volume's manifest of where each came from, and the folder
+    // where a voice taken out or replaced is kept.
+    static QString voiceFolderName();
+    static QString voiceName(int book, int pair, int piece, QStringView extension);
+    static QString voiceManifestName(int book);
+    static QString voiceKeptFolderName();
     static std::optional<QString> journalName(const QString& playerName);
     // The data tool's bookkeeping: which volumes hold a school's own text, what each narration
     // file was made from, and the reviewed pinyin installed beside a volume's narration.

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace yd {
@@ -102,6 +104,39 @@ WriteResult writeFileAtomically(const QString& path, const QByteArray& bytes)
         offset += n;
         return n;
     });
+}
+
+WriteResult writeFilesAtomically(const QList<FileContent>& files)
+{
+    std::vector<std::unique_ptr<QSaveFile>> pending;
+    for (const FileContent& content : files) {
+        const QFileInfo existing(content.path);
+        if (existing.exists() && !existing.isWritable())
+            return WriteError{WriteError::Kind::Permission,
+                              QStringLiteral("%1 is read-only").arg(existing.filePath())};
+        auto file = std::make_unique<QSaveFile>(content.path);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return failureOf(*file);
+        qint64 done = 0;
+        while (done < content.bytes.size()) {
+            const qint64 n = file->write(content.bytes.constData() + done,
+                                         std::min(kStreamChunkBytes, content.bytes.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        if (done != content.bytes.size() || file->error() != QFileDevice::NoError)
+            return failureOf(*file);
+        if (std::optional<WriteError> error = syncToDisk(*file))
+            return *error;
+        pending.push_back(std::move(file));
+    }
+    // Each QSaveFile not committed removes its new copy as it goes.
+    for (std::unique_ptr<QSaveFile>& file : pending) {
+        if (!file->commit())
+            return failureOf(*file);
+    }
+    return {};
 }
 
 WriteResult writeGbkFile(const QString& path, const QString& text)

@@ -3,6 +3,7 @@
 #include "common/write_result.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -36,6 +37,18 @@ inline constexpr qint64 kStreamChunkBytes = 64 * 1024;
 // writeFileAtomically for content too large to hold in memory (recordings, archives): taken in
 // pieces of kStreamChunkBytes. Nothing is replaced when the source reports -1.
 WriteResult writeStreamAtomically(const QString& path, const ChunkSource& source);
+
+struct FileContent
+{
+    QString path;
+    QByteArray bytes;
+};
+
+// Several files that belong together (a recording and its lossless original): every one is
+// written beside its old file and forced onto the disk before any of them replaces its old one,
+// so that a full disk or a read-only folder while writing any of them changes none. Only a
+// crash between the final renames, a moment long, could leave some replaced and some not.
+WriteResult writeFilesAtomically(const QList<FileContent>& files);
 
 // Encodes text as GBK and replaces the file atomically; fails (and writes nothing) when the
 // text holds a character that GBK cannot encode or the write fails.

@@ -179,7 +179,7 @@ void EchoPractice::beginPair(qint64 delayMs)
 
 void EchoPractice::requestNarration()
 {
-    m_modelPath = m_inputs.folder.narrationFile(m_inputs.bookName, pair(), m_inputs.wavNo)
+    m_modelPath = modelReadingFile(m_inputs.folder, m_inputs.bookName, pair(), m_inputs.wavNo)
                       .value_or(QString());
     if (m_modelPath.isEmpty() || !QFileInfo(m_modelPath).isFile()) {
         skipPair();

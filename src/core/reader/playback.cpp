@@ -3,10 +3,20 @@
 #include "common/list_input.h"
 #include "common/numbers.h"
 #include "common/records.h"
+#include "common/text_file.h"
 #include "reader/line_groups.h"
 #include "reader/media_player.h"
 
 namespace yd {
+
+std::optional<QString> modelReadingFile(const AppFolder& folder, const QString& bookName, int pair,
+                                        const QString& wavNo)
+{
+    if (const std::optional<QString> teacher = folder.voiceFile(bookName, pair, wavNo);
+        teacher && isRegularFile(*teacher))
+        return teacher;
+    return folder.narrationFile(bookName, pair, wavNo);
+}
 
 PlayPlan planPlayback(const PlaybackInputs& inputs)
 {
@@ -24,7 +34,7 @@ PlayPlan planPlayback(const PlaybackInputs& inputs)
     auto pathFor = [&](int k) {
         return own ? inputs.folder.recordingFile(inputs.bookName, inputs.userNo, QString::number(k),
                                                  inputs.wavNo)
-                   : inputs.folder.narrationFile(inputs.bookName, k, inputs.wavNo);
+                   : modelReadingFile(inputs.folder, inputs.bookName, k, inputs.wavNo);
     };
 
     if (group->subGroups.size() == 1) {

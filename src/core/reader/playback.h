@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace yd {
 
 class MediaPlayer;
@@ -37,6 +39,12 @@ struct PlayPlan
     Kind kind = Kind::Nothing;
     QStringList paths;
 };
+
+// The model reading of pair 1..6 of a piece, as everything that plays narration finds it (the
+// reader, practice, the slower voice): a teacher's voice in the data folder plays in place of the
+// library's file. Nothing for a value that cannot be part of a file name.
+std::optional<QString> modelReadingFile(const AppFolder& folder, const QString& bookName, int pair,
+                                        const QString& wavNo);
 
 // The files that play for the shown piece: one for a single pair, its pairs in order for a
 // composite group. Nothing exists-tested: a missing file simply stays silent in the player.

@@ -33,6 +33,26 @@ PieceText readPiece(const QString& volumeFile, int n)
     return result;
 }
 
+std::optional<QList<QStringList>> readAllPieces(const QString& volumeFile)
+{
+    const std::optional<QString> text = readGbkFile(volumeFile);
+    if (!text)
+        return std::nullopt;
+    ListInput input(*text);
+    QList<QStringList> pieces;
+    while (pieces.size() < kPiecesPerVolume) {
+        QStringList fields;
+        for (int i = 0; i < kFieldsPerPiece; ++i) {
+            const std::optional<ListField> field = input.nextField();
+            if (!field)
+                return pieces;
+            fields.append(field->text);
+        }
+        pieces.append(fields);
+    }
+    return pieces;
+}
+
 std::optional<int> longLineFontSize(const QString& textFlag, const QString& line11)
 {
     if (textFlag != u"6" && textFlag != u"9")

@@ -1,4 +1,4 @@
-#include "loudness.h"
+#include "voice/loudness.h"
 
 #include <ebur128.h>
 
@@ -7,7 +7,7 @@
 #include <deque>
 #include <memory>
 
-namespace yd::data {
+namespace yd::voice {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::vector<float> normalizeLoudness(std::span<const float> mono, int rate, doub
     return y;
 }
 
-} // namespace yd::data
+} // namespace yd::voice
