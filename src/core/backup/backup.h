@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backup/entry_policy.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -48,26 +50,6 @@ struct BackupResult
 // empty list, a name that isChildFile rejects and an existing zipPath.
 BackupResult writeBackup(const QString& appFolder, const QStringList& files,
                          const QString& zipPath);
-
-// Why a restore did not happen, or stopped.
-enum class Refusal
-{
-    None,
-    Unreadable,   // not a zip archive, or cut short
-    Damaged,      // an entry's data does not match its checksum or size
-    UnsafeName,   // an absolute path, "..", a drive, a device or an empty part
-    NotChildFile, // a path a backup never holds
-    Link,         // a symbolic link or reparse point
-    NotAFile,     // a device, pipe or other special entry
-    Unsupported,  // encrypted, or compressed by a method other than store or deflate
-    TooLarge,     // an entry over kMaxEntryBytes
-    TooMany,      // more than kMaxEntries entries
-    Duplicate,    // two entries for one file (letter case ignored, as on Windows)
-    Exists,       // would replace a different file, and force was not given
-    UnsafeTarget, // a link or a file stands in the way inside the target folder
-    NoRoom,       // the disk cannot take the files
-    WriteFailed,  // a write failed part way; files already restored are whole
-};
 
 struct RestoreOptions
 {

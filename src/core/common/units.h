@@ -30,6 +30,8 @@ inline const QColor darkBlue{0, 0, 192};
 inline const QColor grey{128, 128, 128};
 inline const QColor white{255, 255, 255};
 inline const QColor recorderGreen{192, 255, 192};
+// Behind the words that say whose voice a model reading is in: the machine's stays quiet.
+inline const QColor lightGrey{224, 224, 224};
 } // namespace colors
 
 } // namespace yd

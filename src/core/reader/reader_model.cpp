@@ -8,6 +8,7 @@
 #include "reader/media_player.h"
 #include "reader/playback.h"
 #include "reader/volume_text.h"
+#include "voice/voice_overlay.h"
 
 #include <QFileInfo>
 
@@ -40,11 +41,19 @@ ReaderModel::ReaderModel(const Session& session, MediaPlayer& player, SettingsSt
       m_practice(player, practiceAudio, practiceClock)
 {
     // The highlight follows the player's own word on which file sounds, never a guess by time.
-    connect(&m_player, &MediaPlayer::itemStarted, this,
-            [this](int index, const QString&) { onItemStarted(index); });
+    connect(&m_player, &MediaPlayer::itemStarted, this, [this](int index, const QString& path) {
+        // The child's own recordings are nobody's model reading; practice plays only models.
+        const bool model = practising() || m_state.VoiceFlag == kVoiceNarration;
+        setSoundingVoice(!model                                            ? ModelVoice::None
+                         : voice::isTeacherVoice(m_session.folder(), path) ? ModelVoice::Teacher
+                                                                           : ModelVoice::Machine);
+        onItemStarted(index);
+    });
     connect(&m_player, &MediaPlayer::stateChanged, this, [this](MediaPlayer::State state) {
-        if (state == MediaPlayer::State::Stopped)
+        if (state == MediaPlayer::State::Stopped) {
             setSoundingPair(0);
+            setSoundingVoice(ModelVoice::None);
+        }
     });
     connect(&m_practice, &EchoPractice::changed, this, [this] {
         setSoundingPair(m_soundingPair);
@@ -316,6 +325,14 @@ void ReaderModel::setSoundingPair(int pair)
         return;
     m_lit = lit;
     emit litLinesChanged();
+}
+
+void ReaderModel::setSoundingVoice(ModelVoice voice)
+{
+    if (voice == m_soundingVoice)
+        return;
+    m_soundingVoice = voice;
+    emit soundingVoiceChanged();
 }
 
 ReaderModel::LitLines ReaderModel::litLines() const

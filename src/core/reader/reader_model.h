@@ -127,6 +127,15 @@ public:
     const StatusBoard& board() const { return m_board; }
     // "系统朗读" or "我的朗读".
     QString voiceCaption() const;
+    // Whose voice the model reading that sounds now is in; None while none sounds (nothing, or
+    // the child's own recording).
+    enum class ModelVoice
+    {
+        None,
+        Teacher,
+        Machine,
+    };
+    ModelVoice soundingVoice() const { return m_soundingVoice; }
 
 signals:
     // open(): everything the window shows may have changed.
@@ -141,6 +150,7 @@ signals:
     // 慢速 or 拼音 changed, or the pinyin of a new piece.
     void optionsChanged();
     void litLinesChanged();
+    void soundingVoiceChanged();
     // Something to tell the child once (no microphone, no pinyin for this text...).
     void notice(const QString& text);
 
@@ -156,6 +166,7 @@ private:
     void loadPinyin();
     void onItemStarted(int index);
     void setSoundingPair(int pair);
+    void setSoundingVoice(ModelVoice voice);
 
     const Session& m_session;
     MediaPlayer& m_player;
@@ -172,6 +183,7 @@ private:
     // The pairs of the playback in queue order, and the one that sounds (0: none).
     QList<int> m_playedPairs;
     int m_soundingPair = 0;
+    ModelVoice m_soundingVoice = ModelVoice::None;
     LitLines m_lit;
     ReaderState m_state;
     PieceView m_view = PieceView::EmptyList;

@@ -8,6 +8,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QColor>
+#include <QPalette>
+
 namespace yd {
 
 namespace {
@@ -36,6 +39,14 @@ MediaPlayerBar::MediaPlayerBar(MediaPlayer& player, QWidget* parent)
     m_position->setRange(0, 0);
     m_time = new QLabel(this);
     m_time->setObjectName(QStringLiteral("time"));
+    m_tag = new QLabel(this);
+    m_tag->setObjectName(QStringLiteral("voiceTag"));
+    m_tag->setAutoFillBackground(true);
+    m_tag->setAlignment(Qt::AlignCenter);
+    QFont bold = small;
+    bold.setBold(true);
+    m_tag->setFont(bold);
+    m_tag->hide();
 
     m_playIcon = style()->standardIcon(QStyle::SP_MediaPlay);
     m_pauseIcon = style()->standardIcon(QStyle::SP_MediaPause);
@@ -59,6 +70,7 @@ MediaPlayerBar::MediaPlayerBar(MediaPlayer& player, QWidget* parent)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(4);
+    top->addWidget(m_tag);
     top->addWidget(m_position, 1);
     top->addWidget(m_time);
     auto* bottom = new QHBoxLayout;
@@ -108,6 +120,18 @@ void MediaPlayerBar::setScale(qreal scale)
     layout()->setContentsMargins(margin, qMax(0, qRound(2 * scale)), margin,
                                  qMax(0, qRound(2 * scale)));
     showVolume(m_volume->value());
+}
+
+void MediaPlayerBar::setTag(const QString& text, const QColor& paper)
+{
+    m_tag->setText(text);
+    QPalette palette = m_tag->palette();
+    palette.setColor(QPalette::Window,
+                     paper.isValid() ? paper : this->palette().color(QPalette::Window));
+    m_tag->setPalette(palette);
+    m_tag->setVisible(!text.isEmpty());
+    const int pad = qMax(1, qRound(3 * m_scale));
+    m_tag->setContentsMargins(pad, 0, pad, 0);
 }
 
 QString MediaPlayerBar::timeText(qint64 positionMs, qint64 durationMs)

@@ -2,6 +2,7 @@
 
 #include "reader/media_player.h"
 
+#include <QColor>
 #include <QIcon>
 #include <QWidget>
 
@@ -25,6 +26,10 @@ public:
     // "m:ss / m:ss"
     static QString timeText(qint64 positionMs, qint64 durationMs);
 
+    // A short word before the position, on a colour of its own: whose voice plays (老师示范,
+    // 机器朗读). Empty hides it.
+    void setTag(const QString& text, const QColor& paper = {});
+
     // The bar shrinks with its window: its buttons' pictures and its margins follow the scale
     // (its text follows the window's font).
     void setScale(qreal scale);
@@ -40,6 +45,7 @@ private:
     QToolButton* m_stop = nullptr;
     QSlider* m_position = nullptr;
     QLabel* m_time = nullptr;
+    QLabel* m_tag = nullptr;
     QLabel* m_volumeIcon = nullptr;
     QSlider* m_volume = nullptr;
     qreal m_scale = 1.0;

@@ -12,8 +12,8 @@
 #include "reader/line_groups.h"
 #include "reader/media_player.h"
 #include "reader/media_player_bar.h"
-#include "reader/pinyin_layout.h"
 #include "reader/practice_row.h"
+#include "reader/reader_labels.h"
 #include "reader/reader_model.h"
 #include "reader/reading_status.h"
 #include "reader/volume_text.h"
@@ -58,119 +58,7 @@ constexpr int kVerseAreaTop = 2070;
 
 } // namespace
 
-// Verse lines stand at fixed sizes in fixed boxes; a line a little too long for its box (the
-// long pair of the full text) is drawn narrower so it keeps its closing mark. With pinyin the
-// syllables stand over the characters, and both shrink to the box.
-class VerseLabel final : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-    void setPinyin(const QStringList& above)
-    {
-        if (above == m_above)
-            return;
-        m_above = above;
-        update();
-    }
-    const QStringList& pinyin() const { return m_above; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        const QString line = text();
-        const QRectF box = contentsRect();
-        if (!m_above.isEmpty() && !line.isEmpty()) {
-            paintWithPinyin(line, box);
-            return;
-        }
-        const qreal needed = QFontMetricsF(font()).horizontalAdvance(line);
-        if (line.isEmpty() || needed <= box.width()) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(foregroundRole()));
-        const qreal factor = box.width() / needed;
-        painter.scale(factor, 1.0);
-        painter.drawText(QRectF(box.left() / factor, box.top(), needed, box.height()),
-                         static_cast<int>(alignment()), line);
-    }
-
-private:
-    void paintWithPinyin(const QString& line, const QRectF& box)
-    {
-        const PinyinLine laid = layOutPinyinLine(line, m_above, font(), box);
-        QPainter painter(this);
-        const QColor ink = palette().color(foregroundRole());
-        painter.setPen(ink);
-        painter.setFont(laid.characterFont);
-        for (qsizetype i = 0; i < laid.characters.size(); ++i)
-            painter.drawText(laid.characterRects.at(i), Qt::AlignHCenter | Qt::AlignTop,
-                             laid.characters.at(i));
-        // The pinyin a shade lighter than the verse, so the characters lead.
-        QColor lighter = ink;
-        lighter.setAlphaF(0.8);
-        painter.setPen(lighter);
-        painter.setFont(laid.pinyinFont);
-        for (qsizetype i = 0; i < laid.syllables.size(); ++i) {
-            if (!laid.syllables.at(i).isEmpty())
-                painter.drawText(laid.syllableRects.at(i), Qt::AlignHCenter | Qt::AlignBottom,
-                                 laid.syllables.at(i));
-        }
-    }
-
-    QStringList m_above;
-};
-
 namespace {
-
-// The player's name is kept padded with blanks; centring the blanks too would push a long
-// name out of its box, so the name alone is centred.
-class NameLabel final : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(contentsRect(), static_cast<int>(alignment()), trimBlanks(text()));
-    }
-};
-
-// The status board's tiles stand in one row; they overlap by a hair, as drawn, and the
-// eighteenth is narrower.
-constexpr int kTileTop = 14160;
-constexpr int kTileHeight = 300;
-constexpr int kNarrowTile = 17;
-
-int tileWidth(int i)
-{
-    return i == kNarrowTile ? 495 : 555;
-}
-
-int tileLeft(int i)
-{
-    // From 345 to 24480: 480 after the narrow tile, elsewhere 555 with fourteen 540 steps
-    // spread evenly among the other 43.
-    int left = 345;
-    int other = 0;
-    for (int j = 0; j < i; ++j) {
-        if (j == kNarrowTile) {
-            left += 480;
-            continue;
-        }
-        const bool shortStep = (other + 1) * 14 / 43 > other * 14 / 43;
-        left += shortStep ? 540 : 555;
-        ++other;
-    }
-    return left;
-}
 
 // A stored placement value is taken as a number; anything else keeps its default.
 int placementValue(const QString& text, int fallback)
@@ -224,6 +112,7 @@ lwdy::lwdy(ReaderModel& model, MediaPlayer& player, const SettingsStore& setting
             [this](double level) { m_levelBar->setLevel(level); });
     connect(&m_model, &ReaderModel::optionsChanged, this, &lwdy::showOptions);
     connect(&m_model, &ReaderModel::litLinesChanged, this, &lwdy::showLitLines);
+    connect(&m_model, &ReaderModel::soundingVoiceChanged, this, &lwdy::showVoiceTag);
     connect(&m_model, &ReaderModel::notice, this,
             [this](const QString& text) { m_notice->showMessage(text); });
 }
@@ -356,8 +245,7 @@ void lwdy::buildControls()
 
     const QFont hei = designFont(u"黑体"_s, 15.75);
     for (int i = 0; i < kPiecesPerVolume; ++i) {
-        QLabel* tile =
-            label(u"Label13_%1"_s.arg(i), QRect(tileLeft(i), kTileTop, tileWidth(i), kTileHeight));
+        QLabel* tile = label(u"Label13_%1"_s.arg(i), statusTileTwips(i));
         tile->setText(QString::number(i + 1));
         tile->setFont(hei);
         tile->setAlignment(Qt::AlignCenter);
@@ -550,6 +438,22 @@ void lwdy::showLitLines()
     lblBand->show();
 }
 
+void lwdy::showVoiceTag()
+{
+    auto* bar = static_cast<MediaPlayerBar*>(WindowsMediaPlayer1);
+    switch (m_model.soundingVoice()) {
+    case ReaderModel::ModelVoice::Teacher:
+        bar->setTag(u"老师示范"_s, highlight::attempt);
+        break;
+    case ReaderModel::ModelVoice::Machine:
+        bar->setTag(u"机器朗读"_s, colors::lightGrey);
+        break;
+    case ReaderModel::ModelVoice::None:
+        bar->setTag({});
+        break;
+    }
+}
+
 void lwdy::addKeys()
 {
     // A teacher's clicker sends PageDown and PageUp; a keyboard has the arrows. Each key does
@@ -574,6 +478,12 @@ void lwdy::addKeys()
     bind(QKeySequence(Qt::Key_F5), [this] { cmdPractice->click(); });
     bind(QKeySequence(Qt::Key_F6), [this] { cmdSlow->click(); });
     bind(QKeySequence(Qt::Key_F7), [this] { cmdPinyin->click(); });
+    bind(QKeySequence(Qt::Key_F10), [this] {
+        if (m_model.pieceView() != ReaderModel::PieceView::Shown)
+            return;
+        m_model.stopPlayback();
+        emit studioRequested();
+    });
 }
 
 qreal lwdy::layoutScale() const
@@ -615,6 +525,7 @@ void lwdy::showOpening()
     showOptions();
     showPractice();
     showLitLines();
+    showVoiceTag();
 }
 
 void lwdy::applyPlacement()

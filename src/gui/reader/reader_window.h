@@ -53,6 +53,8 @@ signals:
     void returnHomeRequested();
     // 我要录音: playback has stopped; the recorder is wanted over the reader.
     void recordRequested();
+    // F10, 录示范: playback has stopped; the studio is wanted over the reader, on the shown piece.
+    void studioRequested();
     // The window frame closed the reader while no other window is open.
     void closedByUser();
 
@@ -77,6 +79,7 @@ private:
     void showOptions();
     void showPinyin();
     void showLitLines();
+    void showVoiceTag();
 
     void Command1_Click();
     void Command2_Click();

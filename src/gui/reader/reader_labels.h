@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QLabel>
+#include <QRect>
+#include <QStringList>
+
+namespace yd {
+
+// The design box, in twips, of tile `index` (0..44) of the reader's status board. The tiles
+// stand in one row; they overlap by a hair, as drawn, and the eighteenth is narrower.
+QRect statusTileTwips(int index);
+
+// Verse lines stand at fixed sizes in fixed boxes; a line a little too long for its box (the
+// long pair of the full text) is drawn narrower so it keeps its closing mark. With pinyin the
+// syllables stand over the characters, and both shrink to the box. The reader and the studio
+// show verse alike.
+class VerseLabel final : public QLabel
+{
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+    void setPinyin(const QStringList& above);
+    const QStringList& pinyin() const { return m_above; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void paintWithPinyin(const QString& line, const QRectF& box);
+
+    QStringList m_above;
+};
+
+// The player's name is kept padded with blanks; centring the blanks too would push a long
+// name out of its box, so the name alone is centred.
+class NameLabel final : public QLabel
+{
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace yd
