@@ -7,6 +7,7 @@
 #include "own_voice.h"
 #include "report_command.h"
 #include "speech.h"
+#include "voice_command.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -43,12 +44,19 @@ void usage(QTextStream& err)
            "      use a teacher's recordings FOLDER/<pair>/<piece>.<ext> as the narration\n"
            "  yd-data narration reset --app DIR --volume 1|2 [PAIR|PAIR/PIECE ...]\n"
            "      bring the machine voice back for the chosen pairs (all when none given)\n"
+           "  yd-data voice export [--app DIR] --volume 1|2 [--no-takes] --out FILE.zip\n"
+           "      pack the teacher's voices of a volume (recorded in the studio, or put into\n"
+           "      the narration), with the takes they were made from unless --no-takes\n"
+           "  yd-data voice import [--app DIR] [--force] FILE.zip\n"
+           "      take a voice pack's voices; pairs of another text are skipped, and voices\n"
+           "      recorded on this computer are replaced only with --force (kept first in\n"
+           "      DIR/voice/replaced/<date_time>/)\n"
            "  yd-data report [--app DIR] --player NAME --out FILE.pdf\n"
            "      print a player's progress: a summary page and an award page\n"
            "--app DIR names an application folder or a per-user data folder (whose narration\n"
-           "is the installed template's). Without it, validate, backup, restore and report use\n"
-           "the folder the program uses: the application folder beside it, or else this\n"
-           "user's data folder.\n"
+           "is the installed template's). Without it, validate, backup, restore, voice and\n"
+           "report use the folder the program uses: the application folder beside it, or else\n"
+           "this user's data folder.\n"
         << Qt::flush;
 }
 
@@ -69,9 +77,11 @@ Arguments parse(const QStringList& args)
     }
     parsed.command = args.at(1);
     qsizetype first = 2;
-    if (parsed.command == u"narration") {
+    if (parsed.command == u"narration" || parsed.command == u"voice") {
         if (args.size() < 3) {
-            parsed.error = QStringLiteral("narration needs import or reset");
+            parsed.error = parsed.command == u"voice"
+                               ? QStringLiteral("voice needs export or import")
+                               : QStringLiteral("narration needs import or reset");
             return parsed;
         }
         parsed.command += u' ' + args.at(2);
@@ -91,7 +101,16 @@ Arguments parse(const QStringList& args)
                 return parsed;
             }
             parsed.options.insert(QStringLiteral("player"), args.at(++i));
-        } else if (arg == u"--force" && parsed.command == u"restore") {
+        } else if (arg == u"--out" && parsed.command == u"voice export") {
+            if (i + 1 >= args.size()) {
+                parsed.error = arg + QStringLiteral(" needs a value");
+                return parsed;
+            }
+            parsed.options.insert(QStringLiteral("out"), args.at(++i));
+        } else if (arg == u"--no-takes" && parsed.command == u"voice export") {
+            parsed.options.insert(QStringLiteral("no-takes"), QString());
+        } else if (arg == u"--force" &&
+                   (parsed.command == u"restore" || parsed.command == u"voice import")) {
             parsed.options.insert(QStringLiteral("force"), QString());
         } else if (arg.startsWith(u"--")) {
             parsed.error = QStringLiteral("unknown option ") + arg;
@@ -164,6 +183,15 @@ int main(int argc, char** argv)
         return restoreChildren(folder, args.positional.at(0),
                                args.options.contains(QStringLiteral("force")), console);
     }
+    if (args.command == u"voice export" && source.isEmpty() && volume > 0 &&
+        args.positional.isEmpty() && args.options.contains(QStringLiteral("out")))
+        return exportVoices(chooseFolder(appFolder, console).folder, volume,
+                            args.options.value(QStringLiteral("out")),
+                            !args.options.contains(QStringLiteral("no-takes")), console);
+    if (args.command == u"voice import" && source.isEmpty() && volume == 0 &&
+        args.positional.size() == 1)
+        return importVoices(chooseFolder(appFolder, console).folder, args.positional.at(0),
+                            args.options.contains(QStringLiteral("force")), console);
     if (args.command == u"pinyin" && appFolder.isEmpty() && source.isEmpty() && volume == 0 &&
         args.positional.size() == 1)
         return makeCompanion(args.positional.at(0), converter, console);

@@ -237,6 +237,33 @@ DecodeResult decodeSoundBytes(const QByteArray& bytes, double maxSeconds)
     return decodeOpen(sound, info, maxSeconds);
 }
 
+std::optional<SoundHeader> soundHeader(const QByteArray& bytes)
+{
+    QBuffer memory;
+    memory.setData(bytes);
+    memory.open(QIODevice::ReadOnly);
+    SF_INFO info{};
+    SNDFILE* sound = sf_open_virtual(&soundIo(), SFM_READ, &info, soundIoUser(memory));
+    if (!sound)
+        return std::nullopt;
+    sf_close(sound);
+    SoundHeader header;
+    switch (info.format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_MPEG:
+        header.container = SoundHeader::Container::Mp3;
+        break;
+    case SF_FORMAT_FLAC:
+        header.container = SoundHeader::Container::Flac;
+        break;
+    default:
+        break;
+    }
+    header.rate = info.samplerate;
+    header.channels = info.channels;
+    header.seconds = info.samplerate > 0 ? double(info.frames) / info.samplerate : 0;
+    return header;
+}
+
 double soundFileSeconds(const QString& path)
 {
     QFile file(path);

@@ -53,6 +53,22 @@ struct DecodeResult
 DecodeResult decodeSoundFile(const QString& path, double maxSeconds);
 DecodeResult decodeSoundBytes(const QByteArray& bytes, double maxSeconds);
 
+// What a sound's bytes say of themselves in their header, without decoding them.
+struct SoundHeader
+{
+    enum class Container
+    {
+        Mp3,
+        Flac,
+        Other,
+    };
+    Container container = Container::Other;
+    int rate = 0;
+    int channels = 0;
+    double seconds = 0;
+};
+std::optional<SoundHeader> soundHeader(const QByteArray& bytes);
+
 // How long a sound file plays, from its header where it says so; < 0 when it cannot be read.
 double soundFileSeconds(const QString& path);
 

@@ -1,5 +1,6 @@
 #include "voice/voice_overlay.h"
 
+#include "backup/entry_policy.h"
 #include "common/platform_files.h"
 #include "common/text_file.h"
 
@@ -33,6 +34,11 @@ std::optional<PairId> pairOfLibraryName(int book, const QString& name)
     if (!id.isValid() || libraryName(book, id) != name)
         return std::nullopt;
     return id;
+}
+
+QString keptName(int book, PairId id)
+{
+    return u"%1/%2/%3"_s.arg(book).arg(id.pair).arg(id.piece);
 }
 
 std::optional<WriteError> moveInto(const QString& from, const QString& to)
@@ -200,12 +206,8 @@ WriteResult VoiceOverlay::takeOut(PairId id, const QDateTime& now, QString* kept
 {
     if (!m_present.contains(id))
         return {};
-    const QString base = m_folder.file(AppFolder::voiceKeptFolderName()) + u'/' +
-                         now.toString(u"yyyy-MM-dd_HHmmss"_s);
-    QString kept = base;
-    for (int n = 2; QFileInfo::exists(kept); ++n)
-        kept = base + u'-' + QString::number(n);
-    const QString relative = u"%1/%2/%3"_s.arg(m_book).arg(id.pair).arg(id.piece);
+    const QString kept = backup::datedFolder(m_folder.file(AppFolder::voiceKeptFolderName()), now);
+    const QString relative = keptName(m_book, id);
     // The mp3 first: while it is in place the pair still plays it, with its take beside it.
     if (std::optional<WriteError> error = moveInto(mp3File(id), kept + u'/' + relative + u".mp3"))
         return *error;
@@ -214,6 +216,19 @@ WriteResult VoiceOverlay::takeOut(PairId id, const QDateTime& now, QString* kept
     if (keptIn)
         *keptIn = kept;
     return writeManifest();
+}
+
+WriteResult VoiceOverlay::keepCopy(PairId id, const QString& keptFolder) const
+{
+    const QString relative = keptName(m_book, id);
+    for (const auto& [from, extension] :
+         {std::pair{mp3File(id), u".mp3"}, std::pair{takeFile(id), u".flac"}}) {
+        if (QFileInfo(from).isFile() &&
+            !backup::copyAtomically(from, keptFolder + u'/' + relative + extension))
+            return WriteError{WriteError::Kind::Other,
+                              from + u" could not be copied to "_s + keptFolder};
+    }
+    return {};
 }
 
 } // namespace yd::voice

@@ -69,9 +69,12 @@ public:
     // Writes the voices: each one's mp3 and take together (a full disk changes neither), then
     // the manifest once, which names only voices that are in place.
     Installed install(const QList<Voice>& voices);
-    // Moves a voice's files into voice/replaced/<date_time>/..., where a teacher can find them
-    // again; the pair then plays the library's reading. `keptIn` gets that folder.
+    // Moves a voice's files into voice/replaced/<date_time>/<volume>/<pair>/<piece>.*, where a
+    // teacher can find them again; the pair then plays the library's reading. `keptIn` gets
+    // that folder.
     WriteResult takeOut(PairId id, const QDateTime& now, QString* keptIn = nullptr);
+    // Copies a voice's files into such a folder, before something replaces them.
+    WriteResult keepCopy(PairId id, const QString& keptFolder) const;
 
 private:
     WriteResult writeManifest();
