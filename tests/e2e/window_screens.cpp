@@ -1,6 +1,6 @@
 // Renders every window on a screen of the given size into PNG files for review, with the real
-// primer's text: the home window, the reader in all ten line groups, the recorder and the
-// certificate page, and the growth page after three weeks of use. Fails when a control lies outside
+// primer's text: the home window, the reader in all ten line groups, the recorder, the voice
+// studio, the certificate page, and the growth page after three weeks of use. Fails when a control lies outside
 // its window, so it is run as a test at each classroom size. Usage: window_screens WIDTH HEIGHT
 // [PIXEL_RATIO] [OUTPUT_FOLDER]
 #include "app/app_controller.h"
@@ -170,6 +170,23 @@ int main(int argc, char* argv[])
             practiceAudio.speak(0.05);
             practiceClock.advance(400);
             shoot(app.readerWindow(), out + u"/reader-practice-"_s + size + u".png");
+            // The studio over the reader: as it opens, while a pair is recorded, with the
+            // checks' reasons for a take too short and too quiet, and asking before it closes.
+            QTest::keyClick(app.readerWindow(), Qt::Key_F10);
+            QWidget* studio = app.studioWindow();
+            shoot(studio, out + u"/studio-"_s + size + u".png");
+            QTest::keyClick(studio, Qt::Key_3);
+            QTest::keyClick(studio, Qt::Key_R);
+            practiceAudio.speak(0.1);
+            practiceClock.advance(1200);
+            practiceAudio.speak(0.1);
+            shoot(studio, out + u"/studio-recording-"_s + size + u".png");
+            practiceAudio.attempts = {FakePracticeAudio::voice(600, 0.01)};
+            QTest::keyClick(studio, Qt::Key_R);
+            shoot(studio, out + u"/studio-checks-"_s + size + u".png");
+            QTest::keyClick(studio, Qt::Key_Escape);
+            shoot(studio, out + u"/studio-confirm-"_s + size + u".png");
+            QTest::keyClick(studio, Qt::Key_Escape);
         }
         pinyin->click();
         if (g == 1) {

@@ -92,10 +92,10 @@ QString packEntryName(PairId id, QStringView extension)
 }
 
 ExportResult exportPack(const AppFolder& folder, int book, const QString& zipPath, bool withTakes,
-                        const QDateTime& now)
+                        const QDateTime& now, bool replaceExisting)
 {
     ExportResult result;
-    if (QFileInfo::exists(zipPath)) {
+    if (QFileInfo::exists(zipPath) && (!replaceExisting || !QFileInfo(zipPath).isFile())) {
         result.error = zipPath + u" already exists; choose a new name"_s;
         return result;
     }

@@ -36,9 +36,10 @@ struct ExportResult
 
 // Packs every teacher's voice of a volume of the folder (the studio's, and those the data tool
 // put into the library) into a new archive at zipPath, with their takes when withTakes.
-// Refuses an existing zipPath and a volume without a teacher's voice.
+// Refuses a volume without a teacher's voice, and an existing zipPath unless told to replace it
+// (a file dialog has asked already).
 ExportResult exportPack(const AppFolder& folder, int book, const QString& zipPath, bool withTakes,
-                        const QDateTime& now);
+                        const QDateTime& now, bool replaceExisting = false);
 
 struct ImportOptions
 {

@@ -132,11 +132,20 @@ void VoiceStudio::close()
     setPhase(Phase::Idle);
 }
 
+void VoiceStudio::reload()
+{
+    if (m_overlay)
+        m_overlay->reload();
+    readPairStates();
+    emit changed();
+}
+
 void VoiceStudio::loadPiece()
 {
     const std::optional<QString> volume = m_folder.volumeFile(QString::number(m_book));
     const PieceText text = volume ? readPiece(*volume, m_piece) : PieceText{};
     m_fields = text.outcome == PieceText::Outcome::Loaded ? text.fields : QStringList();
+    readPairStates();
 }
 
 QString VoiceStudio::pairText(int pair) const
@@ -158,16 +167,18 @@ qint64 VoiceStudio::recordingMs() const
 
 VoiceStudio::PairState VoiceStudio::pairState(int pair) const
 {
-    PairState state;
-    if (!m_overlay || pair < 1 || pair > kPairs)
-        return state;
-    const PairId id{pair, m_piece};
-    state.teacher = m_overlay->isTeacher(id);
-    const QString book = QString::number(m_book);
-    const QString piece = QString::number(m_piece);
-    state.seconds =
-        soundFileSeconds(modelReadingFile(m_folder, book, pair, piece).value_or(QString()));
-    return state;
+    return pair >= 1 && pair <= kPairs ? m_pairStates[size_t(pair - 1)] : PairState{};
+}
+
+void VoiceStudio::readPairStates()
+{
+    for (int pair = 1; pair <= kPairs; ++pair) {
+        PairState& state = m_pairStates[size_t(pair - 1)];
+        state.teacher = m_overlay && m_overlay->isTeacher({pair, m_piece});
+        state.seconds = soundFileSeconds(
+            modelReadingFile(m_folder, QString::number(m_book), pair, QString::number(m_piece))
+                .value_or(QString()));
+    }
 }
 
 QString VoiceStudio::progressCaption() const
@@ -315,7 +326,6 @@ void VoiceStudio::onTick()
         return;
     }
     m_tick = m_clock.callAfter(kTickMs, [this] { onTick(); });
-    emit changed();
 }
 
 void VoiceStudio::onInputLevel(double rms)
@@ -440,6 +450,7 @@ bool VoiceStudio::install()
     // The voice is in place; only the note of where it came from could not be written.
     if (done.manifestError)
         emit notice(u"示范已保存，但录音记录没能写入（%1）。"_s.arg(done.manifestError->message));
+    readPairStates();
     emit installed(m_book, m_pair, m_piece);
     return true;
 }
@@ -466,6 +477,7 @@ void VoiceStudio::restoreMachineVoice()
     }
     emit notice(u"第%1对换回了机器朗读；老师的录音收在 %2 里。"_s.arg(m_pair).arg(
         AppFolder::displayName(QDir(m_folder.root()).relativeFilePath(kept))));
+    readPairStates();
     emit changed();
 }
 

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <array>
+
 #include <optional>
 
 namespace yd {
@@ -51,6 +53,9 @@ public:
     void open(int book, int piece);
     // Ends whatever runs; an unkept take is dropped.
     void close();
+    // Reads the volume's voices again (a pack came in).
+    void reload();
+    const AppFolder& folder() const { return m_folder; }
 
     int book() const { return m_book; }
     int piece() const { return m_piece; }
@@ -123,6 +128,7 @@ private:
     };
 
     void loadPiece();
+    void readPairStates();
     void startTake();
     void stopTake();
     void onTick();
@@ -143,6 +149,7 @@ private:
     int m_piece = 1;
     int m_pair = 1;
     QStringList m_fields;
+    std::array<PairState, kPairs> m_pairStates{};
     QString m_readerName;
     Phase m_phase = Phase::Idle;
     std::optional<Take> m_take;

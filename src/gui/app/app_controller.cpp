@@ -1,11 +1,13 @@
 #include "app/app_controller.h"
 
+#include "common/file_chooser.h"
 #include "home/home_window.h"
 #include "progress/growth_window.h"
 #include "reader/media_player.h"
 #include "reader/practice_devices.h"
 #include "reader/reader_window.h"
 #include "recorder/recorder_window.h"
+#include "studio/studio_window.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -13,6 +15,11 @@
 namespace yd {
 
 namespace {
+
+// The reader's name in the studio is the teacher's, kept for the next sitting.
+const QString kSettingsApp = QStringLiteral("韵对晨读");
+const QString kStudioSection = QStringLiteral("Studio");
+const QString kReaderKey = QStringLiteral("Reader");
 
 QString documentsFolder()
 {
@@ -36,13 +43,21 @@ AppController::AppController(Session& session, AppServices services, QObject* pa
           session, services.player, services.settings,
           givenOr<PracticeAudio, QtPracticeAudio>(services.practiceAudio, m_ownPracticeAudio),
           givenOr<PracticeClock, QtPracticeClock>(services.practiceClock, m_ownPracticeClock)),
+      m_studio(
+          session.folder(), services.practiceAudio ? *services.practiceAudio : *m_ownPracticeAudio,
+          services.practiceClock ? *services.practiceClock : *m_ownPracticeClock, services.player),
       m_capture(services.capture), m_reportFolder(documentsFolder())
 {
+    if (!m_services.files) {
+        m_ownFiles = std::make_unique<DialogFileChooser>();
+        m_services.files = m_ownFiles.get();
+    }
     m_readerModel.setHistory(&m_history);
 }
 
 AppController::~AppController()
 {
+    delete m_studioWindow;
     delete m_growth;
     delete m_recorder;
     delete m_reader;
@@ -94,6 +109,7 @@ void AppController::openReader(const QString& code, int piece)
     m_reader = reader;
     connect(reader, &lwdy::returnHomeRequested, this, &AppController::ReturnHome);
     connect(reader, &lwdy::recordRequested, this, &AppController::openRecorder);
+    connect(reader, &lwdy::studioRequested, this, &AppController::openStudio);
     connect(reader, &lwdy::closedByUser, this, &AppController::windowClosedByUser);
     reader->setWindowModality(Qt::ApplicationModal);
     reader->Form_Load();
@@ -173,6 +189,27 @@ void AppController::openRecorder()
     m_recorder->raise();
     m_recorder->activateWindow();
     emit recorderRequested();
+}
+
+void AppController::openStudio()
+{
+    if (!m_reader || m_studioWindow)
+        return;
+    const SessionState& s = m_session.state();
+    m_studio.setReaderName(m_services.settings.value(kSettingsApp, kStudioSection, kReaderKey, {}));
+    m_studio.open(s.BookName.trimmed().toInt(), m_readerModel.state().WavNo.trimmed().toInt());
+    auto* window = new StudioWindow(m_studio, *m_services.files, m_reportFolder);
+    m_studioWindow = window;
+    connect(window, &StudioWindow::closed, this, [this] {
+        m_services.settings.setValue(kSettingsApp, kStudioSection, kReaderKey,
+                                     m_studio.readerName());
+        m_studio.close();
+    });
+    window->setWindowModality(Qt::ApplicationModal);
+    window->Form_Load();
+    window->showMaximized();
+    window->raise();
+    window->activateWindow();
 }
 
 void AppController::windowClosedByUser()

@@ -9,6 +9,8 @@
 #include "reader/reader_window.h"
 #include "recorder/capture_commands.h"
 #include "recorder/recorder_window.h"
+#include "studio/studio_window.h"
+#include "voice/voice_studio.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,6 +20,7 @@
 
 namespace yd {
 
+class FileChooser;
 class MediaPlayer;
 class PracticeAudio;
 class PracticeClock;
@@ -34,6 +37,9 @@ struct AppServices
     // when not given.
     PracticeAudio* practiceAudio = nullptr;
     PracticeClock* practiceClock = nullptr;
+    // Where the studio asks which voice pack to write or read; the system's file dialog when
+    // not given.
+    FileChooser* files = nullptr;
 };
 
 // Owns what outlives the windows (the session, the reader's state) and moves the user between
@@ -74,6 +80,9 @@ public:
     // first opening and kept while it only hides itself; once it has unloaded, the next opening
     // loads a fresh one.
     void openRecorder();
+    // F10 in the reader: the voice studio, maximized over the reader, on the shown piece. The
+    // reader goes on without reloading when it closes.
+    void openStudio();
     // A window was closed by its frame while no other window is open: the program ends.
     void windowClosedByUser();
 
@@ -81,6 +90,8 @@ public:
     lwdy* readerWindow() const { return m_reader; }
     newrecorder* recorderWindow() const { return m_recorder; }
     GrowthWindow* growthWindow() const { return m_growth; }
+    StudioWindow* studioWindow() const { return m_studioWindow; }
+    voice::VoiceStudio& studio() { return m_studio; }
     // The capture layer and its format fields, kept for the whole run.
     Mdl_Sub& captureLayer() { return m_capture; }
 
@@ -99,7 +110,10 @@ private:
     JournalHistory m_history;
     std::unique_ptr<PracticeAudio> m_ownPracticeAudio;
     std::unique_ptr<PracticeClock> m_ownPracticeClock;
+    std::unique_ptr<FileChooser> m_ownFiles;
     ReaderModel m_readerModel;
+    voice::VoiceStudio m_studio;
+    QPointer<StudioWindow> m_studioWindow;
     QPointer<form0> m_home;
     QPointer<lwdy> m_reader;
     Mdl_Sub m_capture;
