@@ -26,6 +26,25 @@ bool limitFileSize(qint64 bytes)
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    rlimit limit{};
+    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    m_before = qint64(limit.rlim_cur);
+    limit.rlim_cur = rlim_t(bytes);
+    m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    if (!m_active || getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    limit.rlim_cur = rlim_t(m_before);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 bool honourFilePermissions()
 {
     if (geteuid() != 0)

@@ -12,6 +12,22 @@ namespace yd::test {
 // (instead of ending the process) as it would on a full disk.
 bool limitFileSize(qint64 bytes);
 
+// For as long as it lives, no file of this process may grow past `bytes`, as on a full disk; the
+// limit is lifted again when it goes (only the soft limit is lowered).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return m_active; }
+
+private:
+    bool m_active = false;
+    qint64 m_before = 0;
+};
+
 // Makes file permissions bind this process even when it runs as root, so that a read-only file
 // or folder is read-only to it. Nothing to do for an ordinary user.
 bool honourFilePermissions();

@@ -59,7 +59,7 @@ QByteArray VoiceManifest::toJson() const
         if (!it->reader.isEmpty())
             entry.insert(u"reader"_s, it->reader);
         if (it->recorded.isValid())
-            entry.insert(u"recorded"_s, it->recorded.toString(Qt::ISODate));
+            entry.insert(u"recorded"_s, it->recorded.toString(Qt::ISODateWithMs));
         if (!it->flacSha256.isEmpty())
             entry.insert(u"flac"_s, QString::fromLatin1(it->flacSha256));
         list.append(entry);
@@ -71,7 +71,7 @@ QByteArray VoiceManifest::toJson() const
     if (!reader.isEmpty())
         root.insert(u"reader"_s, reader);
     if (made.isValid())
-        root.insert(u"made"_s, made.toString(Qt::ISODate));
+        root.insert(u"made"_s, made.toString(Qt::ISODateWithMs));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -91,7 +91,7 @@ std::optional<VoiceManifest> VoiceManifest::fromJson(const QByteArray& json, QSt
     if (manifest.volume != 1 && manifest.volume != 2)
         return refused(why, u"no volume 1 or 2"_s);
     manifest.reader = clippedName(root.value(u"reader"_s).toString());
-    manifest.made = QDateTime::fromString(root.value(u"made"_s).toString(), Qt::ISODate);
+    manifest.made = QDateTime::fromString(root.value(u"made"_s).toString(), Qt::ISODateWithMs);
     const QJsonArray list = root.value(u"pairs"_s).toArray();
     for (const QJsonValue& value : list) {
         const QJsonObject entry = value.toObject();
@@ -111,7 +111,8 @@ std::optional<VoiceManifest> VoiceManifest::fromJson(const QByteArray& json, QSt
         PairRecord record;
         record.origin = origin == u"pack" ? Origin::Pack : Origin::Studio;
         record.reader = clippedName(entry.value(u"reader"_s).toString());
-        record.recorded = QDateTime::fromString(entry.value(u"recorded"_s).toString(), Qt::ISODate);
+        record.recorded =
+            QDateTime::fromString(entry.value(u"recorded"_s).toString(), Qt::ISODateWithMs);
         record.textHash = text.toLatin1();
         record.mp3Sha256 = mp3.toLatin1();
         record.flacSha256 = flac.toLatin1();
