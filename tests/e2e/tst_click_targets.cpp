@@ -7,6 +7,7 @@
 #include "progress/growth_window.h"
 #include "reader/reader_window.h"
 #include "recorder/recorder_window.h"
+#include "studio/studio_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/growth_fixture.h"
@@ -153,6 +154,25 @@ private slots:
         showAndWait(recorder);
         verifyControlsTakeTheirClicks(recorder,
                                       {u"Command1"_s, u"Command2"_s, u"Command3"_s, u"Slider1"_s});
+    }
+
+    // The studio over the full text: the long verse lines and the band beneath the lit pair
+    // never take a click from the buttons, the pair tiles or the reader's name.
+    void studioControlsTakeTheirClicks()
+    {
+        Fixture f;
+        f.app.start();
+        f.app.OpenGroup(u"10"_s);
+        showAndWait(f.app.readerWindow());
+        f.app.openStudio();
+        QWidget* studio = f.app.studioWindow();
+        showAndWait(studio);
+        QStringList names{u"cmdRecord"_s,      u"cmdKeep"_s,     u"cmdListen"_s, u"cmdMachine"_s,
+                          u"cmdNextMissing"_s, u"cmdPrevious"_s, u"cmdNext"_s,   u"cmdExport"_s,
+                          u"cmdImport"_s,      u"cmdClose"_s,    u"edtReader"_s};
+        for (int pair = 1; pair <= 6; ++pair)
+            names.append(u"cmdPair%1"_s.arg(pair));
+        verifyControlsTakeTheirClicks(studio, names);
     }
 
     // In 歌谣一 the verse lines run 27000 twips from the left edge, across the status buttons.

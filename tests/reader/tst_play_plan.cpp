@@ -1,7 +1,11 @@
 #include "reader/playback.h"
 #include "support/recording_media_player.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace yd;
@@ -61,9 +65,10 @@ private slots:
         for (int k = 1; k <= 6; ++k)
             six.append(u"/app/wav/1/2/%1/7.wav"_s.arg(k));
         QTest::newRow("group 10 own") << inputs(u"10"_s, kVoiceOwn, u"2"_s, u"7"_s) << queue(six);
-        QTest::newRow("values trimmed") << PlaybackInputs{AppFolder(u"/app"_s), u" 1 "_s,   u" 2 "_s, u" 4 "_s,
-                                                          u" 4 "_s,  u"  12 "_s, kVoiceOwn}
-                                        << QStringList{u"setUrl /app/wav/1/2/4/12.wav"_s};
+        QTest::newRow("values trimmed")
+            << PlaybackInputs{AppFolder(u"/app"_s), u" 1 "_s, u" 2 "_s, u" 4 "_s, u" 4 "_s,
+                              u"  12 "_s,           kVoiceOwn}
+            << QStringList{u"setUrl /app/wav/1/2/4/12.wav"_s};
         QTest::newRow("group not a number") << inputs(u"abc"_s, kVoiceNarration) << QStringList{};
         QTest::newRow("no group") << inputs(QString(), kVoiceNarration) << QStringList{};
         QTest::newRow("group 11") << inputs(u"11"_s, kVoiceNarration) << QStringList{};
@@ -102,6 +107,35 @@ private slots:
         QCOMPARE(planPlayback(in).paths, QStringList{u"/app/wav/1/1/5/12.wav"_s});
         in.voiceFlag = kVoiceNarration;
         QCOMPARE(planPlayback(in).paths, QStringList{u"/app/mp3/1/2/12.mp3"_s});
+    }
+
+    // A teacher's voice in the data folder plays in place of the library's reading of its pair,
+    // in a single pair and in a queue alike; pairs without one keep the library's, and a
+    // per-user folder finds the library in the installed template.
+    void teachersVoicePlaysInPlaceOfTheLibrarys()
+    {
+        QTemporaryDir data;
+        const AppFolder folder(data.path(), u"/usr/share/yunduichendu"_s);
+        const QString voice = folder.file(AppFolder::voiceName(1, 3, 12, u"mp3"));
+        QVERIFY(QDir().mkpath(QFileInfo(voice).absolutePath()));
+        QFile file(voice);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mp3") == 3);
+        file.close();
+        PlaybackInputs in = inputs(u"3"_s, kVoiceNarration);
+        in.folder = folder;
+        QCOMPARE(planPlayback(in).paths, QStringList{voice});
+        in.textFlag = u"8"_s;
+        QCOMPARE(planPlayback(in).paths,
+                 (QStringList{voice, u"/usr/share/yunduichendu/mp3/1/4/12.mp3"_s}));
+        // The child's own recordings are not model readings.
+        in.voiceFlag = kVoiceOwn;
+        in.flag = u"3"_s;
+        in.textFlag = u"3"_s;
+        QCOMPARE(planPlayback(in).paths, QStringList{folder.file(u"wav/1/1/3/12.wav"_s)});
+        // A folder in the voice's place plays the library's reading.
+        QVERIFY(file.remove() && QDir().mkpath(voice));
+        QCOMPARE(modelReadingFile(folder, u"1"_s, 3, u"12"_s).value(),
+                 u"/usr/share/yunduichendu/mp3/1/3/12.mp3"_s);
     }
 
     void playersShareNarrationButNotRecordings()

@@ -12,10 +12,14 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace yd;
 using namespace yd::test;
@@ -314,6 +318,64 @@ private slots:
             QCOMPARE(after, before);
         }
         QVERIFY(!QFile::exists(u"/tmp/yd-voice-escape.mp3"_s));
+    }
+
+    // The tool killed at any moment of an import leaves every voice whole, or not there, and a
+    // manifest that vouches only for voices in place.
+    void killedImportLeavesWholeVoices()
+    {
+        Install school;
+        {
+            VoiceOverlay overlay(school.app(), 1);
+            QList<VoiceOverlay::Voice> all;
+            for (int piece = 1; piece <= 5; ++piece) {
+                PairRecord record;
+                record.textHash = textHashOf(school.folder, piece);
+                for (int pair = 1; pair <= 6; ++pair)
+                    all.append({{pair, piece}, voices().mp3a, voices().flacA, record});
+            }
+            QVERIFY(overlay.install(all).ok());
+        }
+        QTemporaryDir out;
+        const QString pack = out.filePath(u"pack.zip"_s);
+        QVERIFY(exportPack(school.app(), 1, pack, true, kNow).ok());
+        const auto import = [&pack](const Install& home) {
+            auto* tool = new QProcess;
+            tool->start(QStringLiteral(YD_DATA_TOOL),
+                        {u"voice"_s, u"import"_s, u"--app"_s, home.folder.path(), pack});
+            return tool;
+        };
+        qint64 span = 0;
+        {
+            Install home;
+            QElapsedTimer clock;
+            clock.start();
+            std::unique_ptr<QProcess> whole(import(home));
+            QVERIFY(whole->waitForFinished(60'000));
+            QCOMPARE(whole->exitCode(), 0);
+            span = clock.elapsed();
+        }
+        for (int run = 0; run < 12; ++run) {
+            Install home;
+            std::unique_ptr<QProcess> tool(import(home));
+            QVERIFY(tool->waitForStarted());
+            QTest::qWait(int(QRandomGenerator::global()->bounded(qint64(1), span + 1)));
+            tool->kill();
+            tool->waitForFinished();
+            const VoiceOverlay overlay(home.app(), 1);
+            for (int piece = 1; piece <= 5; ++piece) {
+                for (int pair = 1; pair <= 6; ++pair) {
+                    const PairId id{pair, piece};
+                    if (QFile::exists(home.voice(id)))
+                        QCOMPARE(bytesOf(home.voice(id)), voices().mp3a);
+                    if (QFile::exists(home.voice(id, u"flac"_s)))
+                        QCOMPARE(bytesOf(home.voice(id, u"flac"_s)), voices().flacA);
+                }
+            }
+            for (auto it = overlay.manifest().pairs.cbegin(); it != overlay.manifest().pairs.cend();
+                 ++it)
+                QCOMPARE(sha256Hex(bytesOf(home.voice(it.key()))), it->mp3Sha256);
+        }
     }
 
     // The data tool's two commands, as a school's administrator types them.

@@ -204,6 +204,11 @@ void AppController::openStudio()
         m_services.settings.setValue(kSettingsApp, kStudioSection, kReaderKey,
                                      m_studio.readerName());
         m_studio.close();
+        // The clicker's keys go to the reader again.
+        if (m_reader) {
+            m_reader->raise();
+            m_reader->activateWindow();
+        }
     });
     window->setWindowModality(Qt::ApplicationModal);
     window->Form_Load();

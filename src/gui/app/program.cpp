@@ -85,6 +85,11 @@ int runProgram(int& argc, char** argv, const StartedHook& started)
             recorder->raise();
             recorder->activateWindow();
         }
+        // So is the voice studio, maximized over it.
+        if (QWidget* studio = controller.studioWindow(); studio && studio->isVisible()) {
+            studio->raise();
+            studio->activateWindow();
+        }
     });
     controller.start();
     if (!notices.isEmpty() && controller.homeWindow())
