@@ -103,27 +103,36 @@ std::vector<float> normalizeLoudness(std::span<const float> mono, int rate, doub
         return {};
     const double ceiling = kTruePeakCeilingDbtp - headroomDb;
     double gainDb = kTargetLufs - before.lufs;
+    // A gain moves the loudness and the true peak by itself alone: when that keeps the peak
+    // under the ceiling, no limiting and no second measurement are needed.
+    if (before.truePeakDbtp + gainDb <= ceiling - 0.05) {
+        const double gain = fromDb(gainDb);
+        std::vector<float> y(mono.begin(), mono.end());
+        for (float& s : y)
+            s = static_cast<float>(double(s) * gain);
+        return y;
+    }
     // Samples a little under the ceiling leave room for the peaks between them.
     double thresholdDb = ceiling - 0.3;
     std::vector<float> y;
+    Loudness last;
     for (int round = 0; round < 8; ++round) {
         const double gain = fromDb(gainDb);
         y.assign(mono.begin(), mono.end());
         for (float& s : y)
             s = static_cast<float>(double(s) * gain);
         limit(y, fromDb(thresholdDb), rate);
-        const Loudness after = measureLoudness(y, rate);
-        const bool peakOk = after.truePeakDbtp <= ceiling;
-        const bool levelOk = std::fabs(after.lufs - kTargetLufs) <= 0.2;
+        last = measureLoudness(y, rate);
+        const bool peakOk = last.truePeakDbtp <= ceiling;
+        const bool levelOk = std::fabs(last.lufs - kTargetLufs) <= 0.2;
         if (peakOk && levelOk)
             break;
         if (!peakOk)
-            thresholdDb -= after.truePeakDbtp - ceiling + 0.05;
-        if (!levelOk && after.lufs > -1000)
-            gainDb += kTargetLufs - after.lufs;
+            thresholdDb -= last.truePeakDbtp - ceiling + 0.05;
+        if (!levelOk && last.lufs > -1000)
+            gainDb += kTargetLufs - last.lufs;
     }
     // Should the rounds not have settled, the peak still wins over the level.
-    const Loudness last = measureLoudness(y, rate);
     if (last.truePeakDbtp > ceiling) {
         const double cut = fromDb(ceiling - last.truePeakDbtp);
         for (float& s : y)
