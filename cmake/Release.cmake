@@ -116,7 +116,9 @@ yd_read_changelog()
 set(YD_VERSION_SOURCE "${PROJECT_BINARY_DIR}/generated/version.cpp")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/version.cpp.in" "${YD_VERSION_SOURCE}" @ONLY)
 
-# Manual pages are made on Unix, by help2man from each program's --help (packaging/).
+# Manual pages are made on Unix, by help2man from each program's --help; on Linux the package's
+# documentation (copyright file, changelog.gz, lintian overrides) is installed as Debian expects
+# (packaging/).
 find_program(YD_HELP2MAN help2man)
 find_program(YD_GZIP gzip)
 if(UNIX AND YD_HELP2MAN AND YD_GZIP)
@@ -126,4 +128,9 @@ else()
     if(UNIX)
         message(STATUS "The manual pages are not made (needs help2man and gzip)")
     endif()
+endif()
+if(UNIX AND NOT APPLE AND YD_GZIP)
+    set(YD_DEBIAN_DOCS ON)
+else()
+    set(YD_DEBIAN_DOCS OFF)
 endif()
