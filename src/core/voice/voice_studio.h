@@ -69,6 +69,8 @@ public:
 
     Phase phase() const { return m_phase; }
     bool hasUnkeptTake() const { return m_take.has_value(); }
+    // A take on hand with a voice in it: one of nothing but silence has nothing to keep.
+    bool canKeep() const { return m_take && m_take->voice; }
     // What the checks found in the take on hand, and whether a further Enter keeps it anyway.
     const TakeCheck& check() const { return m_check; }
     bool keepArmed() const { return m_keepArmed; }

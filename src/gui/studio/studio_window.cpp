@@ -388,7 +388,7 @@ void StudioWindow::showStudio()
 
     cmdRecord->setText(recording ? u"停止"_s : u"录音"_s);
     cmdRecord->setAccessibleName(cmdRecord->text());
-    cmdKeep->setEnabled(s.hasUnkeptTake());
+    cmdKeep->setEnabled(s.canKeep());
     cmdMachine->setEnabled(!recording && s.pairState(s.pair()).teacher);
     cmdListen->setEnabled(!recording);
     cmdPrevious->setEnabled(s.piece() > 1);
