@@ -310,12 +310,14 @@ std::optional<PreparedVoice> prepareVoice(std::span<const float> frames, int rat
     // The silences around the voice are cut roughly before the rate changes, and exactly after:
     // most of a take can be the silence that ended it, and the resampler need not work on it.
     if (const SpeechSpan span = findSpeech(sound.samples, rate); span.heard()) {
-        const auto margin = [rate](int ms) { return qsizetype(rate) * ms / 1000; };
+        const auto margin = [rate](int ms) {
+            return qsizetype(rate) * ms / 1000;
+        };
         const qsizetype from = std::max<qsizetype>(0, span.first - margin(2 * kOnsetSearchMs));
         const qsizetype to = std::min(qsizetype(sound.samples.size()),
                                       span.end + margin(kOffsetSearchMs + kTailMs + 100));
-        sound.samples = std::vector<float>(sound.samples.begin() + from,
-                                           sound.samples.begin() + to);
+        sound.samples =
+            std::vector<float>(sound.samples.begin() + from, sound.samples.begin() + to);
     }
     PreparedVoice voice;
     voice.trimmed = trimToVoice(toNarrationForm(sound));
