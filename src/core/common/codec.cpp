@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <atomic>
 
 namespace yd {
@@ -92,6 +93,26 @@ QString decodeGbk(QByteArrayView bytes)
         break;
     }
     return {};
+}
+
+QString decodeText(QByteArrayView bytes)
+{
+    constexpr char16_t kByteOrderMark = u'\uFEFF';
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.sliced(3));
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(bytes);
+        // U+0800 is the first character that takes three bytes in UTF-8; GBK's two-byte
+        // characters that pass for UTF-8 decode below it.
+        const bool beyondTwoBytes =
+            std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x800; });
+        if (utf8.hasError() || !beyondTwoBytes)
+            text = decodeGbk(bytes);
+    }
+    text.remove(QChar(kByteOrderMark));
+    return text;
 }
 
 std::optional<QByteArray> encodeGbk(QStringView text)
