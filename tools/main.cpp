@@ -8,6 +8,8 @@
 #include "report_command.h"
 #include "speech.h"
 
+#include "app/platform.h"
+
 #include <QCoreApplication>
 #include <QMap>
 #include <QTextStream>
@@ -116,6 +118,7 @@ int volumeOption(const Arguments& args)
 
 int main(int argc, char** argv)
 {
+    const yd::Utf8Console utf8Console;
     // The report draws text and so runs its own GUI application.
     if (argc > 1 && qstrcmp(argv[1], "report") == 0)
         return reportCommand(argc, argv);
