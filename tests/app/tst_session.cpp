@@ -87,6 +87,12 @@ private slots:
             << QByteArray("\"\x81\xff\",\"2\",1\r\n") << u"1"_s << true << u"2"_s << 1;
         QTest::newRow("group overflows 16 bits")
             << QByteArray("\"2\",\"2\",70000\r\n") << u"2"_s << false << u"2"_s << 0;
+        // Saved as UTF-8 by an editor: a character GBK lacks could never be written back either.
+        QTest::newRow("volume holds a character GBK lacks")
+            << QByteArray("\"2\",\"2\xF0\x9F\x98\x80\",1\r\n") << u"2"_s << false << u"1"_s << 1;
+        QTest::newRow("byte-order marks inside fields")
+            << QByteArray("\xEF\xBB\xBF\"2\xEF\xBB\xBF\",\"2\",1\r\n") << u"2"_s << false << u"2"_s
+            << 1;
     }
     void readStateFile()
     {
