@@ -28,6 +28,12 @@ elseif(NOT YD_DATA_TEMPLATE)
                     "start without volumes, narration or pictures")
 endif()
 
+# vcruntime140.dll, msvcp140.dll and the rest, beside the programs, so that a school PC without
+# the Visual C++ redistributable starts them. Installed first, so that the search for the DLLs
+# the programs load (below) finds them beside the programs.
+set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION "${CMAKE_INSTALL_BINDIR}")
+include(InstallRequiredSystemLibraries)
+
 # Qt's libraries and plugins, by Qt's own deployment (windeployqt), with a qt.conf that points
 # the programs at the plugins.
 set(deploy_options GENERATE_QT_CONF)
@@ -55,10 +61,5 @@ install(CODE "set(YD_BIN_DIR \"${CMAKE_INSTALL_BINDIR}\")
 set(YD_PLUGINS_DIR \"plugins\")
 set(YD_LIBRARY_DIRS \"${YD_LIBRARY_DIRS}\")
 include(\"${CMAKE_CURRENT_SOURCE_DIR}/windows/deploy_libraries.cmake\")")
-
-# vcruntime140.dll, msvcp140.dll and the rest, beside the programs, so that a school PC without
-# the Visual C++ redistributable starts them.
-set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION "${CMAKE_INSTALL_BINDIR}")
-include(InstallRequiredSystemLibraries)
 
 include("${CMAKE_CURRENT_LIST_DIR}/installer.cmake")
