@@ -131,6 +131,9 @@ private slots:
         // those blocks alone.
         QTest::newRow("GBK name that is valid UTF-8")
             << QByteArray("\xD0\xA1\xD1\xA9") << u"小雪"_s;
+        // F2 A5 A5 A5 is UTF-8 for a code point of an unassigned plane.
+        QTest::newRow("GBK that is valid UTF-8 beyond the first plane")
+            << QByteArray("\"1\xF2\xA5\xA5\xA5\"") << u"\"1颔ゥ\""_s;
         QTest::newRow("byte-order mark inside a field, as in a state file edited twice")
             << QByteArray("\xEF\xBB\xBF,2\xEF\xBB\xBF,2\"\"") << u",2,2\"\""_s;
         QTest::newRow("Latin letters only: GBK") << QByteArray("Zo\xC3\xAB") << u"Zo毛"_s;

@@ -4,7 +4,6 @@
 #include <QStringEncoder>
 #include <QTextCodec>
 
-#include <algorithm>
 #include <atomic>
 
 namespace yd {
@@ -105,10 +104,17 @@ QString decodeText(QByteArrayView bytes)
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         text = utf8.decode(bytes);
         // U+0800 is the first character that takes three bytes in UTF-8; GBK's two-byte
-        // characters that pass for UTF-8 decode below it.
-        const bool beyondTwoBytes =
-            std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x800; });
-        if (utf8.hasError() || !beyondTwoBytes)
+        // characters that pass for UTF-8 decode below it. Longer runs of GBK that pass mostly
+        // decode to code points no text holds.
+        bool beyondTwoBytes = false;
+        bool assigned = true;
+        for (const char32_t c : text.toUcs4()) {
+            beyondTwoBytes = beyondTwoBytes || c >= 0x800;
+            const QChar::Category category = QChar::category(c);
+            assigned = assigned && category != QChar::Other_NotAssigned &&
+                       category != QChar::Other_PrivateUse;
+        }
+        if (utf8.hasError() || !beyondTwoBytes || !assigned)
             text = decodeGbk(bytes);
     }
     text.remove(QChar(kByteOrderMark));

@@ -184,13 +184,14 @@ QByteArray formatSeconds(int ms)
     return text;
 }
 
-// Backslashes, no leading one: "wav\1\2\3\12.wav". No blank in front or behind either: the
-// journal line's reader takes blanks around a field away, so a take kept with one would read
-// back as another.
+// Backslashes, no leading one: "wav\1\2\3\12.wav". No blank in front or behind either, nor a
+// byte-order mark anywhere: the journal line's reader takes blanks around a field away and its
+// UTF-8 decoder a leading mark, so a take kept with one would read back as another.
 QString normalTakeFile(QString file)
 {
     if (file.contains(u'/'))
         file.replace(u'/', u'\\');
+    file.remove(QChar(u'\uFEFF'));
     const auto isBlank = [](QChar c) {
         return c == u' ' || c == u'\t';
     };
