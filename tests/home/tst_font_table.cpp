@@ -56,8 +56,12 @@ private slots:
     {
         installFontSubstitutions();
         const QStringList onLinux = classicFaceSubstitutes(u"隶书"_s, FontSystem::Linux, {});
-        QCOMPARE(QFont::substitutes(u"隶书"_s), onLinux);
-        QCOMPARE(QFont::substitutes(u"LiSu"_s), onLinux);
+        // Qt keeps the names it is told in lower case.
+        QStringList lower;
+        for (const QString& family : onLinux)
+            lower.append(family.toLower());
+        QCOMPARE(QFont::substitutes(u"隶书"_s), lower);
+        QCOMPARE(QFont::substitutes(u"LiSu"_s), lower);
         QCOMPARE(QFontInfo(QFont(u"隶书"_s)).family(), onLinux.first());
     }
 };
