@@ -10,6 +10,8 @@
 #include "speech.h"
 #include "voice_command.h"
 
+#include "app/platform.h"
+
 #include <QCoreApplication>
 #include <QMap>
 #include <QTextStream>
@@ -168,6 +170,7 @@ int volumeOption(const Arguments& args)
 
 int main(int argc, char** argv)
 {
+    const yd::Utf8Console utf8Console;
     if (argc == 2 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
         std::fputs(kHelp, stdout);
         return kExitOk;
