@@ -77,7 +77,7 @@ public:
 // What the narration of sub-group k of a piece says.
 QString speech(const QStringList& piece, int subGroup)
 {
-    return narrationSpeech(companionLines(piece), subGroup);
+    return narrationSpeech(piece, companionLines(piece), subGroup);
 }
 
 // Piece `piece` out of a whole volume's lines.

@@ -224,8 +224,8 @@ private slots:
     void initTestCase()
     {
         EspeakSynthesizer speech;
-        const Outcome made =
-            synthesize(speech, narrationSpeech(companionLines(pieceLines(1, 9)), 1));
+        const Outcome made = synthesize(
+            speech, narrationSpeech(pieceLines(1, 9), companionLines(pieceLines(1, 9)), 1));
         QVERIFY2(!made.mp3.isEmpty(), qPrintable(made.error));
         m_mp3 = made.mp3;
     }
@@ -417,6 +417,35 @@ private slots:
             qPrintable(problems.first()));
     }
 
+    // The engine is handed 一 and 不 as a teacher reads them: in its own phoneme trace of
+    // 愚公一志，移山不惧 (上卷 2, line 12) both rise (tone contour 35), where the companion
+    // writes yi1 and bu4.
+    void toneChangesReachTheEngine()
+    {
+        const NarrationVolume primer = shippedPrimer().at(0);
+        EspeakSynthesizer speech;
+        QString phonemes;
+        QString error;
+        bool done = false;
+        speech.trace(narrationSpeech(primer.pieces.at(1), primer.pinyin.at(1), 6),
+                     [&](const QString& said, const QString& why) {
+                         phonemes = said;
+                         error = why;
+                         done = true;
+                     });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 60'000));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QStringList words;
+        for (const QString& word : phonemes.split(u"_|"_s, Qt::SkipEmptyParts)) {
+            if (!word.trimmed().isEmpty())
+                words.append(word.trimmed());
+        }
+        // Line 11 has eleven syllables; 一 and 不 are the third and seventh of line 12.
+        QCOMPARE(words.size(), 22);
+        QVERIFY2(words.at(13).endsWith(u"i35"_s), qPrintable(phonemes));
+        QVERIFY2(words.at(17).endsWith(u"u35"_s), qPrintable(phonemes));
+    }
+
     // The companion decides what the child hears: the same syllable in the second tone rises,
     // in the third it dips and comes back up.
     void toneOfTheCompanionIsHeard()
@@ -491,7 +520,8 @@ private slots:
         const NarrationVolume primer = shippedPrimer().at(volume - 1);
         EspeakSynthesizer speech;
         const Outcome made =
-            synthesize(speech, narrationSpeech(primer.pinyin.at(piece - 1), subGroup));
+            synthesize(speech, narrationSpeech(primer.pieces.at(piece - 1),
+                                               primer.pinyin.at(piece - 1), subGroup));
         QVERIFY2(!made.mp3.isEmpty(), qPrintable(made.error));
         const DecodeResult decoded = decodeSoundBytes(made.mp3, 60);
         QVERIFY(decoded.sound);
