@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -435,10 +436,11 @@ private slots:
                      });
         QVERIFY(QTest::qWaitFor([&] { return done; }, 60'000));
         QVERIFY2(error.isEmpty(), qPrintable(error));
+        // One word a syllable, each closed by the engine's word end (_ or _|).
         QStringList words;
-        for (const QString& word : phonemes.split(u"_|"_s, Qt::SkipEmptyParts)) {
-            if (!word.trimmed().isEmpty())
-                words.append(word.trimmed());
+        for (QString word : phonemes.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts)) {
+            if (!word.remove(u'|').remove(u'_').isEmpty())
+                words.append(word);
         }
         // Line 11 has eleven syllables; 一 and 不 are the third and seventh of line 12.
         QCOMPARE(words.size(), 22);
