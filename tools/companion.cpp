@@ -268,38 +268,45 @@ QString narrationSpeech(const QStringList& versePiece, const QStringList& compan
     // Marks inside a line are the comma's pause, whatever the mark; quotes and brackets say
     // nothing.
     static const QString pauses = QStringLiteral("，、；。！？：");
-    QString speech;
+    QStringList words;
+    int pauseDueMs = 0; // before the next syllable
     for (const int field : {2 * subGroup, 2 * subGroup + 1}) {
         const QString& pinyin = companionPiece.value(field);
         // The companion was checked against its verse before any narration is made; should the
         // two still part, the syllables are spoken as written.
         const QList<PinyinToken> tokens =
             tokensAsRead(versePiece.value(field), pinyin).value_or(tokenizePinyin(pinyin));
-        QStringList syllables;
-        bool pauseDue = false;
+        const qsizetype lineStart = words.size();
         for (const PinyinToken& token : tokens) {
             if (!token.syllable) {
-                pauseDue = pauseDue || (!syllables.isEmpty() && pauses.contains(token.text));
+                if (words.size() > lineStart && pauses.contains(token.text))
+                    pauseDueMs = kCommaPauseMs;
                 continue;
             }
-            if (pauseDue)
-                syllables.append(QStringLiteral("<break time=\"%1ms\"/>").arg(kCommaPauseMs));
-            pauseDue = false;
             // A syllable token holds letters and digits only: nothing in it can be taken for
             // markup.
-            syllables.append(normalized(token.text));
+            const QString syllable = normalized(token.text);
+            if (pauseDueMs > 0) {
+                // A pause is heard until the next syllable's first sound. The engine opens b,
+                // p, d, t, g, k, j, q, z and c with a closure, silent for some 40 ms (zh and
+                // ch with hardly any).
+                static const QString closures = QStringLiteral("bpdtgkjqzc");
+                const bool closure = closures.contains(syllable.front()) &&
+                                     !syllable.startsWith(u"zh") && !syllable.startsWith(u"ch");
+                words.append(QStringLiteral("<break time=\"%1ms\"/>")
+                                 .arg(pauseDueMs - (closure ? kClosureMs : 0)));
+            }
+            pauseDueMs = 0;
+            words.append(syllable);
         }
-        if (syllables.isEmpty())
+        if (words.size() == lineStart)
             continue;
-        syllables.last() = QStringLiteral("<prosody rate=\"%1%\">%2</prosody>")
-                               .arg(kRhymeRatePercent)
-                               .arg(syllables.last());
-        if (field == 2 * subGroup)
-            syllables.append(QStringLiteral("<break time=\"%1ms\"/>").arg(kLineEndPauseMs));
-        speech += syllables.join(u' ') + u' ';
+        words.last() = QStringLiteral("<prosody rate=\"%1%\">%2</prosody>")
+                           .arg(kRhymeRatePercent)
+                           .arg(words.last());
+        pauseDueMs = kLineEndPauseMs;
     }
-    return speech.isEmpty() ? QString()
-                            : QStringLiteral("<speak>") + speech.trimmed() + u"</speak>";
+    return words.isEmpty() ? QString() : QStringLiteral("<speak>") + words.join(u' ') + u"</speak>";
 }
 
 NodePinyinConverter::NodePinyinConverter(QString script, QString node)

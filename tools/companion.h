@@ -54,12 +54,14 @@ QStringList listOverrides(const VolumeText& verse, const PinyinText& companion,
 
 // The recitation's rhythm, as the speech engine's SSML gives it: a pause at each mark inside a
 // line, a longer one at each line's end, and the line's last syllable, its rhyme, drawn out. A
-// pause sounds some 50 to 120 ms longer than the break asked for (the syllable before it fades
-// out, the next one may begin with a closure): about 300 and 600 ms. The pair's last line ends
-// with the engine's own closing pause, which is as long; pairs played one after another keep the
-// beat. The rhyme is read at 60 % of the pace, just above the slowest the engine speaks.
+// pause sounds some 50 ms longer than the break asked for (the syllable before it fades out),
+// and the break before a syllable that opens with a closure is kClosureMs shorter: about 300
+// and 600 ms. The pair's last line ends with the engine's own closing pause, which is as long;
+// pairs played one after another keep the beat. The rhyme is read at 60 % of the pace, just
+// above the slowest the engine speaks.
 inline constexpr int kCommaPauseMs = 220;
-inline constexpr int kLineEndPauseMs = 440;
+inline constexpr int kLineEndPauseMs = 450;
+inline constexpr int kClosureMs = 40;
 inline constexpr int kRhymeRatePercent = 60;
 
 // What the speech engine reads for sub-group k, as SSML: the syllables of verse lines 2k-1 and

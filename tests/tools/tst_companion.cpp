@@ -265,25 +265,28 @@ private slots:
                                    u"一 东 其一"_s,
                                    u"山对水，雨对风，"_s,
                                    u"愚公一志不惧。"_s,
-                                   u"青山对绿水；"_s,
+                                   u"青山，对绿水；"_s,
                                    u"一叟！"_s};
         const QStringList pinyin = {u"1"_s,
                                     u"yi1 dong1 qi2 yi1"_s,
                                     u"shan1 dui4 shui3，yu3 dui4 feng1，"_s,
                                     u"yu2 gong1 yi1 zhi4 bu4 ju4。"_s,
-                                    u"qing1 shan1 dui4 lü4 shui3；"_s,
+                                    u"qing1 shan1，dui4 lü4 shui3；"_s,
                                     u"yi1= sou3！"_s};
-        const QString comma = u"<break time=\"%1ms\"/>"_s.arg(kCommaPauseMs);
-        const QString end = u"<break time=\"%1ms\"/>"_s.arg(kLineEndPauseMs);
+        auto pause = [](int ms) {
+            return u"<break time=\"%1ms\"/>"_s.arg(ms);
+        };
         auto drawn = [](const QString& syllable) {
             return u"<prosody rate=\"%1%\">%2</prosody>"_s.arg(kRhymeRatePercent).arg(syllable);
         };
         QCOMPARE(data::narrationSpeech(verse, pinyin, 1),
-                 u"<speak>shan1 dui4 shui3 "_s + comma + u" yu3 dui4 "_s + drawn(u"feng1"_s) +
-                     u" "_s + end + u" yu2 gong1 yi2 zhi4 bu2 "_s + drawn(u"ju4"_s) +
-                     u"</speak>"_s);
+                 u"<speak>shan1 dui4 shui3 "_s + pause(kCommaPauseMs) + u" yu3 dui4 "_s +
+                     drawn(u"feng1"_s) + u" "_s + pause(kLineEndPauseMs) +
+                     u" yu2 gong1 yi2 zhi4 bu2 "_s + drawn(u"ju4"_s) + u"</speak>"_s);
+        // The closure of d belongs to the pause before it.
         QCOMPARE(data::narrationSpeech(verse, pinyin, 2),
-                 u"<speak>qing1 shan1 dui4 lv4 "_s + drawn(u"shui3"_s) + u" "_s + end + u" yi1 "_s +
+                 u"<speak>qing1 shan1 "_s + pause(kCommaPauseMs - kClosureMs) + u" dui4 lv4 "_s +
+                     drawn(u"shui3"_s) + u" "_s + pause(kLineEndPauseMs) + u" yi1 "_s +
                      drawn(u"sou3"_s) + u"</speak>"_s);
     }
 

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -314,6 +315,43 @@ private slots:
         QCOMPARE(outcome.calls, 1);
         QVERIFY(outcome.mp3.isEmpty());
         QVERIFY2(outcome.error.contains(named), qPrintable(outcome.error));
+    }
+
+    // The engine's WAV goes into a temporary folder of its own, which is gone once the
+    // narration is made or has failed.
+    void speechLeavesNoTemporaryFiles_data()
+    {
+        QTest::addColumn<QString>("espeak");
+        QTest::addColumn<QString>("lame");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("made") << u"espeak-ng"_s << u"lame"_s << true;
+        QTest::newRow("no encoder") << u"espeak-ng"_s << u"yd-no-such-encoder"_s << false;
+        QTest::newRow("the engine fails") << u"false"_s << u"lame"_s << false;
+    }
+    void speechLeavesNoTemporaryFiles()
+    {
+        QFETCH(QString, espeak);
+        QFETCH(QString, lame);
+        QFETCH(bool, made);
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+        const auto restore = qScopeGuard([&before] {
+            if (before.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", before);
+        });
+        {
+            EspeakSynthesizer speech(espeak, lame);
+            const Outcome outcome = synthesize(speech, u"<speak>shan1 dui4 shui3</speak>"_s);
+            QCOMPARE(outcome.mp3.isEmpty(), !made);
+        }
+        QTest::qWait(50);
+        QCOMPARE(QDir(temporary.path())
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     void installedFolderCheck_data()
