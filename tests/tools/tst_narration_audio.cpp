@@ -447,8 +447,10 @@ private slots:
         EspeakSynthesizer speech;
         QCOMPARE(checkNarrationLanguage(primer, speech, 2), QStringList());
 
+        // The volume the word goes into is checked again, not both: each check starts the
+        // engine once per pair, and a busy machine takes minutes over the whole primer.
         primer[1].pinyin[19][11] = u"dong1 gao1 yu3 zu2 book，"_s; // 下卷 20, line 10
-        const QStringList problems = checkNarrationLanguage(primer, speech, 2);
+        const QStringList problems = checkNarrationLanguage({primer.at(1)}, speech, 2);
         QCOMPARE(problems.size(), 1);
         QVERIFY2(
             problems.first().startsWith(u"下卷, piece 20, pair 5 (lines 9-10) (mp3\\2\\5\\20.mp3): "
