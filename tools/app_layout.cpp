@@ -582,7 +582,7 @@ bool validateCompanion(const QString& versePath, const QString& volume, const Vo
     const QStringList overrides =
         listOverrides(verse, check.pieces, *converterText, volume, &unmatched);
     console.out << name << ": every line fits its verse; " << overrides.size()
-                << " readings differ from the converter's first choice"
+                << " readings differ from the converter's first choice or are pinned"
                 << (overrides.isEmpty() ? "" : ":") << Qt::endl;
     for (const QString& line : overrides)
         console.out << "  " << line << Qt::endl;

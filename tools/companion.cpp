@@ -1,6 +1,7 @@
 #include "companion.h"
 
 #include "reader/pinyin_companion.h"
+#include "reader/tone_sandhi.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -246,39 +247,66 @@ QStringList listOverrides(const VolumeText& verse, const PinyinText& companion,
                 continue;
             }
             for (qsizetype i = 0; i < chars.size(); ++i) {
+                const PinyinToken& reviewed = ours.at(i);
                 if (isHanCharacter(chars.at(i)) &&
-                    normalized(ours.at(i).text) != normalized(theirs.at(i).text))
-                    overrides.append(
-                        QStringLiteral("%1: %2 %3, converter %4")
-                            .arg(place, one(chars.at(i)), ours.at(i).text, theirs.at(i).text));
+                    (reviewed.pinned || normalized(reviewed.text) != normalized(theirs.at(i).text)))
+                    overrides.append(QStringLiteral("%1: %2 %3%4, converter %5")
+                                         .arg(place, one(chars.at(i)), reviewed.text,
+                                              reviewed.pinned
+                                                  ? QStringLiteral("= (pinned, read as written)")
+                                                  : QString(),
+                                              theirs.at(i).text));
             }
         }
     }
     return overrides;
 }
 
-QString narrationSpeech(const QStringList& companionPiece, int subGroup)
+QString narrationSpeech(const QStringList& versePiece, const QStringList& companionPiece,
+                        int subGroup)
 {
-    QString speech;
+    // Marks inside a line are the comma's pause, whatever the mark; quotes and brackets say
+    // nothing.
+    static const QString pauses = QStringLiteral("，、；。！？：");
+    QStringList words;
+    int pauseDueMs = 0; // before the next syllable
     for (const int field : {2 * subGroup, 2 * subGroup + 1}) {
-        for (const PinyinToken& token : tokenizePinyin(companionPiece.value(field))) {
-            if (token.syllable) {
-                if (!speech.isEmpty() && !speech.endsWith(u' '))
-                    speech += u' ';
-                speech += normalized(token.text);
+        const QString& pinyin = companionPiece.value(field);
+        // The companion was checked against its verse before any narration is made; should the
+        // two still part, the syllables are spoken as written.
+        const QList<PinyinToken> tokens =
+            tokensAsRead(versePiece.value(field), pinyin).value_or(tokenizePinyin(pinyin));
+        const qsizetype lineStart = words.size();
+        for (const PinyinToken& token : tokens) {
+            if (!token.syllable) {
+                if (words.size() > lineStart && pauses.contains(token.text))
+                    pauseDueMs = kCommaPauseMs;
                 continue;
             }
-            // Pauses the engine knows; quotes and brackets say nothing.
-            static const QString from = QStringLiteral("，、；。！？：");
-            static const QString to = QStringLiteral(",,;.!?:");
-            const qsizetype mark = from.indexOf(token.text);
-            if (mark >= 0 && !speech.isEmpty() && !speech.back().isPunct()) {
-                speech += to.at(mark);
-                speech += u' ';
+            // A syllable token holds letters and digits only: nothing in it can be taken for
+            // markup.
+            const QString syllable = normalized(token.text);
+            if (pauseDueMs > 0) {
+                // A pause is heard until the next syllable's first sound. The engine opens b,
+                // p, d, t, g, k, j, q, z and c with a closure, silent for some 40 ms (zh and
+                // ch with hardly any).
+                static const QString closures = QStringLiteral("bpdtgkjqzc");
+                const bool closure = closures.contains(syllable.front()) &&
+                                     !syllable.startsWith(u"zh") && !syllable.startsWith(u"ch");
+                words.append(QStringLiteral("<break time=\"%1ms\"/>")
+                                 .arg(pauseDueMs - (closure ? kClosureMs : 0)));
             }
+            pauseDueMs = 0;
+            words.append(syllable);
         }
+        if (words.size() == lineStart)
+            continue;
+        words.last() = QStringLiteral("<prosody rate=\"%1%\">%2</prosody>")
+                           .arg(kRhymeRatePercent)
+                           .arg(words.last());
+        pauseDueMs = kLineEndPauseMs;
     }
-    return speech.trimmed();
+    return words.isEmpty() ? QString() : QStringLiteral("<speak>") + words.join(u' ') + u"</speak>";
 }
 
 NodePinyinConverter::NodePinyinConverter(QString script, QString node)

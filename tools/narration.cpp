@@ -21,7 +21,7 @@ QString shownNarration(const QString& name)
 }
 
 // Raised whenever the way the text is put together changes, so every file is made anew.
-constexpr auto kNarrationFormat = "narration-3-pinyin";
+constexpr auto kNarrationFormat = "narration-4-recitation";
 
 struct Job
 {
@@ -40,7 +40,8 @@ QList<Job> allJobs(const QList<NarrationVolume>& volumes, const QString& identit
                 Job job;
                 job.name = narrationName(volume.book, subGroup, piece);
                 job.label = pairName(volume.book, subGroup, piece);
-                job.speech = narrationSpeech(volume.pinyin.at(piece - 1), subGroup);
+                job.speech = narrationSpeech(volume.pieces.value(piece - 1),
+                                             volume.pinyin.at(piece - 1), subGroup);
                 job.key = narrationKey(job.speech, identity);
                 jobs.append(job);
             }

@@ -3,6 +3,12 @@
 #include "loudness.h"
 #include "narration_audio.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
 namespace yd::data {
 
 namespace {
@@ -13,13 +19,15 @@ constexpr double kLongestSpeechSeconds = 120;
 
 QStringList voiceArguments()
 {
-    // 130 syllables a minute with the pauses at the marks: two lines of seven in about six
-    // seconds, a clear recitation pace for small children; a little higher than the default
-    // pitch, and a short gap between syllables so that each is heard on its own.
+    // 135 syllables a minute: inside a phrase a syllable starts about every 0.43 s, a clear
+    // recitation pace for small children, and two lines of seven take about seven seconds with
+    // their pauses; a little higher than the default pitch, and a short gap between syllables
+    // so that each is heard on its own. -m: the text is SSML.
     return {QStringLiteral("-v"), QStringLiteral("cmn-latn-pinyin"),
-            QStringLiteral("-s"), QStringLiteral("130"),
+            QStringLiteral("-s"), QStringLiteral("135"),
             QStringLiteral("-p"), QStringLiteral("55"),
-            QStringLiteral("-g"), QStringLiteral("4")};
+            QStringLiteral("-g"), QStringLiteral("4"),
+            QStringLiteral("-m")};
 }
 
 } // namespace
@@ -28,9 +36,11 @@ EspeakSynthesizer::EspeakSynthesizer(QString espeak, QString lame)
     : m_espeak(std::move(espeak)), m_lame(std::move(lame))
 {}
 
-QStringList EspeakSynthesizer::speakArguments() const
+QStringList EspeakSynthesizer::speakArguments(const QString& wav) const
 {
-    return voiceArguments() + QStringList{QStringLiteral("--stdin"), QStringLiteral("--stdout")};
+    // Into a file, never --stdout: on Windows standard output is in text mode, and every byte
+    // of the WAV that looks like a line end would gain a carriage return.
+    return voiceArguments() + QStringList{QStringLiteral("--stdin"), QStringLiteral("-w"), wav};
 }
 
 QStringList EspeakSynthesizer::traceArguments() const
@@ -41,7 +51,8 @@ QStringList EspeakSynthesizer::traceArguments() const
 
 QString EspeakSynthesizer::identity() const
 {
-    return QStringLiteral("espeak-ng ") + speakArguments().join(u' ') +
+    // The WAV's name changes from run to run and says nothing about the sound.
+    return QStringLiteral("espeak-ng ") + speakArguments(QStringLiteral("speech.wav")).join(u' ') +
            QStringLiteral(" | loudness %1 LUFS, true peak %2 dBTP, lead-in %3 ms | lame ")
                .arg(kTargetLufs)
                .arg(kTruePeakCeilingDbtp)
@@ -51,14 +62,24 @@ QString EspeakSynthesizer::identity() const
 
 void EspeakSynthesizer::start(const QString& text, Done done)
 {
+    // The folder, and the WAV in it, go once the last answer that holds it has been given.
+    auto scratch = std::make_shared<QTemporaryDir>();
+    if (!scratch->isValid()) {
+        QTimer::singleShot(0, [done, why = scratch->errorString()]() {
+            done({}, QStringLiteral("no temporary folder for the speech engine: ") + why);
+        });
+        return;
+    }
+    const QString wav = scratch->filePath(QStringLiteral("speech.wav"));
     const QString lame = m_lame;
-    runProgram(m_espeak, speakArguments(), text.toUtf8(), kJobTimeoutMs,
-               [lame, done](const QByteArray& wav, const QString& error) {
+    runProgram(m_espeak, speakArguments(wav), text.toUtf8(), kJobTimeoutMs,
+               [lame, done, scratch, wav](const QByteArray&, const QString& error) {
                    if (!error.isEmpty()) {
                        done({}, error);
                        return;
                    }
-                   const DecodeResult speech = decodeSoundBytes(wav, kLongestSpeechSeconds);
+                   const DecodeResult speech = decodeSoundFile(wav, kLongestSpeechSeconds);
+                   QFile::remove(wav);
                    if (!speech.sound) {
                        done({}, QStringLiteral("espeak-ng gave no usable sound: ") + speech.reason);
                        return;

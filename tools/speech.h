@@ -5,9 +5,9 @@
 namespace yd::data {
 
 // Mandarin speech from espeak-ng's pinyin voice, which reads tone-numbered pinyin syllable by
-// syllable, brought to the library's loudness and encoded to mp3 by lame. The programs are
-// started with argument lists and the text goes in on standard input, so nothing in it can be
-// taken for an option.
+// syllable in SSML (its breaks and rates give the recitation's rhythm), brought to the
+// library's loudness and encoded to mp3 by lame. The programs are started with argument lists
+// and the text goes in on standard input, so nothing in it can be taken for an option.
 class EspeakSynthesizer final : public Synthesizer
 {
 public:
@@ -18,7 +18,8 @@ public:
     void start(const QString& text, Done done) override;
     void trace(const QString& text, TraceDone done) override;
 
-    QStringList speakArguments() const;
+    // The arguments that speak the text on standard input into the WAV file `wav`.
+    QStringList speakArguments(const QString& wav) const;
     QStringList traceArguments() const;
 
 private:

@@ -78,6 +78,13 @@ private slots:
                            u"yǔ"_s,   u"duì"_s, u"fēng"_s, QString()};
         QTest::newRow("blanks of the heading") << u"一 东 其一"_s << u"yi1 dong1 qi2 yi1"_s
                                                << QStringList{u"yī"_s, u"dōng"_s, u"qí"_s, u"yī"_s};
+        QTest::newRow("一 and 不 as they are read")
+            << u"愚公一志，移山不惧路途穷。"_s
+            << u"yu2 gong1 yi1 zhi4，yi2 shan1 bu4 ju4 lu4 tu2 qiong2。"_s
+            << QStringList{u"yú"_s, u"gōng"_s, u"yí"_s, u"zhì"_s, QString(),  u"yí"_s,  u"shān"_s,
+                           u"bú"_s, u"jù"_s,   u"lù"_s, u"tú"_s,  u"qióng"_s, QString()};
+        QTest::newRow("a pinned syllable as written")
+            << u"一夜"_s << u"yi1= ye4"_s << QStringList{u"yī"_s, u"yè"_s};
         QTest::newRow("a syllable short") << u"山对水，"_s << u"shan1 dui4，"_s << QStringList();
         QTest::newRow("a mark for a character")
             << u"山对水"_s << u"shan1 dui4，"_s << QStringList();

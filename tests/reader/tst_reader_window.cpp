@@ -1,6 +1,7 @@
 #include "app/app_controller.h"
 #include "app/session.h"
 #include "common/units.h"
+#include "reader/pinyin_layout.h"
 #include "reader/reader_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
@@ -10,6 +11,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -124,6 +126,51 @@ QColor textColour(const QWidget* w)
 QColor background(const QWidget* w)
 {
     return w->palette().color(QPalette::Window);
+}
+
+// How many ink pixels of `cell`, in `shown` or in `syllable` drawn there as the verse label
+// draws its pinyin, have no ink of the other within a pixel: a tone mark that is not there
+// counts, a glyph's edge smoothed a little differently does not.
+int inkDifference(const QImage& shown, const QRect& cell, const QFont& font,
+                  const QString& syllable)
+{
+    QImage drawn(shown.size(), QImage::Format_ARGB32);
+    drawn.setDevicePixelRatio(shown.devicePixelRatio());
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        painter.setPen(Qt::black);
+        painter.setFont(font);
+        painter.drawText(cell, Qt::AlignHCenter | Qt::AlignBottom, syllable);
+    }
+    const qreal ratio = shown.devicePixelRatio();
+    const QRect pixels = QRect(QPoint(qRound(cell.left() * ratio), qRound(cell.top() * ratio)),
+                               QSize(qRound(cell.width() * ratio), qRound(cell.height() * ratio)))
+                             .intersected(shown.rect());
+    const QRgb paper = shown.pixel(pixels.topLeft());
+    auto inkShown = [&](int x, int y) {
+        return std::abs(qGray(shown.pixel(x, y)) - qGray(paper)) > 60;
+    };
+    auto inkDrawn = [&](int x, int y) {
+        return qGray(drawn.pixel(x, y)) < 128;
+    };
+    auto near = [&](const auto& ink, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (pixels.contains(x + dx, y + dy) && ink(x + dx, y + dy))
+                    return true;
+            }
+        }
+        return false;
+    };
+    int differ = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            differ += inkShown(x, y) && !near(inkDrawn, x, y);
+            differ += inkDrawn(x, y) && !near(inkShown, x, y);
+        }
+    }
+    return differ;
 }
 
 } // namespace
@@ -844,6 +891,46 @@ private slots:
         QVERIFY(f.button(u"cmdSlow"_s)->isChecked());
         QVERIFY(f.button(u"cmdPinyin"_s)->isChecked());
         QCOMPARE(f.player.tempo(), 0.75);
+    }
+
+    // With 拼音 on, the window prints 一 and 不 as they are read, as textbooks do: over
+    // 愚公一志，移山不惧 (上卷 2, line 12), reached by keys, stand yí and bú, not the
+    // dictionary's yī and bù.
+    void pinyinShowsToneChanges()
+    {
+        Fixture f;
+        f.folder.installPrimerVolume(1, true);
+        lwdy* reader = f.open(u"6"_s);
+        reader->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(reader));
+        QTest::keyClick(reader->windowHandle(), Qt::Key_PageDown);
+        QCOMPARE(f.label(u"Label6"_s)->text(), u"2"_s);
+        QTest::keyClick(reader->windowHandle(), Qt::Key_F7);
+        QVERIFY(f.button(u"cmdPinyin"_s)->isChecked());
+
+        QLabel* line = f.label(u"Label2_12"_s);
+        QCOMPARE(line->text(), u"愚公一志，移山不惧路途穷。"_s);
+        const QStringList above = f.app.readerModel().pinyin().value(12);
+        QCOMPARE(above.value(2), u"yí"_s);
+        QCOMPARE(above.value(7), u"bú"_s);
+
+        // What is drawn over each of them: nearer, pixel for pixel, to the syllable as read than
+        // to the dictionary's.
+        const QImage shown = line->grab().toImage();
+        const PinyinLine laid =
+            layOutPinyinLine(line->text(), above, line->font(), QRectF(line->contentsRect()));
+        for (const auto& [index, read, written] :
+             {std::tuple{2, u"yí"_s, u"yī"_s}, std::tuple{7, u"bú"_s, u"bù"_s}}) {
+            const QRect cell = laid.syllableRects.at(index).toAlignedRect();
+            const int asRead = inkDifference(shown, cell, laid.pinyinFont, read);
+            const int asWritten = inkDifference(shown, cell, laid.pinyinFont, written);
+            QVERIFY2(asRead * 3 < asWritten,
+                     qPrintable(u"%1: %2 pixels differ from %3, %4 from %5"_s.arg(index)
+                                    .arg(asRead)
+                                    .arg(read)
+                                    .arg(asWritten)
+                                    .arg(written)));
+        }
     }
 };
 

@@ -214,6 +214,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("sound") << u"jia3 yi3，bing3 ding1。"_s << QString();
         QTest::newRow("ü written v") << u"jia3 lv4，bing3 ding1。"_s << QString();
+        QTest::newRow("a pinned syllable") << u"jia3 yi3=，bing3 ding1。"_s << QString();
         QTest::newRow("syllable short")
             << u"jia3 yi3，bing3。"_s
             << u"t, piece 1, line 1 (file line 3): 丁 (character 5): no syllable, found the "
@@ -255,18 +256,49 @@ private slots:
         }
     }
 
-    // What the engine is handed: the pair's syllables with ASCII pauses, ü as v.
+    // What the engine is handed: the pair's syllables as they are read, ü as v, a break at a
+    // mark inside a line, the last syllable of each line drawn out and a longer break between
+    // the lines (the engine ends the text with its own).
     void narrationSpeech()
     {
-        const QStringList piece = {u"1"_s,
-                                   u"yi1 dong1 qi2 yi1"_s,
-                                   u"shan1 dui4 shui3，yu3 dui4 feng1，"_s,
-                                   u"luo4 ri4 dui4 chang2 hong2。"_s,
-                                   u"qing1 shan1 dui4 lü4 shui3；"_s,
-                                   u"lao3 sou3！"_s};
-        QCOMPARE(data::narrationSpeech(piece, 1),
-                 u"shan1 dui4 shui3, yu3 dui4 feng1, luo4 ri4 dui4 chang2 hong2."_s);
-        QCOMPARE(data::narrationSpeech(piece, 2), u"qing1 shan1 dui4 lv4 shui3; lao3 sou3!"_s);
+        const QStringList verse = {u"1"_s,
+                                   u"一 东 其一"_s,
+                                   u"山对水，雨对风，"_s,
+                                   u"愚公一志不惧。"_s,
+                                   u"青山，对绿水；"_s,
+                                   u"一叟！"_s};
+        const QStringList pinyin = {u"1"_s,
+                                    u"yi1 dong1 qi2 yi1"_s,
+                                    u"shan1 dui4 shui3，yu3 dui4 feng1，"_s,
+                                    u"yu2 gong1 yi1 zhi4 bu4 ju4。"_s,
+                                    u"qing1 shan1，dui4 lü4 shui3；"_s,
+                                    u"yi1= sou3！"_s};
+        auto pause = [](int ms) {
+            return u"<break time=\"%1ms\"/>"_s.arg(ms);
+        };
+        auto drawn = [](const QString& syllable) {
+            return u"<prosody rate=\"%1%\">%2</prosody>"_s.arg(kRhymeRatePercent).arg(syllable);
+        };
+        QCOMPARE(data::narrationSpeech(verse, pinyin, 1),
+                 u"<speak>shan1 dui4 shui3 "_s + pause(kCommaPauseMs) + u" yu3 dui4 "_s +
+                     drawn(u"feng1"_s) + u" "_s + pause(kLineEndPauseMs) +
+                     u" yu2 gong1 yi2 zhi4 bu2 "_s + drawn(u"ju4"_s) + u"</speak>"_s);
+        // The closure of d belongs to the pause before it.
+        QCOMPARE(data::narrationSpeech(verse, pinyin, 2),
+                 u"<speak>qing1 shan1 "_s + pause(kCommaPauseMs - kClosureMs) + u" dui4 lv4 "_s +
+                     drawn(u"shui3"_s) + u" "_s + pause(kLineEndPauseMs) + u" yi1 "_s +
+                     drawn(u"sou3"_s) + u"</speak>"_s);
+    }
+
+    // A pinned reading is a reviewer's decision like any other: listed beside the converter's.
+    void pinsAreListed()
+    {
+        const VolumeText verse = {{u"1"_s, u"一 东 其一"_s, u"一夜，一声。"_s}};
+        const PinyinText pinyin = {{u"1"_s, u"yi1 dong1 qi2 yi1"_s, u"yi1= ye4，yi1 sheng1。"_s}};
+        const QString converter = u"1\nyi1 dong1 qi2 yi1\nyi1 ye4，yi1 sheng1。\n"_s;
+        QCOMPARE(listOverrides(verse, pinyin, converter, u"上卷"_s, nullptr),
+                 QStringList{u"上卷, piece 1, line 1: 一 yi1= (pinned, read as written), "
+                             "converter yi1"_s});
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -78,7 +79,7 @@ public:
 // What the narration of sub-group k of a piece says.
 QString speech(const QStringList& piece, int subGroup)
 {
-    return narrationSpeech(companionLines(piece), subGroup);
+    return narrationSpeech(piece, companionLines(piece), subGroup);
 }
 
 // Piece `piece` out of a whole volume's lines.
@@ -447,12 +448,14 @@ private slots:
         QFETCH(int, piece);
         Fixture f(Fixture::SharedReadOnly);
         const QStringList lines = pieceLines(volume, piece, piece % 10 == 0);
-        // Lines 2k-1 and 2k, in pinyin, with the pauses of their marks.
-        const QString pair = companionLine(lines.at(2 * subGroup)).replace(u'，', u',') + u' ' +
-                             companionLine(lines.at(2 * subGroup + 1)).replace(u'。', u'.');
-        QCOMPARE(speech(lines, subGroup), pair);
+        // The syllables of lines 2k-1 and 2k, whatever markup of rhythm stands between them.
+        const QString pair = companionLine(lines.at(2 * subGroup)).remove(u'，') + u' ' +
+                             companionLine(lines.at(2 * subGroup + 1)).remove(u'。');
+        const QString spoken = speech(lines, subGroup);
+        static const QRegularExpression markup(u"<[^>]*>"_s);
+        QCOMPARE(QString(spoken).replace(markup, u" "_s).simplified(), pair);
         const QString file = u"\\mp3\\%1\\%2\\%3.mp3"_s.arg(volume).arg(subGroup).arg(piece);
-        QCOMPARE(readFile(f.inApp(file)), FakeSynthesizer::audioFor(pair));
+        QCOMPARE(readFile(f.inApp(file)), FakeSynthesizer::audioFor(spoken));
     }
 
     void secondRunRemakesNothing()

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -224,8 +226,8 @@ private slots:
     void initTestCase()
     {
         EspeakSynthesizer speech;
-        const Outcome made =
-            synthesize(speech, narrationSpeech(companionLines(pieceLines(1, 9)), 1));
+        const Outcome made = synthesize(
+            speech, narrationSpeech(pieceLines(1, 9), companionLines(pieceLines(1, 9)), 1));
         QVERIFY2(!made.mp3.isEmpty(), qPrintable(made.error));
         m_mp3 = made.mp3;
     }
@@ -313,6 +315,43 @@ private slots:
         QCOMPARE(outcome.calls, 1);
         QVERIFY(outcome.mp3.isEmpty());
         QVERIFY2(outcome.error.contains(named), qPrintable(outcome.error));
+    }
+
+    // The engine's WAV goes into a temporary folder of its own, which is gone once the
+    // narration is made or has failed.
+    void speechLeavesNoTemporaryFiles_data()
+    {
+        QTest::addColumn<QString>("espeak");
+        QTest::addColumn<QString>("lame");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("made") << u"espeak-ng"_s << u"lame"_s << true;
+        QTest::newRow("no encoder") << u"espeak-ng"_s << u"yd-no-such-encoder"_s << false;
+        QTest::newRow("the engine fails") << u"false"_s << u"lame"_s << false;
+    }
+    void speechLeavesNoTemporaryFiles()
+    {
+        QFETCH(QString, espeak);
+        QFETCH(QString, lame);
+        QFETCH(bool, made);
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+        const auto restore = qScopeGuard([&before] {
+            if (before.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", before);
+        });
+        {
+            EspeakSynthesizer speech(espeak, lame);
+            const Outcome outcome = synthesize(speech, u"<speak>shan1 dui4 shui3</speak>"_s);
+            QCOMPARE(outcome.mp3.isEmpty(), !made);
+        }
+        QTest::qWait(50);
+        QCOMPARE(QDir(temporary.path())
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     void installedFolderCheck_data()
@@ -408,13 +447,45 @@ private slots:
         EspeakSynthesizer speech;
         QCOMPARE(checkNarrationLanguage(primer, speech, 2), QStringList());
 
+        // The volume the word goes into is checked again, not both: each check starts the
+        // engine once per pair, and a busy machine takes minutes over the whole primer.
         primer[1].pinyin[19][11] = u"dong1 gao1 yu3 zu2 book，"_s; // 下卷 20, line 10
-        const QStringList problems = checkNarrationLanguage(primer, speech, 2);
+        const QStringList problems = checkNarrationLanguage({primer.at(1)}, speech, 2);
         QCOMPARE(problems.size(), 1);
         QVERIFY2(
             problems.first().startsWith(u"下卷, piece 20, pair 5 (lines 9-10) (mp3\\2\\5\\20.mp3): "
                                         "the speech engine leaves Mandarin for (en)"),
             qPrintable(problems.first()));
+    }
+
+    // The engine is handed 一 and 不 as a teacher reads them: in its own phoneme trace of
+    // 愚公一志，移山不惧 (上卷 2, line 12) both rise (tone contour 35), where the companion
+    // writes yi1 and bu4.
+    void toneChangesReachTheEngine()
+    {
+        const NarrationVolume primer = shippedPrimer().at(0);
+        EspeakSynthesizer speech;
+        QString phonemes;
+        QString error;
+        bool done = false;
+        speech.trace(narrationSpeech(primer.pieces.at(1), primer.pinyin.at(1), 6),
+                     [&](const QString& said, const QString& why) {
+                         phonemes = said;
+                         error = why;
+                         done = true;
+                     });
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 60'000));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        // One word a syllable, each closed by the engine's word end (_ or _|).
+        QStringList words;
+        for (QString word : phonemes.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts)) {
+            if (!word.remove(u'|').remove(u'_').isEmpty())
+                words.append(word);
+        }
+        // Line 11 has eleven syllables; 一 and 不 are the third and seventh of line 12.
+        QCOMPARE(words.size(), 22);
+        QVERIFY2(words.at(13).endsWith(u"i35"_s), qPrintable(phonemes));
+        QVERIFY2(words.at(17).endsWith(u"u35"_s), qPrintable(phonemes));
     }
 
     // The companion decides what the child hears: the same syllable in the second tone rises,
@@ -491,7 +562,8 @@ private slots:
         const NarrationVolume primer = shippedPrimer().at(volume - 1);
         EspeakSynthesizer speech;
         const Outcome made =
-            synthesize(speech, narrationSpeech(primer.pinyin.at(piece - 1), subGroup));
+            synthesize(speech, narrationSpeech(primer.pieces.at(piece - 1),
+                                               primer.pinyin.at(piece - 1), subGroup));
         QVERIFY2(!made.mp3.isEmpty(), qPrintable(made.error));
         const DecodeResult decoded = decodeSoundBytes(made.mp3, 60);
         QVERIFY(decoded.sound);

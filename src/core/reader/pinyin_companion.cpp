@@ -1,6 +1,7 @@
 #include "reader/pinyin_companion.h"
 
 #include "common/numbers.h"
+#include "reader/tone_sandhi.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -55,10 +56,11 @@ QList<PinyinToken> tokenizePinyin(const QString& line)
                 ++j;
             while (j < n && isDigit(char32_t(points.at(j))))
                 ++j;
+            const bool pinned = j < n && points.at(j) == u'=';
             tokens.append({QString::fromUcs4(
                                reinterpret_cast<const char32_t*>(points.constData()) + i, j - i),
-                           true});
-            i = j - 1;
+                           true, pinned});
+            i = pinned ? j : j - 1;
         } else {
             tokens.append({QString::fromUcs4(&c, 1), false});
         }
@@ -137,20 +139,12 @@ QString toneMarked(const QString& syllable)
 
 std::optional<QStringList> pinyinAbove(const QString& verseLine, const QString& pinyinLine)
 {
-    const QList<char32_t> chars = verseCharacters(verseLine);
-    const QList<PinyinToken> tokens = tokenizePinyin(pinyinLine);
-    if (tokens.size() != chars.size())
+    const std::optional<QList<PinyinToken>> read = tokensAsRead(verseLine, pinyinLine);
+    if (!read)
         return std::nullopt;
     QStringList above;
-    for (qsizetype i = 0; i < chars.size(); ++i) {
-        const bool han = isHanCharacter(chars.at(i));
-        const PinyinToken& token = tokens.at(i);
-        if (han != token.syllable)
-            return std::nullopt;
-        if (!han && token.text != QString::fromUcs4(&chars.at(i), 1))
-            return std::nullopt;
-        above.append(han ? toneMarked(token.text) : QString());
-    }
+    for (const PinyinToken& token : *read)
+        above.append(token.syllable ? toneMarked(token.text) : QString());
     return above;
 }
 

@@ -14,14 +14,19 @@ namespace yd {
 // its place. The narration says exactly these syllables; the reader shows them above the verse.
 
 // A piece of text in a pinyin line: a syllable with its tone digit, or one mark.
+//
+// A reviewer pins a syllable by writing "=" straight after its tone digit ("yi1="): it is then
+// read exactly as written, and the tone rule for 一 and 不 (tone_sandhi.h) leaves it alone. A
+// verse mark "=" after a character is written with a blank before it.
 struct PinyinToken
 {
-    QString text;
+    QString text; // the syllable or the mark, without the pin
     bool syllable = false;
+    bool pinned = false;
 };
 
-// Letters followed by digits are a syllable; any other character that is not a blank is a mark
-// of its own.
+// Letters followed by digits are a syllable, pinned when "=" follows at once; any other
+// character that is not a blank is a mark of its own.
 QList<PinyinToken> tokenizePinyin(const QString& line);
 
 // The records of a companion file: each starts at a line holding a piece number alone.
@@ -42,7 +47,8 @@ QList<char32_t> verseCharacters(const QString& line);
 QString toneMarked(const QString& syllable);
 
 // What stands above each character of a verse line (blanks left out): the character's syllable
-// with its tone mark, or nothing above a punctuation mark. Nothing at all when the pinyin line
+// as it is read (一 and 不 with their tone changes), with its tone mark, or nothing above a
+// punctuation mark. Nothing at all when the pinyin line
 // does not fit the verse line, character for character.
 std::optional<QStringList> pinyinAbove(const QString& verseLine, const QString& pinyinLine);
 
