@@ -1,5 +1,7 @@
 #include "app/app_controller.h"
 
+#include "common/notice.h"
+#include "common/sound_streams.h"
 #include "home/home_window.h"
 #include "progress/growth_window.h"
 #include "reader/media_player.h"
@@ -7,6 +9,7 @@
 #include "reader/reader_window.h"
 #include "recorder/recorder_window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -39,6 +42,12 @@ AppController::AppController(Session& session, AppServices services, QObject* pa
       m_capture(services.capture), m_reportFolder(documentsFolder())
 {
     m_readerModel.setHistory(&m_history);
+    if (SoundSystem* sound = services.sound) {
+        connect(sound, &SoundSystem::serverLost, this,
+                [this] { showSoundNotice(soundServerLostNotice()); });
+        connect(sound, &SoundSystem::serverBack, this,
+                [this] { showSoundNotice(soundServerBackNotice()); });
+    }
 }
 
 AppController::~AppController()
@@ -173,6 +182,20 @@ void AppController::openRecorder()
     m_recorder->raise();
     m_recorder->activateWindow();
     emit recorderRequested();
+}
+
+void AppController::showSoundNotice(const QString& text)
+{
+    const QList<QWidget*> inFront{QApplication::activeModalWidget(), m_recorder, m_growth, m_reader,
+                                  m_home};
+    for (QWidget* window : inFront) {
+        if (!window || !window->isVisible())
+            continue;
+        if (Notice* notice = Notice::of(window)) {
+            notice->showMessage(text);
+            return;
+        }
+    }
 }
 
 void AppController::windowClosedByUser()

@@ -21,6 +21,7 @@ namespace yd {
 class MediaPlayer;
 class PracticeAudio;
 class PracticeClock;
+class SoundSystem;
 
 // What the windows need from the platform; owned by main for the whole run.
 struct AppServices
@@ -34,6 +35,9 @@ struct AppServices
     // when not given.
     PracticeAudio* practiceAudio = nullptr;
     PracticeClock* practiceClock = nullptr;
+    // The sound system whose server, when it goes away and when it is back, the window in front
+    // tells of; none when not given.
+    SoundSystem* sound = nullptr;
 };
 
 // Owns what outlives the windows (the session, the reader's state) and moves the user between
@@ -92,6 +96,8 @@ signals:
 
 private:
     void loadHome(bool modal);
+    // In the window in front: the last modal window shown, else the reader or the home window.
+    void showSoundNotice(const QString& text);
     void openReader(const QString& code, int piece);
 
     Session& m_session;
