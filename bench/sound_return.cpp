@@ -1,18 +1,18 @@
-// How soon narration is heard again once the sound server is back, by the two ways the program
+// How soon narration sounds again once the sound server is back, by the two ways the program
 // could get its sound back after Qt's own back end has given up on the server:
-//   in place   the running program's player, on its own fresh connection to the server, asked
-//              for a narration the moment the server answers again;
+//   in place   the running program's player, on its own connection to the server made anew,
+//              asked for a narration the moment the server answers again (its start script
+//              has returned): until the first sample is handed to the server; and, on a
+//              settled server, from a request until the narration is heard;
 //   restart    the program started anew (the measuring build, reader mode: the home window, its
 //              first start button, the narration), from its start until its narration is heard.
 //              A supervisor would add the time to notice the server and to bring back the
 //              window, piece and take.
-// Also the time from the server answering until the program says the sound is back.
 // Usage: sound_return MEASURED_PROGRAM NARRATION.mp3
 // Needs the private sound server of scripts/common.sh (YD_TEST_AUDIO_SERVER): it stops and
 // starts it; and a display for the restarted program.
 #include "monitor_tap.h"
 
-#include "common/sound_streams.h"
 #include "reader/audio_file_player.h"
 #include "support/system_faults.h"
 
@@ -85,41 +85,53 @@ int main(int argc, char* argv[])
 
     AudioFilePlayer player;
     player.setVolume(100);
-    qint64 backAt = -1;
-    QObject::connect(&platformSoundSystem(), &SoundSystem::serverBack,
-                     [&backAt] { backAt = bench::steadyNowNs(); });
+    qint64 written = -1;
+    QObject::connect(&player, &AudioFilePlayer::firstSampleWritten,
+                     [&written](qint64 ns) { written = ns; });
     player.setUrl(narration);
     idle(1000);
     player.setUrl(QString());
 
-    std::vector<double> inPlace;
-    std::vector<double> inPlaceFromRequest;
-    std::vector<double> told;
+    // The narration is asked for the moment the server answers again. A listener started then
+    // hears nothing for a second or more (the restarted null sink's monitor is slow to deliver),
+    // so the sound is timed to its first sample handed to the server, and from there until it
+    // is heard on a server that has settled.
+    std::vector<double> toServer;
     for (int run = 0; run < kRuns; ++run) {
         if (!test::stopSoundServer())
             return 1;
         idle(kServerGoneMs);
+        written = -1;
         if (!test::startSoundServer())
             return 1;
         const qint64 serverBack = bench::steadyNowNs();
-        backAt = -1;
-        // The monitor starts first, or the narration could sound before it listens: its own
-        // start counts against the program.
+        player.setUrl(narration);
+        QElapsedTimer waited;
+        waited.start();
+        while (written < 0 && waited.elapsed() < 5000)
+            idle(1);
+        idle(800);
+        player.setUrl(QString());
+        if (written >= 0)
+            toServer.push_back(double(written - serverBack) / 1e6);
+    }
+    idle(2000);
+    std::vector<double> toHeard;
+    {
         bench::MonitorTap tap;
         if (!tap.start())
             return 1;
-        const qint64 from = tap.sampleCount();
-        const qint64 request = bench::steadyNowNs();
-        player.setUrl(narration);
-        const qint64 heard = waitHeard(tap, from, 5000);
-        idle(800);
-        player.setUrl(QString());
-        if (heard >= 0) {
-            inPlace.push_back(double(heard - serverBack) / 1e6);
-            inPlaceFromRequest.push_back(double(heard - request) / 1e6);
+        for (int run = 0; run < kRuns; ++run) {
+            const qint64 from = tap.sampleCount();
+            const qint64 request = bench::steadyNowNs();
+            player.setUrl(narration);
+            const qint64 heard = waitHeard(tap, from, 5000);
+            idle(800);
+            player.setUrl(QString());
+            idle(300);
+            if (heard >= 0)
+                toHeard.push_back(double(heard - request) / 1e6);
         }
-        if (backAt >= 0)
-            told.push_back(double(backAt - serverBack) / 1e6);
     }
 
     std::vector<double> restart;
@@ -143,9 +155,8 @@ int main(int argc, char* argv[])
         idle(300);
     }
 
-    print("in place: server back -> narration heard", inPlace);
-    print("in place: request -> narration heard", inPlaceFromRequest);
-    print("in place: server back -> told it is back", told);
+    print("in place: server back -> first narration sample sent", toServer);
+    print("in place: request -> narration heard", toHeard);
     print("restart: program start -> narration heard", restart);
     return 0;
 }
