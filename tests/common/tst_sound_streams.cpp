@@ -157,7 +157,8 @@ private slots:
         SoundSystem& sound = platformSoundSystem();
         std::unique_ptr<SoundOutput> output = sound.openOutput(sound.output(), format);
         QVERIFY(output);
-        QByteArray take = tone(format, 0.3, 0.5);
+        output->setBufferSize(format.bytesForDuration(500000));
+        QByteArray take = tone(format, 0.1, 0.5);
         QBuffer source(&take);
         source.open(QIODevice::ReadOnly);
         SinkListener monitor;
@@ -172,7 +173,7 @@ private slots:
         const std::optional<ToneSpan> span = findTone(
             std::span<const float>(all).subspan(size_t(from)), SinkListener::kRate, kToneHz, 0.1);
         QVERIFY(span);
-        QVERIFY2(std::abs(span->endSeconds - span->startSeconds - 0.3) < 0.05,
+        QVERIFY2(std::abs(span->endSeconds - span->startSeconds - 0.1) < 0.04,
                  qPrintable(QString::number(span->endSeconds - span->startSeconds)));
     }
 
