@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -120,7 +121,7 @@ private slots:
 
     void serverGoneTenSecondsThenBack()
     {
-        Lesson lesson(3);
+        Lesson lesson(3, 4.0);
         AppController& app = *lesson.app;
         QSignalSpy started(&lesson.player, &MediaPlayer::itemStarted);
         QVERIFY(captureDelivers());
@@ -170,29 +171,33 @@ private slots:
         back.start();
         m_serverDown = false;
 
-        // The next 下一首 is heard, with no restart of the program, and the window says the
-        // sound is back.
-        SinkListener monitor;
-        QVERIFY(monitor.start());
+        // The next 下一首, pressed at once, plays with no restart of the program, and the window
+        // says the sound is back. A listener started now hears nothing for a second or more (a
+        // restarted null sink's monitor is slow to deliver), so the narration is long enough to
+        // be heard after that, and the time is taken from the server playing it: the player's
+        // position moves only as the server plays.
         started.clear();
         click(reader, u"Command2"_s); // 下一首: piece 3
-        qint64 heardAt = -1;
+        qint64 playingAt = -1;
         qint64 toldAt = -1;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                if (heardAt < 0 && heardSince(monitor, 0, kNarrationHz))
-                    heardAt = back.elapsed();
-                if (toldAt < 0 && noticeOf(reader) == u"声音恢复了。"_s)
-                    toldAt = back.elapsed();
-                return heardAt >= 0 && toldAt >= 0;
-            }(),
-            kBackWithinMs + 3000);
-        QVERIFY2(heardAt <= kBackWithinMs, qPrintable(u"heard %1 ms after"_s.arg(heardAt)));
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (playingAt < 0 && lesson.player.positionMs() > 200)
+                playingAt = back.elapsed();
+            if (toldAt < 0 && noticeOf(reader) == u"声音恢复了。"_s)
+                toldAt = back.elapsed();
+        });
+        watch.start(10);
+        SinkListener monitor;
+        QVERIFY(monitor.start());
+        QTRY_VERIFY_WITH_TIMEOUT(playingAt >= 0 && toldAt >= 0, kBackWithinMs + 3000);
+        watch.stop();
+        QVERIFY2(playingAt <= kBackWithinMs, qPrintable(u"playing %1 ms after"_s.arg(playingAt)));
         QVERIFY2(toldAt <= kBackWithinMs, qPrintable(u"told %1 ms after"_s.arg(toldAt)));
+        QTRY_VERIFY_WITH_TIMEOUT(heardSince(monitor, 0, kNarrationHz).has_value(), 3000);
         QCOMPARE(started.last().at(1).toString(), lesson.folder.file(u"\\mp3\\1\\1\\3.mp3"_s));
 
         // A new take records the child.
-        QTRY_COMPARE_WITH_TIMEOUT(lesson.player.state(), MediaPlayer::State::Stopped, 3000);
         click(reader, u"Command8"_s); // 我要录音
         recorder = app.recorderWindow();
         QVERIFY(recorder);
@@ -226,7 +231,7 @@ private slots:
         });
         const qint64 practiceFrom = monitor.sampleCount();
         click(reader, u"cmdPractice"_s); // 跟读
-        QTRY_COMPARE_WITH_TIMEOUT(practice.phase(), EchoPractice::Phase::Done, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(practice.phase(), EchoPractice::Phase::Done, 25000);
         QTest::qWait(200);
         using Phase = EchoPractice::Phase;
         QCOMPARE(phases,
