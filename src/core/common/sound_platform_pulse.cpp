@@ -8,7 +8,6 @@
 #include "common/sound_streams.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QIODevice>
 #include <QPointer>
 #include <QTimer>
@@ -20,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 namespace yd {
 
