@@ -2,6 +2,7 @@
 
 #include "app_layout.h"
 #include "backup_command.h"
+#include "common/version.h"
 #include "companion.h"
 #include "folder_choice.h"
 #include "own_voice.h"
@@ -18,38 +19,68 @@ using namespace yd::data;
 
 namespace {
 
+// The --help text, which is also the source of the tool's manual page: every command and exit
+// code the tool has belongs here.
+const char* const kHelp =
+    "Usage: yd-data COMMAND [OPTION]... [ARGUMENT]...\n"
+    "Lays out, checks and updates the data folder of the recitation trainer\n"
+    "yunduichendu, and backs up and restores the children's work.\n"
+    "\n"
+    "Commands:\n"
+    "  layout --app DIR --source DIR\n"
+    "                      lay out the application folder from the project's data\n"
+    "                      folder\n"
+    "  validate --source DIR|FILE [--volume 1|2]\n"
+    "                      check volume texts (a data folder, or one file in the\n"
+    "                      record form)\n"
+    "  validate [--app DIR]\n"
+    "                      check an application folder or a per-user data folder\n"
+    "  import --app DIR --volume 1|2 FILE\n"
+    "                      replace one volume with a school's own text (UTF-8 or\n"
+    "                      GBK) and its pinyin FILE.pinyin.txt (made by the\n"
+    "                      converter when missing)\n"
+    "  backup [--app DIR] [--player NAME] FILE.zip\n"
+    "                      pack every child's (or one player's) status files and\n"
+    "                      recordings, with the roster and state when packing all;\n"
+    "                      1号选手's recordings are those of number 1, 2号选手's\n"
+    "                      those of number 2\n"
+    "  restore [--app DIR] [--force] FILE.zip\n"
+    "                      unpack a backup; --force replaces differing files,\n"
+    "                      keeping each old copy in\n"
+    "                      DIR/replaced-by-restore/<date_time>/\n"
+    "  pinyin FILE\n"
+    "                      make the pinyin companion of a volume text with the\n"
+    "                      converter\n"
+    "  narration import --app DIR --volume 1|2 FOLDER\n"
+    "                      use a teacher's recordings FOLDER/<pair>/<piece>.<ext>\n"
+    "                      as the narration\n"
+    "  narration reset --app DIR --volume 1|2 [PAIR|PAIR/PIECE]...\n"
+    "                      bring the machine voice back for the chosen pairs (all\n"
+    "                      when none given)\n"
+    "  report [--app DIR] --player NAME --out FILE.pdf\n"
+    "                      print a player's progress: a summary page and an award\n"
+    "                      page\n"
+    "\n"
+    "Options:\n"
+    "      --app DIR      an application folder or a per-user data folder (whose\n"
+    "                     narration is the installed template's). Without it,\n"
+    "                     validate, backup, restore and report use the folder the\n"
+    "                     program uses: the application folder beside it, or else\n"
+    "                     this user's data folder.\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0   done; validate: the folder or the text is complete and sound\n"
+    "  1   refused: the text, the archive or the folder has a problem, named on\n"
+    "      standard error; validate: problems were found\n"
+    "  2   the command line is wrong\n"
+    "  3   failed: a file could not be written, a narration or pinyin could not be\n"
+    "      made, or a teacher's recording could not be imported\n";
+
 void usage(QTextStream& err)
 {
-    err << "usage:\n"
-           "  yd-data layout --app DIR --source DIR\n"
-           "      lay out the application folder from the project's data folder\n"
-           "  yd-data validate --source DIR|FILE [--volume 1|2]\n"
-           "      check volume texts (a data folder, or one file in the record form)\n"
-           "  yd-data validate [--app DIR]\n"
-           "      check an application folder or a per-user data folder\n"
-           "  yd-data import --app DIR --volume 1|2 FILE\n"
-           "      replace one volume with a school's own text (UTF-8 or GBK) and its pinyin\n"
-           "      FILE.pinyin.txt (made by the converter when missing)\n"
-           "  yd-data backup [--app DIR] [--player NAME] FILE.zip\n"
-           "      pack every child's (or one player's) status files and recordings, with the\n"
-           "      roster and state when packing all; 1号选手's recordings are those of number 1,\n"
-           "      2号选手's those of number 2\n"
-           "  yd-data restore [--app DIR] [--force] FILE.zip\n"
-           "      unpack a backup; --force replaces differing files, keeping each old copy in\n"
-           "      DIR/replaced-by-restore/<date_time>/\n"
-           "  yd-data pinyin FILE\n"
-           "      make the pinyin companion of a volume text with the converter\n"
-           "  yd-data narration import --app DIR --volume 1|2 FOLDER\n"
-           "      use a teacher's recordings FOLDER/<pair>/<piece>.<ext> as the narration\n"
-           "  yd-data narration reset --app DIR --volume 1|2 [PAIR|PAIR/PIECE ...]\n"
-           "      bring the machine voice back for the chosen pairs (all when none given)\n"
-           "  yd-data report [--app DIR] --player NAME --out FILE.pdf\n"
-           "      print a player's progress: a summary page and an award page\n"
-           "--app DIR names an application folder or a per-user data folder (whose narration\n"
-           "is the installed template's). Without it, validate, backup, restore and report use\n"
-           "the folder the program uses: the application folder beside it, or else this\n"
-           "user's data folder.\n"
-        << Qt::flush;
+    err << QString::fromUtf8(kHelp) << Qt::flush;
 }
 
 struct Arguments
@@ -116,6 +147,14 @@ int volumeOption(const Arguments& args)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
+        std::fputs(kHelp, stdout);
+        return kExitOk;
+    }
+    if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
+        std::printf("yd-data %s\n", yd::kVersion);
+        return kExitOk;
+    }
     // The report draws text and so runs its own GUI application.
     if (argc > 1 && qstrcmp(argv[1], "report") == 0)
         return reportCommand(argc, argv);

@@ -1,10 +1,12 @@
 #include "product_pages.h"
 
+#include "common/version.h"
+
 namespace yd::data {
 
 namespace {
 
-QByteArray page(const char* title, const char* body)
+QByteArray page(const char* title, const QByteArray& body)
 {
     QByteArray html;
     html += "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
@@ -91,7 +93,7 @@ replaced-by-restore 文件夹。</li>
 
 QByteArray aboutPage()
 {
-    return page("关于 · 童声书房", R"(<h1>关于韵对晨读</h1>
+    QByteArray body = R"(<h1>关于韵对晨读</h1>
 <p>韵对晨读是童声书房为幼儿园和小学低年级孩子做的朗读小软件。
 上下两卷各四十五首，每首十二句，从一字、两字的小对子读起，
 一直读到十一字的长对句，句句押韵，读起来朗朗上口。</p>
@@ -109,7 +111,20 @@ QByteArray aboutPage()
 课文由本工作室编写，示范朗读由电脑语音合成。
 学校也可以换上自己的课文，具体做法见安装说明。</p>
 <p class="note">欢迎老师和家长把使用中的想法告诉我们。</p>
-)");
+
+<h2>版本与许可</h2>
+<p>韵对晨读 )";
+    body += kVersion;
+    body += R"(</p>
+<p>© 2026 童声书房。本程序是自由软件：你可以按照自由软件基金会发布的 GNU 通用公共许可证
+第 3 版，或者（由你选择）任何更新的版本，再发布和修改它。课文、拼音、图片和示范朗读也按同样的许可发布。
+本程序不提供任何担保。</p>
+<p>程序显示汉字用的三种字体，是从文鼎 AR PL UMing、AR PL UKai（文鼎公众授权）和文泉驿正黑
+（GNU 通用公共许可证第 2 版，附字体嵌入例外）裁出的，各自沿用原字体的许可。
+每一部分的版权和许可证全文随程序一起安装，在 Debian 上是
+<code>/usr/share/doc/yunduichendu/copyright</code>。</p>
+)";
+    return page("关于 · 童声书房", body);
 }
 
 } // namespace yd::data

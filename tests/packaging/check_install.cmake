@@ -1,5 +1,5 @@
 # Stages an install and checks what a desktop and the program will look for in it.
-# Variables: BUILD_DIR, PREFIX, APP_ID, TEMPLATE (ON/OFF), FONTS (ON/OFF).
+# Variables: BUILD_DIR, PREFIX, APP_ID, TEMPLATE, FONTS, MANUALS, DEBIAN_DOCS (each ON/OFF).
 cmake_minimum_required(VERSION 3.22)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -23,6 +23,13 @@ if(FONTS)
     # The program's own faces, where the installed program looks for them.
     list(APPEND expected share/yunduichendu/fonts/ming.ttf share/yunduichendu/fonts/kai.ttf
          share/yunduichendu/fonts/hei.ttf)
+endif()
+if(MANUALS)
+    list(APPEND expected share/man/man6/yunduichendu.6.gz share/man/man1/yd-data.1.gz)
+endif()
+if(DEBIAN_DOCS)
+    list(APPEND expected share/doc/yunduichendu/copyright share/doc/yunduichendu/changelog.gz
+         share/lintian/overrides/yunduichendu)
 endif()
 foreach(size 48 64 128 256)
     set(png share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)

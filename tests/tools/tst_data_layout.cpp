@@ -7,6 +7,7 @@
 
 #include "common/app_folder.h"
 #include "common/codec.h"
+#include "common/version.h"
 #include "reader/volume_text.h"
 
 #include <QDate>
@@ -276,6 +277,9 @@ private slots:
 
         for (const QString& page : {u"\\pages\\guide.html"_s, u"\\pages\\about.html"_s})
             QVERIFY(QString::fromUtf8(readFile(f.inApp(page))).contains(u"童声书房"));
+        // The about page shows the version being built, as the programs' --version does.
+        QVERIFY(QString::fromUtf8(readFile(f.inApp(u"\\pages\\about.html"_s)))
+                    .contains(u"韵对晨读 "_s + QString::fromLatin1(kVersion)));
         for (int volume = 1; volume <= 2; ++volume) {
             for (int user = 1; user <= 2; ++user) {
                 for (int k = 1; k <= 6; ++k)

@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/app_controller.h"
+#include "app/command_line.h"
 #include "app/data_location.h"
 #include "app/platform.h"
 #include "app/session.h"
@@ -17,6 +18,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 namespace yd {
 
@@ -31,10 +33,38 @@ void report(const QStringList& lines)
         err << "yunduichendu: " << line << Qt::endl;
 }
 
+// --help and --version print and end; a command line the program refuses prints the usage.
+// Returns the exit code, or nothing when the program is to run.
+std::optional<int> answerCommandLine(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine command = readCommandLine(arguments);
+    switch (command.action) {
+    case CommandLine::Action::Run:
+        return std::nullopt;
+    case CommandLine::Action::ShowHelp:
+        QTextStream(stdout) << programHelp() << Qt::flush;
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        QTextStream(stdout) << programVersion() << Qt::flush;
+        return 0;
+    case CommandLine::Action::Refuse:
+        break;
+    }
+    QTextStream(stderr) << "yunduichendu: " << command.problem << "\n"
+                        << programHelp() << Qt::flush;
+    return kExitBadCommandLine;
+}
+
 } // namespace
 
 int runProgram(int& argc, char** argv, const StartedHook& started)
 {
+    // Before the application: it would connect to the display, which a console may not have.
+    if (const std::optional<int> answered = answerCommandLine(argc, argv))
+        return *answered;
     QApplication app(argc, argv);
     setProgramNames();
     QGuiApplication::setDesktopFileName(QStringLiteral(YD_APP_ID));

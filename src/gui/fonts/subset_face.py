@@ -3,13 +3,17 @@
 a family name of its own, so that it is loaded beside the full system face without being taken
 for it.
 
-Usage: subset_face.py FONT INDEX FAMILY OUTPUT [--common] [--text PATH ...]
+Usage: subset_face.py FONT INDEX FAMILY OUTPUT --notice TEXT [--common] [--text PATH ...]
 
 FONT and INDEX name the face (a .ttc holds several). Every character of the --text files is
 kept, each file read as UTF-8 (source files: only their non-ASCII characters count); ASCII,
 Latin-1, the pinyin tone letters and the common punctuation are always kept. --common adds the
 3755 characters of the first level of GB 2312, the everyday characters a school's own text is
 most likely to hold.
+
+The licences of the faces ask that a modified face say how and when it was changed: TEXT (ASCII,
+so that every platform's name records can hold it) is added to the face's copyright notice. The
+licence, the embedding permissions and every other name are kept as the source face has them.
 """
 
 import argparse
@@ -56,6 +60,7 @@ def main():
     parser.add_argument("index", type=int)
     parser.add_argument("family")
     parser.add_argument("output")
+    parser.add_argument("--notice", required=True)
     parser.add_argument("--common", action="store_true")
     parser.add_argument("--text", nargs="*", default=[])
     args = parser.parse_args()
@@ -84,6 +89,8 @@ def main():
             record.string = args.family
         elif record.nameID == 6:
             record.string = args.family.replace(" ", "")
+        elif record.nameID == 0:
+            record.string = record.toUnicode().rstrip() + "\n\n" + args.notice
     subset.save_font(font, args.output, options)
     return 0
 
