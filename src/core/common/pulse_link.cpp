@@ -127,8 +127,14 @@ void PulseLink::connect()
         return;
     }
     pa_context_set_state_callback(m_context, &PulseLink::onContextState, this);
+    // The first connection of the run may start a server where the system is set up to start
+    // one for its first client, as any program's would. Later ones never do: a server that went
+    // away is brought back by whatever manages it, and one started here with its own settings
+    // could take the place of the one being restarted.
+    const auto flags = m_attempted ? PA_CONTEXT_NOAUTOSPAWN : PA_CONTEXT_NOFLAGS;
+    m_attempted = true;
     // A failure to connect comes through the state callback as well.
-    pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+    pa_context_connect(m_context, nullptr, flags, nullptr);
 }
 
 void PulseLink::onContextState(pa_context* context, void* user)

@@ -29,8 +29,9 @@ private:
 
 // The one connection to the PulseAudio sound server that every stream of the program shares,
 // made again whenever it fails: at once when a stream is asked for, and otherwise every half
-// second while a server that was reached is gone. It never starts a server itself: that is the
-// desktop's to do, with its own settings.
+// second while a server that was reached is gone. Only its first connection may start a server
+// (where the system has the client library start one); one that went away is the desktop's to
+// bring back, with its own settings.
 class PulseLink
 {
 public:
@@ -72,6 +73,7 @@ private:
     pa_mainloop_api* m_api = nullptr;
     pa_context* m_context = nullptr;
     pa_time_event* m_retry = nullptr;
+    bool m_attempted = false;
     bool m_everReady = false;
     bool m_lost = false;
 };
