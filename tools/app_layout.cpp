@@ -199,7 +199,7 @@ bool installVolume(const QString& appFolder, int book, const VolumeText& source,
         return true;
     }
     if (current && marks.value(book) == fileHash(*current)) {
-        const VolumeCheck school = checkVolumeText(decodeGbk(*current), volumeName(book));
+        const VolumeCheck school = checkVolumeText(decodeText(*current), volumeName(book));
         if (school.ok()) {
             installed = school.pieces;
             imported = true;

@@ -9,6 +9,8 @@
 #include "report_command.h"
 #include "speech.h"
 
+#include "app/platform.h"
+
 #include <QCoreApplication>
 #include <QMap>
 #include <QTextStream>
@@ -147,6 +149,7 @@ int volumeOption(const Arguments& args)
 
 int main(int argc, char** argv)
 {
+    const yd::Utf8Console utf8Console;
     if (argc == 2 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
         std::fputs(kHelp, stdout);
         return kExitOk;

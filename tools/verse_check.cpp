@@ -269,17 +269,6 @@ VolumeCheck checkVolumeText(const QString& text, const QString& volume)
     return result;
 }
 
-QString decodeSourceBytes(const QByteArray& bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return decodeGbk(bytes);
-}
-
 std::optional<QString> readSourceFile(const QString& path, QString* error)
 {
     QFile file(path);
@@ -296,7 +285,7 @@ std::optional<QString> readSourceFile(const QString& path, QString* error)
                          .arg(kMaxDataFileBytes);
         return std::nullopt;
     }
-    return decodeSourceBytes(bytes);
+    return decodeText(bytes);
 }
 
 QString volumeFileText(const VolumeText& pieces)

@@ -34,13 +34,9 @@ struct VolumeCheck
 // later fields is refused rather than written.
 VolumeCheck checkVolumeText(const QString& text, const QString& volume);
 
-// A school's text may come as UTF-8 (with or without a byte-order mark) or GBK. Bytes that are
-// valid UTF-8 are taken as UTF-8; anything else is read as GBK, where undecodable bytes turn
-// into U+FFFD and the check reports them.
-QString decodeSourceBytes(const QByteArray& bytes);
-
-// Reads and decodes a source file; nothing when it cannot be read or is larger than any
-// volume could be (the message says which).
+// Reads and decodes a source file (UTF-8 with or without a byte-order mark, or GBK, as
+// decodeText tells; undecodable bytes turn into U+FFFD, which the check reports); nothing when it
+// cannot be read or is larger than any volume could be (the message says which).
 std::optional<QString> readSourceFile(const QString& path, QString* error);
 
 // The volume file as the program reads it: GBK-ready text, one field per line, CR LF.

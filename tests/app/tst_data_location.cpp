@@ -119,6 +119,8 @@ private slots:
         QFETCH(QString, beside);
         QFETCH(bool, portable);
         QFETCH(bool, ownNarration);
+        if (beside.startsWith(u"read-only"))
+            YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         Installation installed;
         if (!beside.isEmpty()) {
             writeFile(installed.programDir + u"/txt/init.txt"_s, "\"1\",\"1\",0\r\n");
@@ -293,6 +295,7 @@ private slots:
 
     void readOnlyDataFolder()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         Installation installed;
         writeFile(installed.inData(kStatus), "the child's progress");
         QVERIFY(setReadOnly(installed.dataFolder, true));
@@ -328,6 +331,7 @@ private slots:
     }
     void fullDiskDuringSeed()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         QFETCH(int, limit);
         Installation installed;
         // Larger than the limit: the seed runs out of room on its way through the files.
@@ -359,6 +363,39 @@ private slots:
         QVERIFY(completed.written.contains(kAvatar));
         QCOMPARE(readFile(installed.inData(kAvatar)), QByteArray(4096, 'j'));
         QCOMPARE(readFile(installed.inData(kStatus)), "the child's progress");
+    }
+
+    // A program without a console (Windows) leaves its start-up problems in the data folder. The
+    // log keeps growing with each start that had one, but only to a bound: its oldest lines go,
+    // never a line cut in half.
+    void startupLogKeepsItsLatestLines()
+    {
+        QTemporaryDir dir;
+        const AppFolder folder(dir.path());
+        const QDateTime first(QDate(2026, 9, 1), QTime(7, 55, 3));
+        QVERIFY(appendStartupLog(folder, {}, first));
+        QVERIFY(!QFileInfo::exists(folder.startupLogFile()));
+
+        QVERIFY(appendStartupLog(folder, {u"yunduichendu: 第一次"_s}, first));
+        for (int day = 2; day <= 1000; ++day)
+            QVERIFY(appendStartupLog(folder,
+                                     {u"yunduichendu: the data folder could not be completed"_s},
+                                     first.addDays(day)));
+        const QDateTime last = first.addDays(1001);
+        QVERIFY(appendStartupLog(folder, {u"yunduichendu: 最后一次"_s, u"second line"_s}, last));
+
+        QFile file(folder.startupLogFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() <= 64 * 1024);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "2"));
+        QVERIFY(bytes.endsWith(u"2029-05-29 07:55:03 yunduichendu: 最后一次\r\n"
+                               "2029-05-29 07:55:03 second line\r\n"_s.toUtf8()));
+        QVERIFY(!bytes.contains(u"第一次"_s.toUtf8()));
+        const QList<QByteArray> lines = bytes.mid(3).split('\n');
+        QVERIFY(lines.size() > 100);
+        for (const QByteArray& line : lines.first(lines.size() - 1))
+            QVERIFY2(line.startsWith("20") && line.endsWith('\r'), line.constData());
     }
 
     void userNameFromTheEnvironment_data()

@@ -87,6 +87,12 @@ private slots:
             << QByteArray("\"\x81\xff\",\"2\",1\r\n") << u"1"_s << true << u"2"_s << 1;
         QTest::newRow("group overflows 16 bits")
             << QByteArray("\"2\",\"2\",70000\r\n") << u"2"_s << false << u"2"_s << 0;
+        // Saved as UTF-8 by an editor: a character GBK lacks could never be written back either.
+        QTest::newRow("volume holds a character GBK lacks")
+            << QByteArray("\"2\",\"2\xF0\x9F\x98\x80\",1\r\n") << u"2"_s << false << u"1"_s << 1;
+        QTest::newRow("byte-order marks inside fields")
+            << QByteArray("\xEF\xBB\xBF\"2\xEF\xBB\xBF\",\"2\",1\r\n") << u"2"_s << false << u"2"_s
+            << 1;
     }
     void readStateFile()
     {
@@ -184,6 +190,7 @@ private slots:
     // written; a choice that changes it is written as before.
     void sameChoicesLeaveTheFileAlone()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         Fixture f;
         f.folder.writeBytes(kState, "\"1\",\"1\",3\r\n");
         QFile file(f.folder.file(kState));
@@ -245,6 +252,31 @@ private slots:
             QVERIFY(written.open(QIODevice::ReadOnly));
             QCOMPARE(decodeGbk(written.readAll()), u"\"2号选手\"\r\n\"1号选手\"\r\n"_s);
         }
+    }
+
+    // The roster as a teacher's editor saves it; the home list shows the same names either way.
+    void rosterSavedByAnEditor_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString roster = u"\"小雪\"\r\n\"小山\"\r\n"_s;
+        // In GBK these two names (D0 A1 D1 A9, D0 A1 C9 BD) are valid UTF-8 as well, for
+        // Cyrillic and Latin letters.
+        QTest::newRow("GBK") << encodeGbk(roster).value();
+        QTest::newRow("UTF-8 without byte-order mark (Notepad)") << roster.toUtf8();
+        QTest::newRow("UTF-8 with byte-order mark") << "\xEF\xBB\xBF" + roster.toUtf8();
+        QTest::newRow("two UTF-8 files pasted into one")
+            << "\xEF\xBB\xBF" + u"\"小雪\"\r\n"_s.toUtf8() + "\xEF\xBB\xBF" +
+                   u"\"小山\"\r\n"_s.toUtf8();
+    }
+    void rosterSavedByAnEditor()
+    {
+        QFETCH(QByteArray, bytes);
+        Fixture f;
+        f.folder.writeBytes(kRoster, bytes);
+        f.session.LoadPlayerRoster();
+        QStringList entries = f.session.playerListEntries();
+        entries.sort();
+        QCOMPARE(entries, (QStringList{u"小山"_s, u"小雪"_s}));
     }
 
     void fallbackKeepsEntriesOfAnEarlierLoad()
@@ -317,6 +349,7 @@ private slots:
     // The date cannot be stored: every return to the home window would open the page again.
     void dailyPageOnceARunWhenTheDateCannotBeStored()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         Fixture f;
         f.folder.writeBytes(kDaily, "12-22-2024\r\n");
         QVERIFY(setReadOnly(f.folder.file(kDaily), true));
@@ -335,6 +368,7 @@ private slots:
     // over them. The first write that works again brings file and memory together.
     void choicesOutliveAnUnwritableStateFile()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         Fixture f;
         f.folder.writeBytes(kState, "\"1\",\"1\",2\r\n");
         QVERIFY(setReadOnly(f.folder.file(kState), true));
@@ -365,6 +399,7 @@ private slots:
     // A read-only txt folder on the first start: no state file can be made; the defaults hold.
     void firstStartWithoutAWritableFolderTakesTheDefaults()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         Fixture f;
         QVERIFY(setReadOnly(f.folder.file(u"\\txt"_s), true));
         f.session.EnsureStateFile();

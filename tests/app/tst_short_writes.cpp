@@ -1,5 +1,6 @@
 #include "common/app_folder.h"
 #include "support/sandbox_folder.h"
+#include "support/system_faults.h"
 
 #include <QDir>
 #include <QProcess>
@@ -35,6 +36,7 @@ private slots:
     }
     void shortWriteKeepsTheOldFile()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         QFETCH(QString, what);
         QFETCH(QString, file);
         QFETCH(int, limit);
@@ -71,6 +73,7 @@ private slots:
     }
     void withoutLimitTheWriteLands()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         QFETCH(QString, what);
         SandboxFolder folder;
         QProcess writer;

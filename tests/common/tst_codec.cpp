@@ -1,6 +1,8 @@
 #include "common/codec.h"
 #include "common/text_file.h"
+#include "test_config.h"
 
+#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +114,56 @@ private slots:
         f.write("\xEF\xBB\xBF" + QStringLiteral("\"1号选手\"").toUtf8());
         f.close();
         QCOMPARE(readGbkFile(path).value(), QStringLiteral("\"1号选手\""));
+    }
+
+    // What a teacher's editor may have saved, and the program's own GBK files, which must still
+    // read as GBK although a few short GBK texts are valid UTF-8.
+    void decodesAsSaved_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const QString roster = u"\"1号选手\"\r\n\"小明\"\r\n"_s;
+        QTest::newRow("GBK") << encodeGbk(roster).value() << roster;
+        QTest::newRow("UTF-8 without byte-order mark") << roster.toUtf8() << roster;
+        QTest::newRow("UTF-8 with byte-order mark") << "\xEF\xBB\xBF" + roster.toUtf8() << roster;
+        QTest::newRow("ASCII") << QByteArray("\"1\",\"2\",3\r\n") << u"\"1\",\"2\",3\r\n"_s;
+        // D0 A1 D1 A9 is also UTF-8 for two Cyrillic letters; Chinese text never decodes to
+        // those blocks alone.
+        QTest::newRow("GBK name that is valid UTF-8")
+            << QByteArray("\xD0\xA1\xD1\xA9") << u"小雪"_s;
+        // F2 A5 A5 A5 is UTF-8 for a code point of an unassigned plane.
+        QTest::newRow("GBK that is valid UTF-8 beyond the first plane")
+            << QByteArray("\"1\xF2\xA5\xA5\xA5\"") << u"\"1颔ゥ\""_s;
+        QTest::newRow("byte-order mark inside a field, as in a state file edited twice")
+            << QByteArray("\xEF\xBB\xBF,2\xEF\xBB\xBF,2\"\"") << u",2,2\"\""_s;
+        QTest::newRow("Latin letters only: GBK") << QByteArray("Zo\xC3\xAB") << u"Zo毛"_s;
+    }
+    void decodesAsSaved()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(decodeText(bytes), text);
+    }
+
+    // The volume files the data tool writes are GBK; every line of them alone, as short as a
+    // roster, must come back as written, and so must the whole file.
+    void projectTextsStayGbk_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("上卷") << u"上卷.txt"_s;
+        QTest::newRow("下卷") << u"下卷.txt"_s;
+    }
+    void projectTextsStayGbk()
+    {
+        QFETCH(QString, source);
+        QFile file(QStringLiteral(YD_SOURCE_ROOT "/data/verse/") + source);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QCOMPARE(decodeText(encodeGbk(text).value()), text);
+        const QStringList lines = text.split(u"\n"_s);
+        QVERIFY(lines.size() > 600);
+        for (const QString& line : lines)
+            QCOMPARE(decodeText(encodeGbk(line).value()), line);
     }
 
     void readIsCapped()

@@ -32,6 +32,7 @@ private slots:
     }
     void refusedWriteKeepsTheFileAndSaysWhy()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         QFETCH(QString, obstacle);
         QFETCH(int, kind);
         QTemporaryDir dir;
@@ -64,6 +65,7 @@ private slots:
     // A pipe in a data file's place would hold an open() until something writes to it.
     void pipeIsNotRead()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         QTemporaryDir dir;
         const QString path = dir.filePath(u"d.txt"_s);
         QVERIFY(makeFifo(path));

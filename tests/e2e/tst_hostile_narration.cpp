@@ -1,5 +1,5 @@
-#include "support/sandbox_folder.h"
 #include "support/audio_probe.h"
+#include "support/sandbox_folder.h"
 #include "support/system_faults.h"
 
 #include <QElapsedTimer>
@@ -52,6 +52,7 @@ class TestHostileNarration : public QObject
 private slots:
     void oneHertzFileAndPipeInTheLibrary()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         SandboxFolder folder;
         folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
         folder.writeBytes(u"\\txt\\d.txt"_s, "12-23-2024\r\n");

@@ -5,10 +5,10 @@
 #include "app/session.h"
 #include "home/home_window.h"
 #include "reader/reader_window.h"
-#include "support/sandbox_folder.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/recording_media_player.h"
+#include "support/sandbox_folder.h"
 #include "support/system_faults.h"
 
 #include <QLabel>
@@ -91,6 +91,7 @@ private slots:
     // keep every byte.
     void readOnlyStateFileKeepsTheChosenPlayer()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         Rig rig;
         QVERIFY(setReadOnly(rig.folder.file(kState), true));
         rig.app.start();
@@ -127,6 +128,7 @@ private slots:
     // (piece, board, counters), and the child is told.
     void readOnlyStatusFileKeepsTheBoard()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         Rig rig;
         QVERIFY(setReadOnly(rig.folder.file(kPlayer1Status), true));
         rig.app.start();

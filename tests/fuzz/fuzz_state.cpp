@@ -2,17 +2,28 @@
 // second read unchanged, or the home window would drift from one start to the next.
 #include "app/platform.h"
 #include "app/session.h"
+#include "common/codec.h"
 #include "fuzz_support.h"
 
 #include <cstdlib>
 
 namespace {
 
-// The file format has no escape for a double quote inside a field: a hand-edited value holding
-// one cannot come back as it was, and the home window replaces such a volume or player at once.
+// The file format has no escape for a double quote inside a field, and a text file may be UTF-8:
+// a hand-edited value holding a quote, or one whose GBK bytes also read as UTF-8 text (rare
+// runs of GBK do), cannot come back as it was. The home window replaces such a volume or player
+// at once.
+bool representable(const QString& value)
+{
+    if (value.contains(u'"'))
+        return false;
+    const std::optional<QByteArray> bytes = yd::encodeGbk(value);
+    return !bytes || yd::decodeText(*bytes) == value;
+}
+
 bool representable(const yd::SessionState& s)
 {
-    return !s.UserNo.contains(u'"') && !s.BookName.contains(u'"');
+    return representable(s.UserNo) && representable(s.BookName);
 }
 
 bool same(const yd::SessionState& a, const yd::SessionState& b)

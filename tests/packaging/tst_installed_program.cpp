@@ -118,8 +118,12 @@ private:
     {
         QProcess process;
         process.setProcessEnvironment(userEnvironment(home));
+#ifdef Q_OS_UNIX
         if (inChild)
             process.setChildProcessModifier(inChild);
+#else
+        Q_UNUSED(inChild);
+#endif
         process.start(program, args);
         Run result;
         if (!process.waitForFinished(60000)) {
@@ -171,6 +175,9 @@ private slots:
     {
         if (!YD_TEMPLATE_INSTALLED)
             QSKIP("built without the data-set template (YD_DATA_TEMPLATE=OFF)");
+#ifndef Q_OS_LINUX
+        QSKIP("the user's data folder is looked for where Linux keeps it, under the home folder");
+#endif
         QVERIFY(honourFilePermissions());
         m_prefix = m_dir.filePath(u"prefix"_s);
         QProcess install;
@@ -203,7 +210,9 @@ private slots:
         verifyComplete(data, {u"txt/d.txt"_s});
         for (const QString& folder : {u"wav/1/1/1"_s, u"wav/2/2/6"_s, u"txt/1"_s})
             QVERIFY2(QFileInfo(data + u'/' + folder).isDir(), qPrintable(folder));
-        // The narration library and the program's faces stay where they were installed.
+        // The narration library and the program's faces stay where they were installed; a
+        // start without a problem leaves no log.
+        QVERIFY(!QFileInfo::exists(data + u"/yunduichendu.log"_s));
         QVERIFY(!QFileInfo::exists(data + u"/mp3"_s));
         QVERIFY(!QFileInfo::exists(data + u"/fonts"_s));
     }
@@ -315,6 +324,8 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, notice);
         QFETCH(QString, message);
+        if (fault != u"missing roster")
+            YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         const QString home = homeFolder(QString::fromUtf8(QTest::currentDataTag()));
         const QString data = dataFolder(home);
         // Progress brought over from elsewhere before the first start.
@@ -349,10 +360,15 @@ private slots:
         const QString expected =
             QString(message).replace(u"TEMPLATE"_s, m_template).replace(u"DATA"_s, data);
         QVERIFY2(faulty.errors.contains(expected), qPrintable(faulty.errors));
+        // Where a program without a console (Windows) leaves what it would have said.
+        const QString logFile = data + u"/yunduichendu.log"_s;
+        const QByteArray log = readFile(logFile);
+        QVERIFY2(log.contains(expected.toUtf8()), log.constData());
         QCOMPARE(readFile(data + u'/' + kStatus), progress);
 
         const Run next = run(m_driver, home, {});
         QCOMPARE(next.notice, QString());
+        QCOMPARE(readFile(logFile), log);
         QCOMPARE(readFile(data + u'/' + kStatus), progress);
         verifyComplete(data, {kStatus, u"txt/d.txt"_s});
     }

@@ -87,6 +87,12 @@ private slots:
            JournalEvent::Mark, 2, 0, -1, {});
         ok("quoted take", "2025-03-14T16:05:09,1,3,12,record,,\"wav\\a,b.wav\"",
            JournalEvent::Record, -1, -1, -1, u"wav\\a,b.wav"_s);
+        // The line written for it must read back as the same take.
+        ok("blank after the leading separator", "2025-03-14T16:05:09,1,3,12,record,,\\ 12.wav",
+           JournalEvent::Record, -1, -1, -1, u"12.wav"_s);
+        ok("byte-order mark in the take's name",
+           "2025-03-14T16:05:09,1,3,12,record,,\xEF\xBB\xBFwav\\12.wav", JournalEvent::Record, -1,
+           -1, -1, u"wav\\12.wav"_s);
 
         bad("no such day", "2025-02-29T16:05:09,1,3,12,mark,2,0");
         bad("hour 24", "2025-03-14T24:00:00,1,3,12,mark,2,0");

@@ -675,6 +675,7 @@ private slots:
     // Last: the file-size limit that stands for a full disk stays with the process.
     void fullDiskDropsTheTakeAndPracticeGoesOn()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         Rig rig;
         rig.audio.attempts << FakePracticeAudio::voice(2000) << FakePracticeAudio::voice(2000);
         QVERIFY(limitFileSize(16 * 1024));

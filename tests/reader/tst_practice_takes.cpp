@@ -180,6 +180,7 @@ private slots:
     // refused with its reason; the takes kept before and the journal stay as they were.
     void fullDiskKeepsNothing()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         SandboxFolder folder;
         JournalHistory history(folder.path());
         QVERIFY(keepPracticeTake(target(folder, 1, &history), FakePracticeAudio::voice(100), kWhen)

@@ -175,6 +175,7 @@ private slots:
     // A pipe would hold the open until something writes to it.
     void pipeIsNotOpened()
     {
+        YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         QTemporaryDir dir;
         const QString path = dir.filePath(u"1.mp3"_s);
         QVERIFY(makeFifo(path));

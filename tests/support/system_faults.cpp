@@ -7,9 +7,11 @@
 #include <QTest>
 
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <numbers>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
 
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -17,8 +19,16 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 namespace yd::test {
+
+#ifdef Q_OS_LINUX
+
+bool systemFaultsAvailable()
+{
+    return true;
+}
 
 bool limitFileSize(qint64 bytes)
 {
@@ -87,6 +97,46 @@ qint64 residentBytes()
     const qint64 pages = fields.value(1).toLongLong(&ok);
     return ok ? pages * sysconf(_SC_PAGESIZE) : -1;
 }
+
+#else
+
+bool systemFaultsAvailable()
+{
+    return false;
+}
+
+bool limitFileSize(qint64)
+{
+    return false;
+}
+
+// Only root passes permission bits on Linux; there is nothing to give up elsewhere.
+bool honourFilePermissions()
+{
+    return true;
+}
+
+bool honourFilePermissionsAfterExec()
+{
+    return true;
+}
+
+bool setReadOnly(const QString&, bool)
+{
+    return false;
+}
+
+bool makeFifo(const QString&)
+{
+    return false;
+}
+
+qint64 residentBytes()
+{
+    return -1;
+}
+
+#endif
 
 namespace {
 

@@ -11,6 +11,17 @@ namespace yd::test {
 // Faults of the system that a test brings about on purpose: a file-size limit, files that even
 // the administrator may not write, a pipe where a file should be, the sound server going away.
 // The only part of the tests that speaks to the operating system directly.
+//
+// File-size limits, root's capabilities, permission bits and named pipes are Linux facilities:
+// elsewhere (Windows) the functions below fail, and a test that needs them says so and skips.
+bool systemFaultsAvailable();
+
+#define YD_SKIP_WITHOUT_SYSTEM_FAULTS()                                                            \
+    do {                                                                                           \
+        if (!yd::test::systemFaultsAvailable())                                                    \
+            QSKIP("this fault is brought about with Linux facilities (a file-size limit, "         \
+                  "permission bits, named pipes) that this system lacks");                         \
+    } while (false)
 
 // From now on no file of this process may grow past `bytes`; a write beyond the limit fails
 // (instead of ending the process) as it would on a full disk.

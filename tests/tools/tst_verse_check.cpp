@@ -176,7 +176,7 @@ private slots:
     void sourceEncodings()
     {
         QFETCH(QByteArray, bytes);
-        QCOMPARE(decodeSourceBytes(bytes), joinLines(volumeLines(1), u"\r\n"_s));
+        QCOMPARE(decodeText(bytes), joinLines(volumeLines(1), u"\r\n"_s));
     }
 
     void undecodableBytesAreNamed()
@@ -186,7 +186,7 @@ private slots:
         QByteArray bytes = encodeGbk(joinLines(lines)).value();
         // A lone lead byte is neither UTF-8 nor GBK.
         bytes.replace("@@", "\x81\x81\x81\xFF");
-        const VolumeCheck check = checkVolumeText(decodeSourceBytes(bytes), u"下卷"_s);
+        const VolumeCheck check = checkVolumeText(decodeText(bytes), u"下卷"_s);
         QVERIFY(!check.ok());
         QVERIFY2(check.problems.contains(u"下卷, piece 17, line 8 (file line 234): bytes that are "
                                          "neither UTF-8 nor GBK"_s),

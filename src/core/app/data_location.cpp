@@ -245,6 +245,34 @@ QString seedNotice(const SeedResult& result)
     return notices.join(u'\n');
 }
 
+WriteResult appendStartupLog(const AppFolder& folder, const QStringList& lines,
+                             const QDateTime& now)
+{
+    // Years of starts with a problem each; more is cut from the front.
+    constexpr qint64 kMaxLogBytes = 64 * 1024;
+    if (lines.isEmpty())
+        return {};
+    const QString path = folder.startupLogFile();
+    QByteArray log;
+    if (isRegularFile(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const qint64 size = file.size();
+            const bool cut = size > kMaxLogBytes && file.seek(size - kMaxLogBytes / 2);
+            log = file.read(kMaxLogBytes);
+            if (cut)
+                log.remove(0, log.indexOf('\n') + 1);
+        }
+    }
+    // Notepad before Windows 10 guesses the encoding of a file without the mark.
+    if (!log.startsWith("\xEF\xBB\xBF"))
+        log.prepend("\xEF\xBB\xBF");
+    const QString stamp = now.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    for (const QString& line : lines)
+        log += (stamp + u' ' + line + u"\r\n").toUtf8();
+    return writeFileAtomically(path, log);
+}
+
 QString currentUserName()
 {
 #ifdef Q_OS_WIN

@@ -3,6 +3,7 @@
 #include "common/app_folder.h"
 #include "common/write_result.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -83,6 +84,13 @@ SeedResult seedDataFolder(const DataLocation& location);
 // the data tool), and one short notice for the home window. Both empty after a good seed.
 QStringList seedProblemLines(const SeedResult& result, const DataLocation& location);
 QString seedNotice(const SeedResult& result);
+
+// Adds the lines, each with its time, to the start-up log of the folder, where a teacher or a
+// helper finds them when the program runs without a console (Windows) and stderr goes nowhere.
+// Written in one step like every data file; the log keeps its latest part only, so that it
+// never grows without bound. Nothing is written for no lines.
+WriteResult appendStartupLog(const AppFolder& folder, const QStringList& lines,
+                             const QDateTime& now);
 
 // The user's login name: USERNAME on Windows, USER (or LOGNAME) elsewhere; empty when the
 // environment has none.

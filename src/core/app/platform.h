@@ -68,4 +68,32 @@ public:
                   const QString& value) override;
 };
 
+// The few calls that differ between Windows and the rest, for the single running copy and the
+// data tool's console. The only part of app/ that speaks to the operating system directly.
+
+// Where the single running copy keeps its lock file: this user's local (not roaming) application
+// data folder on Windows, so that a lock never travels with a roaming profile; the runtime
+// folder elsewhere; the temporary folder when neither can be had. Made when missing.
+QString singleInstanceLockFolder();
+
+// Windows lets only the process the user last worked with bring a window to the front; any other
+// only makes its taskbar button flash. The copy the user has just started hands that right to
+// the running copy `pid` before asking it to come forward. Nothing to do elsewhere.
+void allowToComeForward(qint64 pid);
+
+// While it lives, the console shows what the data tool prints as UTF-8: a Chinese Windows
+// console reads code page 936 and would show every Chinese name as garbage. The console's own
+// code page comes back at the end, since the console outlives the tool. Nothing elsewhere.
+class Utf8Console final
+{
+public:
+    Utf8Console();
+    ~Utf8Console();
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+
+private:
+    unsigned m_previousCodePage = 0;
+};
+
 } // namespace yd

@@ -139,11 +139,12 @@ void Session::ReadStateFile()
         return;
     }
     ListInput input(*text);
-    // A field whose bytes were not GBK could never be written back, and every later choice would
-    // then fail to be stored: it counts as missing.
+    // A field that could never be written back (bytes that were not GBK, or a character GBK
+    // lacks in a file an editor saved as UTF-8) would make every later choice fail to be
+    // stored: it counts as missing.
     const auto next = [&input]() -> std::optional<ListField> {
         std::optional<ListField> field = input.nextField();
-        if (field && field->text.contains(QChar::ReplacementCharacter))
+        if (field && (field->text.contains(QChar::ReplacementCharacter) || !encodeGbk(field->text)))
             return std::nullopt;
         return field;
     };

@@ -1,17 +1,14 @@
 #include "app/single_instance.h"
 
-#include <QDir>
+#include "app/platform.h"
+
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 namespace yd {
 
 SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent), m_key(key)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    m_lock = std::make_unique<QLockFile>(dir + u'/' + key + u".lock");
+    m_lock = std::make_unique<QLockFile>(singleInstanceLockFolder() + u'/' + key + u".lock");
     // The running copy never refreshes its lock, so no age may make it stale: only a lock whose
     // owning process is gone is taken over (QLockFile checks the recorded process id).
     m_lock->setStaleLockTime(0);
@@ -25,6 +22,11 @@ SingleInstance::~SingleInstance()
 bool SingleInstance::tryBecomePrimary()
 {
     if (!m_lock->tryLock(0)) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (m_lock->getLockInfo(&pid, &host, &application))
+            allowToComeForward(pid);
         QLocalSocket socket;
         socket.connectToServer(m_key);
         if (socket.waitForConnected(500)) {

@@ -81,6 +81,11 @@ QString AppFolder::rosterName()
     return u"选手名单.txt"_s;
 }
 
+QString AppFolder::startupLogName()
+{
+    return u"yunduichendu.log"_s;
+}
+
 QString AppFolder::stateName()
 {
     return textPart() + u"/init.txt";
@@ -265,6 +270,11 @@ QString AppFolder::dailyFile() const
 QString AppFolder::rosterFile() const
 {
     return file(rosterName());
+}
+
+QString AppFolder::startupLogFile() const
+{
+    return file(startupLogName());
 }
 
 QString AppFolder::productPage() const

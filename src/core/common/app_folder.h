@@ -30,6 +30,8 @@ public:
     QString stateFile() const;
     QString dailyFile() const;
     QString rosterFile() const;
+    // What went wrong at a start, for a program that has no console (Windows).
+    QString startupLogFile() const;
     QString productPage() const;
     QString makerPage() const;
     // The text folder, which holds the volumes, the status folders and the state file.
@@ -61,6 +63,7 @@ public:
     static QString rosterName();
     static QString stateName();
     static QString dailyName();
+    static QString startupLogName();
     static QString volumeName(int book);
     static std::optional<QString> statusName(const QString& bookName, const QString& username,
                                              const QString& group);

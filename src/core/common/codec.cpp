@@ -94,6 +94,33 @@ QString decodeGbk(QByteArrayView bytes)
     return {};
 }
 
+QString decodeText(QByteArrayView bytes)
+{
+    constexpr char16_t kByteOrderMark = u'\uFEFF';
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.sliced(3));
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(bytes);
+        // U+0800 is the first character that takes three bytes in UTF-8; GBK's two-byte
+        // characters that pass for UTF-8 decode below it. Longer runs of GBK that pass mostly
+        // decode to code points no text holds.
+        bool beyondTwoBytes = false;
+        bool assigned = true;
+        for (const char32_t c : text.toUcs4()) {
+            beyondTwoBytes = beyondTwoBytes || c >= 0x800;
+            const QChar::Category category = QChar::category(c);
+            assigned = assigned && category != QChar::Other_NotAssigned &&
+                       category != QChar::Other_PrivateUse;
+        }
+        if (utf8.hasError() || !beyondTwoBytes || !assigned)
+            text = decodeGbk(bytes);
+    }
+    text.remove(QChar(kByteOrderMark));
+    return text;
+}
+
 std::optional<QByteArray> encodeGbk(QStringView text)
 {
     QByteArray bytes;

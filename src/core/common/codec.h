@@ -13,6 +13,14 @@ namespace yd {
 QString decodeGbk(QByteArrayView bytes);
 std::optional<QByteArray> encodeGbk(QStringView text);
 
+// A text file as a teacher's editor may have saved it: UTF-8 when it begins with the byte-order
+// mark, or when it is valid UTF-8 throughout, holds a character beyond the Latin, Greek and
+// Cyrillic blocks and no code point that no text holds (Notepad saves UTF-8 without the mark);
+// GBK otherwise. Chinese text in GBK is almost never valid UTF-8, and where a short name happens
+// to be, it decodes to those blocks alone or to unassigned code points, so it stays GBK. Every U+FEFF is dropped wherever it stands: a byte-order mark is no
+// part of the data, also where two files were pasted into one.
+QString decodeText(QByteArrayView bytes);
+
 // Which converter reads and writes the data files. Qt's own converters come from ICU; a Qt built
 // without ICU has none for GBK, and every data file would then read as empty. The codecs that
 // Qt5Compat carries stand in for them.

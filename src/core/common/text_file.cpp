@@ -39,11 +39,8 @@ std::optional<QString> readGbkFile(const QString& path)
     const qint64 size = file.size();
     const QByteArray bytes =
         file.read(size > 0 && size < kMaxDataFileBytes ? size + 1 : kMaxDataFileBytes);
-    // Editors on newer systems save UTF-8 with a byte-order mark; honour it rather than turn a
-    // teacher's roster into mojibake.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    return decodeGbk(bytes);
+    // A roster or text saved by a newer editor is UTF-8; read as GBK it would show as garbage.
+    return decodeText(bytes);
 }
 
 WriteResult writeStreamAtomically(const QString& path, const ChunkSource& source)

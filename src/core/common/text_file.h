@@ -18,8 +18,8 @@ inline constexpr qint64 kMaxDataFileBytes = 1 << 20;
 // file, so a pipe or device put in a data file's place cannot block the program.
 bool isRegularFile(const QString& path);
 
-// Reads a GBK text file whole (up to kMaxDataFileBytes); nothing when it is not a regular file
-// or cannot be opened.
+// Reads a data file whole (up to kMaxDataFileBytes): GBK, or UTF-8 as an editor saved it
+// (decodeText); nothing when it is not a regular file or cannot be opened.
 std::optional<QString> readGbkFile(const QString& path);
 
 // Replaces the file's content in one step: the new bytes are written beside it, forced onto the

@@ -184,16 +184,25 @@ QByteArray formatSeconds(int ms)
     return text;
 }
 
-// Backslashes, no leading one: "wav\1\2\3\12.wav".
+// Backslashes, no leading one: "wav\1\2\3\12.wav". No blank in front or behind either, nor a
+// byte-order mark anywhere: the journal line's reader takes blanks around a field away and its
+// UTF-8 decoder a leading mark, so a take kept with one would read back as another.
 QString normalTakeFile(QString file)
 {
     if (file.contains(u'/'))
         file.replace(u'/', u'\\');
+    file.remove(QChar(u'\uFEFF'));
+    const auto isBlank = [](QChar c) {
+        return c == u' ' || c == u'\t';
+    };
     qsizetype lead = 0;
-    while (lead < file.size() && file.at(lead) == u'\\')
+    while (lead < file.size() && (file.at(lead) == u'\\' || isBlank(file.at(lead))))
         ++lead;
-    if (lead > 0)
-        file.remove(0, lead);
+    qsizetype end = file.size();
+    while (end > lead && isBlank(file.at(end - 1)))
+        --end;
+    if (lead > 0 || end < file.size())
+        file = file.sliced(lead, end - lead);
     return file;
 }
 

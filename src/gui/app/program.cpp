@@ -15,22 +15,31 @@
 #include "recorder/qt_capture_device.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QTextStream>
 
 #include <cstdio>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace yd {
 
 namespace {
 
-// The program has no dialogs: what went wrong at start goes to stderr in full and, in short, to
-// a notice on the home window.
-void report(const QStringList& lines)
+// The program has no dialogs: what went wrong at start goes in full to stderr and to the
+// start-up log of the data folder (on Windows the program has no console), and in short to a
+// notice on the home window.
+void report(const QStringList& lines, const AppFolder& folder)
 {
-    QTextStream err(stderr);
+    QStringList prefixed;
     for (const QString& line : lines)
-        err << "yunduichendu: " << line << Qt::endl;
+        prefixed.append(u"yunduichendu: "_s + line);
+    QTextStream err(stderr);
+    for (const QString& line : prefixed)
+        err << line << Qt::endl;
+    // A log that cannot be written either has nowhere else to go.
+    appendStartupLog(folder, prefixed, QDateTime::currentDateTime());
 }
 
 // --help and --version print and end; a command line the program refuses prints the usage.
@@ -77,15 +86,17 @@ int runProgram(int& argc, char** argv, const StartedHook& started)
         return 0;
 
     QStringList notices;
+    QStringList problems;
     // Checked before any file is read: without a GBK converter every text would read as empty.
     if (const QString notice = gbkMissingNotice(); !notice.isEmpty()) {
-        report({QStringLiteral("neither Qt nor Qt5Compat converts GBK; no text file can be read")});
+        problems.append(u"neither Qt nor Qt5Compat converts GBK; no text file can be read"_s);
         notices.append(notice);
     }
     const DataLocation location =
         locateData(QCoreApplication::applicationDirPath(), perUserDataFolder());
     const SeedResult seeded = seedDataFolder(location);
-    report(seedProblemLines(seeded, location));
+    problems += seedProblemLines(seeded, location);
+    report(problems, location.folder);
     if (const QString notice = seedNotice(seeded); !notice.isEmpty())
         notices.append(notice);
 

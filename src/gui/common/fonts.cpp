@@ -17,7 +17,9 @@ struct Face
     const char16_t* english; // the same face under its English name
     const char* own;         // the program's face: file in the font folder
     const char16_t* ownFamily;
-    const char16_t* system[2]; // the system's faces, best first
+    // The system's faces where the classic one is missing, best first.
+    const char16_t* onLinux[2];
+    const char16_t* onWindows[2];
 };
 
 const Face kFaces[] = {
@@ -25,23 +27,55 @@ const Face kFaces[] = {
      u"SimSun",
      "ming.ttf",
      u"Yunduichendu Ming",
-     {u"AR PL UMing CN", u"WenQuanYi Zen Hei"}},
-    {u"黑体", u"SimHei", "hei.ttf", u"Yunduichendu Hei", {u"WenQuanYi Zen Hei", u"AR PL UMing CN"}},
-    {u"楷体", u"KaiTi", "kai.ttf", u"Yunduichendu Kai", {u"AR PL UKai CN", u"AR PL UMing CN"}},
-    // No free clerical-script face ships with Debian; the Kai face reads closest.
-    {u"隶书", u"LiSu", "kai.ttf", u"Yunduichendu Kai", {u"AR PL UKai CN", u"AR PL UMing CN"}},
+     {u"AR PL UMing CN", u"WenQuanYi Zen Hei"},
+     {u"Microsoft YaHei", u"DengXian"}},
+    {u"黑体",
+     u"SimHei",
+     "hei.ttf",
+     u"Yunduichendu Hei",
+     {u"WenQuanYi Zen Hei", u"AR PL UMing CN"},
+     {u"Microsoft YaHei", u"DengXian"}},
+    {u"楷体",
+     u"KaiTi",
+     "kai.ttf",
+     u"Yunduichendu Kai",
+     {u"AR PL UKai CN", u"AR PL UMing CN"},
+     {u"STKaiti", u"Microsoft YaHei"}},
+    // No free clerical-script face ships with Debian, and LiSu comes with Office, not with
+    // Windows; the Kai faces read closest.
+    {u"隶书",
+     u"LiSu",
+     "kai.ttf",
+     u"Yunduichendu Kai",
+     {u"AR PL UKai CN", u"AR PL UMing CN"},
+     {u"KaiTi", u"STKaiti"}},
 };
+
+FontSystem thisSystem()
+{
+#ifdef Q_OS_WIN
+    return FontSystem::Windows;
+#else
+    return FontSystem::Linux;
+#endif
+}
+
+const Face* faceNamed(const QString& name)
+{
+    for (const Face& face : kFaces) {
+        if (name == QStringView(face.classic) || name == QStringView(face.english))
+            return &face;
+    }
+    return nullptr;
+}
 
 bool ownFacesInstalled = false;
 
 void substitute(const QStringList& loaded)
 {
     for (const Face& face : kFaces) {
-        const QString own = QString::fromUtf16(face.ownFamily);
-        QStringList substitutes;
-        if (loaded.contains(own))
-            substitutes.append(own);
-        substitutes += {QString::fromUtf16(face.system[0]), QString::fromUtf16(face.system[1])};
+        const QStringList substitutes =
+            classicFaceSubstitutes(QString::fromUtf16(face.classic), thisSystem(), loaded);
         QFont::removeSubstitutions(QString::fromUtf16(face.classic));
         QFont::removeSubstitutions(QString::fromUtf16(face.english));
         QFont::insertSubstitutions(QString::fromUtf16(face.classic), substitutes);
@@ -50,6 +84,20 @@ void substitute(const QStringList& loaded)
 }
 
 } // namespace
+
+QStringList classicFaceSubstitutes(const QString& classic, FontSystem system,
+                                   const QStringList& loaded)
+{
+    const Face* face = faceNamed(classic);
+    if (!face)
+        return {};
+    QStringList substitutes;
+    if (const QString own = QString::fromUtf16(face->ownFamily); loaded.contains(own))
+        substitutes.append(own);
+    for (const char16_t* family : system == FontSystem::Windows ? face->onWindows : face->onLinux)
+        substitutes.append(QString::fromUtf16(family));
+    return substitutes;
+}
 
 void installFontSubstitutions()
 {

@@ -5,9 +5,22 @@
 
 namespace yd {
 
-// The windows name the Chinese faces 宋体, 黑体, 楷体 and 隶书. Where those are not installed
-// (any Linux desktop), map them to the free AR PL and WenQuanYi faces so Chinese text never
-// lands in a Latin default font.
+// The windows name the Chinese faces 宋体, 黑体, 楷体 and 隶书. Where the system lacks one (all
+// four on any Linux desktop; 隶书 on a Windows without Office), it is drawn with the program's
+// own face, or else with the system's nearest, so Chinese text never lands in a Latin default.
+enum class FontSystem
+{
+    Linux,   // the free AR PL and WenQuanYi faces
+    Windows, // Microsoft YaHei in every Windows; KaiTi with the Chinese fonts
+};
+
+// The faces the classic face (by its Chinese or English name) is drawn with where the system
+// lacks it, best first: the program's own face when it is among `loaded`, then the system's.
+// Empty for any other name.
+QStringList classicFaceSubstitutes(const QString& classic, FontSystem system,
+                                   const QStringList& loaded);
+
+// Maps the classic faces onto the system's, without the program's own faces.
 void installFontSubstitutions();
 
 // The program's own faces: the free Ming, Kai and Hei faces cut down at build time to what the
