@@ -6,7 +6,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev
   qt6-svg-dev qt6-5compat-dev qt6-image-formats-plugins libsndfile1-dev libsoxr-dev libsoundtouch-dev libebur128-dev pulseaudio pulseaudio-utils
   espeak-ng lame sox xvfb xauth fonts-arphic-ukai fonts-arphic-uming fonts-wqy-zenhei fonts-dejavu-core
-  clang libclang-rt-14-dev libzip-dev dpkg-dev file desktop-file-utils appstream
+  libpulse-dev clang libclang-rt-14-dev libzip-dev dpkg-dev file desktop-file-utils appstream
   poppler-utils fonttools help2man man-db lintian nsis binutils-mingw-w64-x86-64)
 
 install_packages() {

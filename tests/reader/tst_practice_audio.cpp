@@ -2,6 +2,7 @@
 // microphone is a 1000 Hz tone played into the null sink during the pause, which the test
 // microphone (the sink's monitor) records. The sink's monitor then hears the model, the child,
 // and the child again as the attempt plays back.
+#include "common/sound_streams.h"
 #include "reader/audio_file_player.h"
 #include "reader/echo_practice.h"
 #include "reader/sound_file_reader.h"
@@ -181,7 +182,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(stopped, 10000);
         m_serverDown = true;
         QTRY_COMPARE_WITH_TIMEOUT(rig.practice.phase(), Phase::Idle, 15000);
-        QCOMPARE(notices, QStringList{noSoundDeviceNotice()});
+        QCOMPARE(notices, QStringList{soundServerLostNotice()});
         QVERIFY(!rig.audio.isCapturing());
         QVERIFY(!rig.audio.isPlaying());
         QCOMPARE(rig.player.state(), MediaPlayer::State::Stopped);

@@ -4,6 +4,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTest>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
 
 #ifdef Q_OS_LINUX
 #include <csignal>
@@ -187,6 +192,84 @@ bool stopSoundServer()
 bool startSoundServer()
 {
     return !serverScript().isEmpty() && runServerCommand(QStringLiteral("start_test_audio"));
+}
+
+namespace {
+
+QStringList pacatArguments(const QString& direction, const QString& device)
+{
+    return {direction,
+            QStringLiteral("--raw"),
+            QStringLiteral("--format=float32le"),
+            QStringLiteral("--rate=%1").arg(SinkListener::kRate),
+            QStringLiteral("--channels=1"),
+            QStringLiteral("--latency-msec=20"),
+            QStringLiteral("--device=") + device};
+}
+
+} // namespace
+
+SinkListener::~SinkListener()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool SinkListener::start(int timeoutMs)
+{
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.start(QStringLiteral("pacat"),
+                    pacatArguments(QStringLiteral("--record"), QStringLiteral("nullsink.monitor")));
+    if (!m_process.waitForStarted(5000))
+        return false;
+    return QTest::qWaitFor([this] { return !samples().empty(); }, timeoutMs);
+}
+
+const std::vector<float>& SinkListener::samples()
+{
+    m_partial += m_process.readAllStandardOutput();
+    const qsizetype whole = m_partial.size() / qsizetype(sizeof(float));
+    const size_t first = m_samples.size();
+    m_samples.resize(first + size_t(whole));
+    std::memcpy(m_samples.data() + first, m_partial.constData(), size_t(whole) * sizeof(float));
+    m_partial.remove(0, whole * qsizetype(sizeof(float)));
+    return m_samples;
+}
+
+SinkTone::SinkTone()
+{
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.start(QStringLiteral("pacat"),
+                    pacatArguments(QStringLiteral("--playback"), QStringLiteral("nullsink")));
+    m_process.waitForStarted(5000);
+}
+
+SinkTone::SinkTone(double frequencyHz, double seconds, double amplitude) : SinkTone()
+{
+    play(frequencyHz, seconds, amplitude);
+}
+
+void SinkTone::play(double frequencyHz, double seconds, double amplitude)
+{
+    const auto frames = qsizetype(std::lround(seconds * SinkListener::kRate));
+    QByteArray bytes(frames * qsizetype(sizeof(float)), Qt::Uninitialized);
+    for (qsizetype i = 0; i < frames; ++i) {
+        const auto sample = float(amplitude * std::sin(2 * std::numbers::pi * frequencyHz *
+                                                       double(i) / SinkListener::kRate));
+        std::memcpy(bytes.data() + i * qsizetype(sizeof(float)), &sample, sizeof(float));
+    }
+    m_process.write(bytes);
+}
+
+SinkTone::~SinkTone()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
 }
 
 } // namespace yd::test

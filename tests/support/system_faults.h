@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QProcess>
 #include <QString>
+
+#include <vector>
 
 namespace yd::test {
 
@@ -65,5 +69,50 @@ bool privateSoundServerAvailable();
 bool stopSoundServer();
 // Starts it again as scripts/test did and waits until it answers.
 bool startSoundServer();
+
+// Records what the private server's null sink plays (mono float at kRate) through a client of
+// its own, the server's `pacat`: what it hears depends neither on the program's connection to
+// the server nor on Qt's, which may both be gone after the server went away.
+class SinkListener
+{
+public:
+    static constexpr int kRate = 48000;
+
+    SinkListener() = default;
+    ~SinkListener();
+    SinkListener(const SinkListener&) = delete;
+    SinkListener& operator=(const SinkListener&) = delete;
+
+    // True once sound arrives.
+    bool start(int timeoutMs = 5000);
+    // Everything recorded so far.
+    const std::vector<float>& samples();
+    qint64 sampleCount() { return qint64(samples().size()); }
+
+private:
+    QProcess m_process;
+    QByteArray m_partial;
+    std::vector<float> m_samples;
+};
+
+// Plays a sine into the null sink through a client of its own, as SinkListener listens: a child
+// at the test microphone (which records the sink) when the program's sound cannot be trusted.
+class SinkTone
+{
+public:
+    // Connected, silent until play(): a child who speaks on cue, however slowly a busy machine
+    // starts a process.
+    SinkTone();
+    SinkTone(double frequencyHz, double seconds, double amplitude = 0.37);
+    ~SinkTone();
+
+    void play(double frequencyHz, double seconds, double amplitude = 0.37);
+
+    SinkTone(const SinkTone&) = delete;
+    SinkTone& operator=(const SinkTone&) = delete;
+
+private:
+    QProcess m_process;
+};
 
 } // namespace yd::test

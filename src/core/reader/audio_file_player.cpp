@@ -1,14 +1,12 @@
 #include "reader/audio_file_player.h"
 
+#include "common/sound_streams.h"
 #include "reader/audio_convert.h"
 #include "reader/sound_file_reader.h"
 
 #include <QAudio>
-#include <QAudioDevice>
-#include <QAudioSink>
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QMediaDevices>
 #include <QTimer>
 
 #include <algorithm>
@@ -44,14 +42,14 @@ constexpr qint64 kEndGraceMs = 1000;
 // server that goes away does not always tell the streams it had.
 constexpr qint64 kStallMs = 1500;
 
-QAudioFormat formatFor(const QAudioDevice& device)
+QAudioFormat formatFor(const SoundSystem& sound, const SoundEndpoint& device)
 {
     QAudioFormat format;
     format.setSampleRate(48000);
     format.setChannelCount(2);
     format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isNull() && !device.isFormatSupported(format))
-        format = device.preferredFormat();
+    if (device.present && !sound.isFormatSupported(device, format))
+        format = sound.preferredFormat(device);
     return format;
 }
 
@@ -78,10 +76,10 @@ class AudioEngine : public QObject
     Q_OBJECT
 
 public:
-    AudioEngine();
+    explicit AudioEngine(SoundSystem& sound);
     ~AudioEngine() override;
 
-    void start(quint64 generation, const QStringList& paths, const QAudioDevice& device,
+    void start(quint64 generation, const QStringList& paths, const SoundEndpoint& device,
                double tempo);
     void stop(quint64 generation);
     void pause();
@@ -105,7 +103,7 @@ private:
         qint64 durationMs = 0;
     };
 
-    bool openSink(const QAudioDevice& device);
+    bool openSink(const SoundEndpoint& device);
     bool openNextItem();
     void produce(qint64 bytesWanted);
     void fill();
@@ -118,10 +116,11 @@ private:
     void loseStream();
     void onSinkStateChanged();
 
+    SoundSystem& m_sound;
     QAudioFormat m_format;
     int m_bytesPerFrame = 4;
-    QAudioDevice m_device;
-    QAudioSink* m_sink = nullptr;
+    SoundEndpoint m_device;
+    std::unique_ptr<SoundOutput> m_sink;
     QIODevice* m_io = nullptr;
     QTimer m_feedTimer{this}; // a child, so it moves to the worker thread with the engine
     float m_gain = linearGain(50);
@@ -147,7 +146,7 @@ private:
     qint64 m_framesLeftAtInputDone = 0;
 };
 
-AudioEngine::AudioEngine()
+AudioEngine::AudioEngine(SoundSystem& sound) : m_sound(sound)
 {
     m_feedTimer.setTimerType(Qt::PreciseTimer);
     m_feedTimer.setInterval(kFeedIntervalMs);
@@ -157,7 +156,6 @@ AudioEngine::AudioEngine()
 AudioEngine::~AudioEngine()
 {
     release();
-    delete m_sink;
 }
 
 // A stream that failed once stays failed (a sound server that went away and came back does
@@ -166,16 +164,18 @@ void AudioEngine::dropSink()
 {
     if (!m_sink)
         return;
-    disconnect(m_sink, nullptr, this, nullptr);
-    // Later, not now: this may run inside the sink's own signal.
-    m_sink->deleteLater();
-    m_sink = nullptr;
+    disconnect(m_sink.get(), nullptr, this, nullptr);
+    // Later, not now: this may run inside the sink's own signal. A child meanwhile, so that it
+    // goes with the engine at the latest.
+    SoundOutput* sink = m_sink.release();
+    sink->setParent(this);
+    sink->deleteLater();
     m_io = nullptr;
 }
 
-bool AudioEngine::openSink(const QAudioDevice& device)
+bool AudioEngine::openSink(const SoundEndpoint& device)
 {
-    if (device.isNull()) {
+    if (!device.present) {
         qDebug() << "no audio output device; playing nothing";
         emit deviceUnavailable(m_generation);
         return false;
@@ -187,8 +187,12 @@ bool AudioEngine::openSink(const QAudioDevice& device)
         dropSink();
     if (!m_sink) {
         m_device = device;
-        m_sink = new QAudioSink(device, m_format, this);
-        connect(m_sink, &QAudioSink::stateChanged, this, &AudioEngine::onSinkStateChanged);
+        m_sink = m_sound.openOutput(device, m_format);
+        if (!m_sink) {
+            emit deviceUnavailable(m_generation);
+            return false;
+        }
+        connect(m_sink.get(), &SoundOutput::stateChanged, this, &AudioEngine::onSinkStateChanged);
     }
     m_sink->setVolume(m_gain);
     // Asked for at every start: the sink keeps the size the server granted last time, which
@@ -358,14 +362,14 @@ void AudioEngine::feed()
     }
 }
 
-void AudioEngine::start(quint64 generation, const QStringList& paths, const QAudioDevice& device,
+void AudioEngine::start(quint64 generation, const QStringList& paths, const SoundEndpoint& device,
                         double tempo)
 {
     release();
     m_generation = generation;
     m_queue = paths;
     m_tempo = tempo;
-    m_format = formatFor(device);
+    m_format = formatFor(m_sound, device);
     m_bytesPerFrame = std::max(1, m_format.bytesPerFrame());
     if (!openNextItem() || !openSink(device)) {
         release();
@@ -448,11 +452,15 @@ void AudioEngine::onSinkStateChanged()
         loseStream();
 }
 
-AudioFilePlayer::AudioFilePlayer(QObject* parent) : MediaPlayer(parent)
+AudioFilePlayer::AudioFilePlayer(QObject* parent) : AudioFilePlayer(platformSoundSystem(), parent)
+{}
+
+AudioFilePlayer::AudioFilePlayer(SoundSystem& sound, QObject* parent)
+    : MediaPlayer(parent), m_sound(sound)
 {
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("audio player"));
-    m_engine = new AudioEngine;
+    m_engine = new AudioEngine(sound);
     m_engine->moveToThread(m_thread);
     connect(m_thread, &QThread::finished, m_engine, &QObject::deleteLater);
     connect(m_engine, &AudioEngine::stateReported, this, &AudioFilePlayer::onEngineState);
@@ -572,7 +580,7 @@ void AudioFilePlayer::startQueue(const QStringList& paths)
     const quint64 generation = ++m_generation;
     m_positionMs = 0;
     m_durationMs = 0;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    const SoundEndpoint device = m_sound.output();
     QMetaObject::invokeMethod(
         m_engine,
         [engine = m_engine, generation, paths, device, tempo = m_tempo] {

@@ -8,6 +8,7 @@
 namespace yd {
 
 class AudioEngine;
+class SoundSystem;
 
 // Plays files on the default audio output. Files are decoded on a worker thread and converted
 // into one fixed output format, so a queue runs back to back through one open device stream
@@ -20,7 +21,10 @@ class AudioFilePlayer final : public MediaPlayer
     Q_OBJECT
 
 public:
+    // On the platform's sound system.
     explicit AudioFilePlayer(QObject* parent = nullptr);
+    // On the given one, which outlives the player.
+    explicit AudioFilePlayer(SoundSystem& sound, QObject* parent = nullptr);
     ~AudioFilePlayer() override;
 
     void setUrl(const QString& path) override;
@@ -53,6 +57,7 @@ private:
     void onEngineItem(quint64 generation, int index, const QString& path, qint64 durationMs);
     void onEnginePosition(quint64 generation, qint64 positionMs);
 
+    SoundSystem& m_sound;
     QThread* m_thread = nullptr; // owned; left behind only if it does not stop in time
     AudioEngine* m_engine = nullptr;
     // Every start and stop begins a new generation; what the engine says about an older one

@@ -4,6 +4,7 @@
 #include "common/numbers.h"
 #include "common/records.h"
 #include "common/safe_name.h"
+#include "common/sound_streams.h"
 #include "reader/line_groups.h"
 #include "reader/media_player.h"
 #include "reader/playback.h"
@@ -357,7 +358,7 @@ void EchoPractice::onInputLevel(double rms)
 void EchoPractice::loseDevice()
 {
     stop();
-    emit notice(noSoundDeviceNotice());
+    emit notice(soundUnavailableNotice());
 }
 
 void EchoPractice::cancelTimers()

@@ -2,9 +2,7 @@
 
 #include "recorder/wave_file.h"
 
-#include <QAudioSink>
-#include <QAudioSource>
-#include <QMediaDevices>
+#include <QIODevice>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,19 +33,27 @@ qint64 steadyNowNs()
         .count();
 }
 
-QAudioFormat captureFormat(const QAudioDevice& device)
+QAudioFormat captureFormat(const SoundSystem& sound, const SoundEndpoint& device)
 {
     QAudioFormat format;
     format.setSampleRate(48000);
     format.setChannelCount(1);
     format.setSampleFormat(QAudioFormat::Int16);
-    if (!device.isFormatSupported(format)) {
-        const QAudioFormat preferred = device.preferredFormat();
+    if (!sound.isFormatSupported(device, format)) {
+        const QAudioFormat preferred = sound.preferredFormat(device);
         format.setSampleRate(preferred.sampleRate());
-        if (!device.isFormatSupported(format))
+        if (!sound.isFormatSupported(device, format))
             format.setChannelCount(preferred.channelCount());
     }
     return format;
+}
+
+std::unique_ptr<SoundSystem> qtSoundFor(QtPracticeAudio::DeviceSource input,
+                                        QtPracticeAudio::DeviceSource output)
+{
+    if (!input && !output)
+        return nullptr;
+    return std::make_unique<QtSoundSystem>(std::move(input), std::move(output));
 }
 
 WaveFormat waveFormatOf(const QAudioFormat& format)
@@ -196,16 +202,19 @@ double loudestLevel(const PracticeTake& take)
 }
 
 QtPracticeAudio::QtPracticeAudio(DeviceSource input, DeviceSource output, QObject* parent)
-    : PracticeAudio(parent), m_input(std::move(input)), m_output(std::move(output))
+    : PracticeAudio(parent), m_ownSound(qtSoundFor(std::move(input), std::move(output))),
+      m_sound(m_ownSound.get())
+{}
+
+QtPracticeAudio::QtPracticeAudio(SoundSystem& sound, QObject* parent)
+    : PracticeAudio(parent), m_sound(&sound)
+{}
+
+SoundSystem& QtPracticeAudio::sound() const
 {
-    if (!m_input)
-        m_input = [] {
-            return QMediaDevices::defaultAudioInput();
-        };
-    if (!m_output)
-        m_output = [] {
-            return QMediaDevices::defaultAudioOutput();
-        };
+    if (!m_sound)
+        m_sound = &platformSoundSystem();
+    return *m_sound;
 }
 
 QtPracticeAudio::~QtPracticeAudio()
@@ -216,7 +225,7 @@ QtPracticeAudio::~QtPracticeAudio()
 
 bool QtPracticeAudio::hasMicrophone() const
 {
-    return !m_input().isNull();
+    return sound().input().present;
 }
 
 bool QtPracticeAudio::startCapture()
@@ -224,14 +233,16 @@ bool QtPracticeAudio::startCapture()
     endCapture();
     stopPlayback();
     m_take.clear();
-    const QAudioDevice device = m_input();
-    if (device.isNull())
+    const SoundEndpoint device = sound().input();
+    if (!device.present)
         return false;
-    const QAudioFormat format = captureFormat(device);
+    const QAudioFormat format = captureFormat(sound(), device);
     m_wave = waveFormatOf(format);
     if (!isStorableWaveFormat(m_wave))
         return false;
-    m_source = std::make_unique<QAudioSource>(device, format);
+    m_source = sound().openInput(device, format);
+    if (!m_source)
+        return false;
     m_source->setBufferSize(
         std::max<qsizetype>(format.bytesForDuration(kCaptureFragmentMs * 1000), 1024));
     // Push mode: the source hands over whatever it captured, fragment by fragment.
@@ -244,7 +255,7 @@ bool QtPracticeAudio::startCapture()
     m_awaitingFirstFrames = true;
     ++m_capture;
     connect(m_sourceIo, &QIODevice::readyRead, this, [this] { drainInput(true); });
-    connect(m_source.get(), &QAudioSource::stateChanged, this, &QtPracticeAudio::onSourceState);
+    connect(m_source.get(), &SoundInput::stateChanged, this, &QtPracticeAudio::onSourceState);
     return true;
 }
 
@@ -312,11 +323,13 @@ bool QtPracticeAudio::startPlayback(const PracticeTake& take)
 {
     endCapture();
     stopPlayback();
-    const QAudioDevice device = m_output();
+    const SoundEndpoint device = sound().output();
     const QAudioFormat format = qtFormatOf(take.format);
-    if (device.isNull() || take.isEmpty() || !format.isValid())
+    if (!device.present || take.isEmpty() || !format.isValid())
         return false;
-    m_sink = std::make_unique<QAudioSink>(device, format);
+    m_sink = sound().openOutput(device, format);
+    if (!m_sink)
+        return false;
     m_sink->setBufferSize(format.bytesForDuration(kPlaybackBufferMs * 1000));
     // Push mode: the first of the take goes to the device right here, not on the sink's first
     // tick some 20 ms later.
@@ -326,7 +339,7 @@ bool QtPracticeAudio::startPlayback(const PracticeTake& take)
         return false;
     }
     ++m_playback;
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, &QtPracticeAudio::onSinkState);
+    connect(m_sink.get(), &SoundOutput::stateChanged, this, &QtPracticeAudio::onSinkState);
     m_playing = take.pcm;
     m_playedUpTo = 0;
     m_playingUs = take.durationMs() * 1000;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/sound_streams.h"
 #include "recorder/capture_device.h"
 
 #include <QAudioDevice>
@@ -13,8 +14,6 @@
 #include <map>
 #include <memory>
 
-class QAudioSink;
-class QAudioSource;
 class QTimer;
 
 namespace yd {
@@ -102,7 +101,7 @@ signals:
     void deviceLost();
 };
 
-// Records from the default input and plays on the default output with Qt Multimedia, mono
+// Records from the default input and plays on the default output of the sound system, mono
 // 16-bit at 48 kHz where the device takes it (the device's own rate otherwise). Capture comes
 // in small fragments, so the first sound and the level arrive within tens of milliseconds;
 // playback writes the first of the take to the device within the call that starts it.
@@ -113,10 +112,13 @@ class QtPracticeAudio final : public PracticeAudio
 public:
     using DeviceSource = std::function<QAudioDevice()>;
 
-    // The devices are looked up at each use, so a headset plugged in later is picked up. Tests
+    // The devices are looked up at each use, so a headset plugged in later is picked up.
+    // Without sources, the platform's sound system; with them, Qt's devices they name: tests
     // hand in null devices to stand for a machine without sound hardware.
     explicit QtPracticeAudio(DeviceSource input = {}, DeviceSource output = {},
                              QObject* parent = nullptr);
+    // On the given sound system, which outlives this.
+    explicit QtPracticeAudio(SoundSystem& sound, QObject* parent = nullptr);
     ~QtPracticeAudio() override;
 
     bool hasMicrophone() const override;
@@ -141,18 +143,21 @@ private:
     void feedOutput();
     void onSinkState();
 
-    DeviceSource m_input;
-    DeviceSource m_output;
+    // The platform's, looked up at the first use: a practice that never sounds never starts it.
+    SoundSystem& sound() const;
+
+    std::unique_ptr<SoundSystem> m_ownSound;
+    mutable SoundSystem* m_sound = nullptr;
     WaveFormat m_wave;
     QByteArray m_take;
     bool m_awaitingFirstFrames = false;
-    std::unique_ptr<QAudioSource> m_source;
+    std::unique_ptr<SoundInput> m_source;
     // Owned by the source, which deletes it on its own when the sound server goes away.
     QPointer<QIODevice> m_sourceIo;
     // Counts captures, so that the loss of one is never taken for the loss of the next.
     quint64 m_capture = 0;
 
-    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<SoundOutput> m_sink;
     QIODevice* m_sinkIo = nullptr; // owned by the sink
     QTimer* m_feedTimer = nullptr;
     QByteArray m_playing;    // the take being played

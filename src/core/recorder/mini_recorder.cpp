@@ -1,6 +1,7 @@
 #include "recorder/mini_recorder.h"
 
 #include "common/numbers.h"
+#include "common/sound_streams.h"
 
 #include <QPointer>
 
@@ -79,7 +80,7 @@ MiniRecorder::MiniRecorder(Mdl_Sub& capture, Clock& clock, SettingsStore& settin
     // The device outlives this recorder; a later recorder takes the handler over.
     m_capture.device().setUnavailableHandler([self = QPointer<MiniRecorder>(this)] {
         if (self)
-            emit self->notice(noSoundDeviceNotice());
+            emit self->notice(soundUnavailableNotice());
     });
 }
 

@@ -2,9 +2,7 @@
 
 #include "recorder/wave_file.h"
 
-#include <QAudioSink>
-#include <QAudioSource>
-#include <QMediaDevices>
+#include <QIODevice>
 #include <QTimer>
 
 #include <algorithm>
@@ -33,19 +31,30 @@ QAudioFormat::SampleFormat sampleFormatFor(qint32 bitsPerSample)
     }
 }
 
+std::unique_ptr<SoundSystem> qtSoundFor(QtCaptureDevice::DeviceSource input,
+                                        QtCaptureDevice::DeviceSource output)
+{
+    if (!input && !output)
+        return nullptr;
+    return std::make_unique<QtSoundSystem>(std::move(input), std::move(output));
+}
+
 } // namespace
 
 QtCaptureDevice::QtCaptureDevice(DeviceSource input, DeviceSource output, QObject* parent)
-    : QObject(parent), m_input(std::move(input)), m_output(std::move(output))
+    : QObject(parent), m_ownSound(qtSoundFor(std::move(input), std::move(output))),
+      m_sound(m_ownSound.get())
+{}
+
+QtCaptureDevice::QtCaptureDevice(SoundSystem& sound, QObject* parent)
+    : QObject(parent), m_sound(&sound)
+{}
+
+SoundSystem& QtCaptureDevice::sound()
 {
-    if (!m_input)
-        m_input = [] {
-            return QMediaDevices::defaultAudioInput();
-        };
-    if (!m_output)
-        m_output = [] {
-            return QMediaDevices::defaultAudioOutput();
-        };
+    if (!m_sound)
+        m_sound = &platformSoundSystem();
+    return *m_sound;
 }
 
 QtCaptureDevice::~QtCaptureDevice()
@@ -77,7 +86,7 @@ void QtCaptureDevice::close()
 void QtCaptureDevice::openNew()
 {
     release();
-    m_open = !m_input().isNull();
+    m_open = sound().input().present;
     if (!m_open)
         reportUnavailable();
 }
@@ -116,14 +125,14 @@ void QtCaptureDevice::record()
     if (!m_open || !m_format.isValid() || m_source)
         return;
     endPlayback();
-    const QAudioDevice device = m_input();
-    if (device.isNull()) {
+    const SoundEndpoint device = sound().input();
+    m_source = sound().openInput(device, m_format);
+    if (!m_source) {
         reportUnavailable();
         return;
     }
     // Recording goes on from the current position and replaces what followed it.
     m_take.truncate(m_positionFrames * m_wave.alignment);
-    m_source = std::make_unique<QAudioSource>(device, m_format);
     // Small fragments: the first captured sound then arrives within a few tens of milliseconds
     // of the press instead of after the server's default fragment.
     m_source->setBufferSize(qMax<qsizetype>(m_wave.bytesPerSec / 50, 1024));
@@ -139,7 +148,7 @@ void QtCaptureDevice::record()
     }
     m_awaitingFirstFrames = true;
     connect(m_sourceIo, &QIODevice::readyRead, this, &QtCaptureDevice::drainInput);
-    connect(m_source.get(), &QAudioSource::stateChanged, this, &QtCaptureDevice::onSourceState);
+    connect(m_source.get(), &SoundInput::stateChanged, this, &QtCaptureDevice::onSourceState);
 }
 
 void QtCaptureDevice::drainInput()
@@ -245,21 +254,20 @@ void QtCaptureDevice::playFrom(qint32 positionMs)
     const qint64 ms = std::clamp<qint64>(positionMs, 0, total * 1000 / m_wave.samplesPerSec);
     m_playStartFrame = qMin(total, ms * m_wave.samplesPerSec / 1000);
     m_positionFrames = m_playStartFrame;
-    const QAudioDevice device = m_output();
-    if (device.isNull()) {
+    m_sink = sound().openOutput(sound().output(), m_format);
+    if (!m_sink) {
         reportUnavailable();
         return;
     }
     m_playBuffer.setData(m_take.mid(m_playStartFrame * m_wave.alignment));
     m_playBuffer.open(QIODevice::ReadOnly);
-    m_sink = std::make_unique<QAudioSink>(device, m_format);
     // Pull mode from the buffer. The sink turns idle about 120 ms before the last samples are
     // heard, so it is left running rather than stopped there; the next command releases it.
     m_sink->start(&m_playBuffer);
     if (m_sink->error() != QAudio::NoError)
         reportUnavailable();
     else
-        connect(m_sink.get(), &QAudioSink::stateChanged, this, &QtCaptureDevice::onSinkState);
+        connect(m_sink.get(), &SoundOutput::stateChanged, this, &QtCaptureDevice::onSinkState);
 }
 
 WriteResult QtCaptureDevice::save(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/sound_streams.h"
 #include "recorder/capture_device.h"
 
 #include <QAudioDevice>
@@ -12,12 +13,9 @@
 #include <functional>
 #include <memory>
 
-class QAudioSink;
-class QAudioSource;
-
 namespace yd {
 
-// The recording element on Qt Multimedia: records from the default audio input into memory
+// The recording element on the sound system: records from the default audio input into memory
 // and plays the take on the default output. Opening fails on a machine without an audio input,
 // after which every command is refused, as a missing wave device would refuse it. A sound
 // server that goes away during a take ends it, keeping what had arrived; every command stays
@@ -29,10 +27,13 @@ class QtCaptureDevice final : public QObject, public CaptureDevice
 public:
     using DeviceSource = std::function<QAudioDevice()>;
 
-    // The devices are looked up at each use, so a headset plugged in later is picked up. Tests
+    // The devices are looked up at each use, so a headset plugged in later is picked up.
+    // Without sources, the platform's sound system; with them, Qt's devices they name: tests
     // hand in null devices to stand for a machine without sound hardware.
     explicit QtCaptureDevice(DeviceSource input = {}, DeviceSource output = {},
                              QObject* parent = nullptr);
+    // On the given sound system, which outlives this.
+    explicit QtCaptureDevice(SoundSystem& sound, QObject* parent = nullptr);
     ~QtCaptureDevice() override;
 
     void closeAll() override;
@@ -61,8 +62,11 @@ private:
     qint64 takeFrames() const;
     qint64 playbackFrame() const;
 
-    DeviceSource m_input;
-    DeviceSource m_output;
+    // The platform's, looked up at the first use: a recorder that never opens never starts it.
+    SoundSystem& sound();
+
+    std::unique_ptr<SoundSystem> m_ownSound;
+    SoundSystem* m_sound = nullptr;
     bool m_open = false;
     bool m_awaitingFirstFrames = false;
     WaveFormat m_wave;
@@ -70,10 +74,10 @@ private:
     QByteArray m_take;
     qint64 m_positionFrames = 0;
 
-    std::unique_ptr<QAudioSource> m_source;
+    std::unique_ptr<SoundInput> m_source;
     // Owned by the source, which deletes it on its own when the sound server goes away.
     QPointer<QIODevice> m_sourceIo;
-    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<SoundOutput> m_sink;
     QBuffer m_playBuffer;
     qint64 m_playStartFrame = 0;
 };

@@ -1,6 +1,8 @@
 #include "app/app_controller.h"
 
 #include "common/file_chooser.h"
+#include "common/notice.h"
+#include "common/sound_streams.h"
 #include "home/home_window.h"
 #include "progress/growth_window.h"
 #include "reader/media_player.h"
@@ -9,6 +11,7 @@
 #include "recorder/recorder_window.h"
 #include "studio/studio_window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -53,6 +56,12 @@ AppController::AppController(Session& session, AppServices services, QObject* pa
         m_services.files = m_ownFiles.get();
     }
     m_readerModel.setHistory(&m_history);
+    if (SoundSystem* sound = services.sound) {
+        connect(sound, &SoundSystem::serverLost, this,
+                [this] { showSoundNotice(soundServerLostNotice()); });
+        connect(sound, &SoundSystem::serverBack, this,
+                [this] { showSoundNotice(soundServerBackNotice()); });
+    }
 }
 
 AppController::~AppController()
@@ -215,6 +224,20 @@ void AppController::openStudio()
     window->showMaximized();
     window->raise();
     window->activateWindow();
+}
+
+void AppController::showSoundNotice(const QString& text)
+{
+    const QList<QWidget*> inFront{QApplication::activeModalWidget(), m_recorder, m_growth, m_reader,
+                                  m_home};
+    for (QWidget* window : inFront) {
+        if (!window || !window->isVisible())
+            continue;
+        if (Notice* notice = Notice::of(window)) {
+            notice->showMessage(text);
+            return;
+        }
+    }
 }
 
 void AppController::windowClosedByUser()

@@ -24,6 +24,7 @@ class FileChooser;
 class MediaPlayer;
 class PracticeAudio;
 class PracticeClock;
+class SoundSystem;
 
 // What the windows need from the platform; owned by main for the whole run.
 struct AppServices
@@ -40,6 +41,9 @@ struct AppServices
     // Where the studio asks which voice pack to write or read; the system's file dialog when
     // not given.
     FileChooser* files = nullptr;
+    // The sound system whose server, when it goes away and when it is back, the window in front
+    // tells of; none when not given.
+    SoundSystem* sound = nullptr;
 };
 
 // Owns what outlives the windows (the session, the reader's state) and moves the user between
@@ -103,6 +107,8 @@ signals:
 
 private:
     void loadHome(bool modal);
+    // In the window in front: the last modal window shown, else the reader or the home window.
+    void showSoundNotice(const QString& text);
     void openReader(const QString& code, int piece);
 
     Session& m_session;

@@ -8,6 +8,7 @@
 #include "app/single_instance.h"
 #include "common/codec.h"
 #include "common/fonts.h"
+#include "common/sound_streams.h"
 #include "home/home_window.h"
 #include "reader/audio_file_player.h"
 #include "reader/reader_window.h"
@@ -108,7 +109,9 @@ int runProgram(int& argc, char** argv, const StartedHook& started)
     AudioFilePlayer player;
     QtCaptureDevice capture;
     Session session({location.folder, rosterFallbackFile()}, clock, launcher);
-    AppController controller(session, {clock, launcher, settings, player, capture});
+    AppServices services{clock, launcher, settings, player, capture};
+    services.sound = &platformSoundSystem();
+    AppController controller(session, services);
     // exit(), not quit(): 退  出 ends the program without any window being told to close.
     QObject::connect(&controller, &AppController::quitRequested, &app,
                      [] { QCoreApplication::exit(0); });

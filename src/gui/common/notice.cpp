@@ -20,6 +20,12 @@ Notice::Notice(QWidget* window, qreal fontPoints) : QLabel(window)
     window->installEventFilter(this);
 }
 
+Notice* Notice::of(QWidget* window)
+{
+    return window ? window->findChild<Notice*>(QStringLiteral("notice"), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
 void Notice::showMessage(const QString& text)
 {
     // Styled at the first message, not at start: a style sheet costs as much as drawing a good

@@ -17,6 +17,9 @@ public:
 
     Notice(QWidget* window, qreal fontPoints);
 
+    // The notice of a window; null for a window that has none.
+    static Notice* of(QWidget* window);
+
     void showMessage(const QString& text);
 
 protected:

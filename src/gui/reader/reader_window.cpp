@@ -6,6 +6,7 @@
 #include "common/notice.h"
 #include "common/numbers.h"
 #include "common/records.h"
+#include "common/sound_streams.h"
 #include "common/text_file.h"
 #include "common/units.h"
 #include "common/window_layers.h"
@@ -306,7 +307,7 @@ void lwdy::buildControls()
     addKeys();
     // The player outlives this window; the connection ends with it.
     connect(&m_player, &MediaPlayer::soundDeviceUnavailable, this,
-            [this] { m_notice->showMessage(noSoundDeviceNotice()); });
+            [this] { m_notice->showMessage(soundUnavailableNotice()); });
 }
 
 void lwdy::buildPracticeRow()
