@@ -33,6 +33,8 @@ constexpr double kChildSeconds = 1.0;
 // The cues' highest notes: the turn cue rises to 880 Hz, the end cue comes down to 523 Hz.
 constexpr double kTurnCueHz = 880;
 constexpr double kEndCueHz = 523.3;
+// The celebration of 背会 ends on the octave above.
+constexpr double kCelebrateHz = 1046.5;
 
 std::vector<float> monoOf(const PracticeTake& take)
 {
@@ -64,7 +66,7 @@ private slots:
         const CueSounds cues = CueSounds::load(u":/cues"_s);
         for (const auto& [name, cue, hz] :
              {std::tuple{"turn", cues.turn, kTurnCueHz}, std::tuple{"end", cues.end, kEndCueHz},
-              std::tuple{"celebrate", cues.celebrate, 1046.5}}) {
+              std::tuple{"celebrate", cues.celebrate, kCelebrateHz}}) {
             QVERIFY2(!cue.isEmpty(), name);
             const std::vector<float> mono = monoOf(cue);
             std::vector<float> looped;
@@ -123,6 +125,10 @@ private slots:
         QTest::keyClick(reader->windowHandle(), Qt::Key_F5);
         QTRY_COMPARE_WITH_TIMEOUT(practice.phase(), Phase::Done, 20000);
         QTest::qWait(1200); // the end cue
+        // 背会: the small celebration.
+        const double markedAt = double(monitor.sampleCount()) / MonitorRecorder::kRate;
+        QTest::keyClick(reader->windowHandle(), Qt::Key_B);
+        QTest::qWait(1200);
         monitor.stop();
         child.reset();
 
@@ -160,6 +166,8 @@ private slots:
         const auto model = heard(kModelHz, at(Phase::Model), end);
         QVERIFY2(model, "the model was not heard after the attempt");
         QVERIFY2(heard(kEndCueHz, model->endSeconds, end), "the end cue was not heard");
+        QVERIFY2(!heard(kCelebrateHz, 0, markedAt), "the celebration came before 背会");
+        QVERIFY2(heard(kCelebrateHz, markedAt, end), "背会 was not celebrated");
 
         const QStringList takes =
             QDir(folder.file(u"\\wav\\1\\1\\practice\\1"_s)).entryList({u"r-*.wav"_s});

@@ -9,6 +9,7 @@
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
 
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -186,6 +187,47 @@ private slots:
         }
     }
 
+    // With 拼音 on, the pinyin hides with its character: at 全隐藏 nothing is left in the strip
+    // above the characters where the syllables stand.
+    void pinyinHidesWithItsCharacter()
+    {
+        Fixture f;
+        f.folder.installPrimerVolume(1, true);
+        lwdy* reader = f.open(u"1"_s);
+        f.key(Qt::Key_F7);
+        QVERIFY(f.button(u"cmdPinyin"_s)->isChecked());
+        auto pinyinInk = [&] {
+            const QImage shot = reader->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const qreal ratio = shot.devicePixelRatio();
+            const QRgb paper = reader->palette().color(QPalette::Window).rgb();
+            int dark = 0;
+            for (const QString& name : {u"Label2_1"_s, u"Label2_2"_s}) {
+                const QRect box = f.child<QLabel>(name)->geometry();
+                // The top fifth of the line: the syllables' strip.
+                const QRect strip = QRectF(QPointF(box.topLeft()) * ratio,
+                                           QSizeF(box.width(), box.height() / 5.0) * ratio)
+                                        .toRect();
+                for (int y = strip.top(); y <= strip.bottom(); ++y) {
+                    for (int x = strip.left(); x <= strip.right(); ++x) {
+                        const QRgb p = shot.pixel(x, y);
+                        if (std::abs(qRed(p) - qRed(paper)) + std::abs(qGreen(p) - qGreen(paper)) +
+                                std::abs(qBlue(p) - qBlue(paper)) >
+                            150)
+                            ++dark;
+                    }
+                }
+            }
+            return dark;
+        };
+        const int whole = pinyinInk();
+        QVERIFY(whole > 500);
+        f.key(Qt::Key_F8);
+        const int first = pinyinInk();
+        QVERIFY2(first > whole / 10 && first < whole / 2, qPrintable(QString::number(first)));
+        f.key(Qt::Key_F8);
+        QCOMPARE(pinyinInk(), 0);
+    }
+
     // Holding H shows every hidden line until it is let go; a press on one line shows that line
     // alone while the button is down.
     void peekingByKeyAndByPress()
@@ -270,6 +312,25 @@ private slots:
         f.button(u"Command4"_s)->click();
         f.open(u"1"_s);
         QCOMPARE(f.child<QLabel>(u"lblStar_1"_s)->isVisible(), star);
+    }
+
+    // 背会 is celebrated with a small chime; F12 turns the cues off for everyone here, and the
+    // setting stays.
+    void f12TurnsTheCuesOff()
+    {
+        Fixture f;
+        f.open(u"1"_s);
+        f.key(Qt::Key_F8);
+        f.key(Qt::Key_B);
+        QCOMPARE(f.practiceAudio.log.filter(u"startPlayback"_s).size(), 1);
+        f.practiceAudio.finishPlayback();
+        f.key(Qt::Key_F12);
+        f.key(Qt::Key_B);
+        QCOMPARE(f.practiceAudio.log.filter(u"startPlayback"_s).size(), 1);
+        QCOMPARE(f.settings.values.value(u"韵对晨读/Practice/Cues"_s), u"0"_s);
+        f.key(Qt::Key_F12);
+        f.key(Qt::Key_B);
+        QCOMPARE(f.practiceAudio.log.filter(u"startPlayback"_s).size(), 2);
     }
 
     // A journal that cannot be written: the star shows all the same, and the child is told
