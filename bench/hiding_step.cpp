@@ -1,6 +1,7 @@
 // How long a hiding step (F8: 看全文 → 首字提示 → 全隐藏) takes to redraw the reader: the model
-// steps, the verse lines take their new masks, and the whole window repaints, synchronously,
-// with the full text (全文) of each piece of 上卷 at 1920 × 1080. One frame is 16 ms.
+// steps, the verse lines take their new masks, and the window paints what changed, as the event
+// loop does after a key, with the full text (全文) of each piece of 上卷 at 1920 × 1080. One
+// frame is 16 ms. The same step with the whole window repainted is given beside it.
 // Usage: hiding_step VERSE_FILE   (data/verse/上卷.txt, UTF-8, one field per line)
 #include "app/platform.h"
 #include "app/session.h"
@@ -13,8 +14,10 @@
 #include "reader/reader_window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +78,21 @@ public:
     bool isPlaying() const override { return false; }
 };
 
+// Counts the paints of a widget, to be sure each measured step was drawn.
+class PaintCounter final : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 double percentile(std::vector<double> v, double p)
 {
     std::sort(v.begin(), v.end());
@@ -103,8 +121,12 @@ int main(int argc, char** argv)
         .replace(u'\n', QStringLiteral("\r\n"));
     QTemporaryDir dir;
     const AppFolder folder(dir.path());
-    if (!writeGbkFile(folder.file(AppFolder::volumeName(1)), verse))
+    const QString volume = folder.file(AppFolder::volumeName(1));
+    QDir().mkpath(QFileInfo(volume).path());
+    if (!writeGbkFile(volume, verse)) {
+        std::fputs("hiding_step: cannot write the volume\n", stderr);
         return 1;
+    }
 
     SystemClock clock;
     NoPages pages;
@@ -128,17 +150,30 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
 
+    PaintCounter counter;
+    window.findChild<QWidget*>(QStringLiteral("Label2_1"))->installEventFilter(&counter);
     std::vector<double> wall;
     std::vector<double> cpu;
+    std::vector<double> whole;
+    int unpainted = 0;
     for (int piece = 1; piece <= 45; ++piece) {
         for (int step = 0; step < 3; ++step) {
+            const int before = counter.paints;
             QElapsedTimer timer;
             const std::clock_t start = std::clock();
             timer.start();
             model.stepHidingLevel();
-            window.repaint();
+            QCoreApplication::processEvents();
             wall.push_back(double(timer.nsecsElapsed()) / 1e6);
             cpu.push_back(1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC);
+            unpainted += counter.paints == before;
+        }
+        for (int step = 0; step < 3; ++step) {
+            QElapsedTimer timer;
+            timer.start();
+            model.stepHidingLevel();
+            window.repaint();
+            whole.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
         model.stepForward();
         QCoreApplication::processEvents();
@@ -146,7 +181,8 @@ int main(int argc, char** argv)
     std::printf("hiding-step-ms %.2f\n", percentile(wall, 0.5));
     std::printf("hiding-step-p95-ms %.2f\n", percentile(wall, 0.95));
     std::printf("hiding-step-cpu-ms %.2f\n", percentile(cpu, 0.5));
-    std::printf("  %zu steps of the full text at 1920 x 1080, slowest %.2f ms\n", wall.size(),
-                percentile(wall, 1.0));
-    return 0;
+    std::printf("hiding-step-whole-window-ms %.2f\n", percentile(whole, 0.5));
+    std::printf("  %zu steps of the full text at 1920 x 1080, slowest %.2f ms; %d not drawn\n",
+                wall.size(), percentile(wall, 1.0), unpainted);
+    return unpainted == 0 ? 0 : 1;
 }
