@@ -1,7 +1,9 @@
 // 背一背 on the real sound server, pressed in the reader window as a child would: F8 hides the
-// text, F5 starts. The monitor of the null sink hears the turn cue, the child (a 400 Hz tone
+// text, F5 starts. The monitor of the null sink hears the turn cue, the child (a 250 Hz tone
 // played into the sink, which the test microphone records), after two seconds of silence the
-// child again as the attempt plays back, then the model (a 1200 Hz narration), then the end cue.
+// child again as the attempt plays back, then the model (a 2600 Hz narration), then the end cue;
+// B then sounds the celebration. The tones stand well apart from the cues' notes (523 to
+// 1047 Hz and their octaves), which a 10 ms window tells apart.
 #include "app/app_controller.h"
 #include "app/session.h"
 #include "reader/audio_file_player.h"
@@ -27,8 +29,8 @@ using Phase = EchoPractice::Phase;
 
 namespace {
 
-constexpr double kChildHz = 400;
-constexpr double kModelHz = 1200;
+constexpr double kChildHz = 250;
+constexpr double kModelHz = 2600;
 constexpr double kChildSeconds = 1.0;
 // The cues' highest notes: the turn cue rises to 880 Hz, the end cue comes down to 523 Hz.
 constexpr double kTurnCueHz = 880;
@@ -132,19 +134,22 @@ private slots:
         monitor.stop();
         child.reset();
 
+        // 背会 ends the recitation's last phase.
         QCOMPARE(phases, (QList<Phase>{Phase::Cue, Phase::YourTurn, Phase::Playback, Phase::Model,
-                                       Phase::Done}));
+                                       Phase::Done, Phase::Idle}));
         auto at = [&](Phase phase) {
             return double(startedAt.at(phases.indexOf(phase))) / MonitorRecorder::kRate;
         };
         const auto all = std::span<const float>(monitor.samples());
-        auto heard = [&](double hz, double from, double to) -> std::optional<ToneSpan> {
+        // The child and the model are loud tones; a cue's notes stand at a fifth of full scale.
+        auto heard = [&](double hz, double from, double to,
+                         double least = 0.1) -> std::optional<ToneSpan> {
             const auto first = size_t(std::max(0.0, from) * MonitorRecorder::kRate);
             const auto last = std::min(all.size(), size_t(to * MonitorRecorder::kRate));
             if (first >= last)
                 return std::nullopt;
             auto span =
-                findTone(all.subspan(first, last - first), MonitorRecorder::kRate, hz, 0.01);
+                findTone(all.subspan(first, last - first), MonitorRecorder::kRate, hz, least);
             if (span) {
                 span->startSeconds += from;
                 span->endSeconds += from;
@@ -152,7 +157,8 @@ private slots:
             return span;
         };
         const double end = double(all.size()) / MonitorRecorder::kRate;
-        QVERIFY2(heard(kTurnCueHz, at(Phase::Cue), at(Phase::YourTurn) + 0.1),
+        constexpr double kCueLevel = 0.05;
+        QVERIFY2(heard(kTurnCueHz, at(Phase::Cue), at(Phase::YourTurn) + 0.1, kCueLevel),
                  "the turn cue was not heard");
         const auto saying = heard(kChildHz, at(Phase::YourTurn), at(Phase::Playback));
         QVERIFY2(saying, "the child was not heard during its turn");
@@ -163,11 +169,13 @@ private slots:
         QVERIFY2(hearing, "the attempt was not played back");
         QVERIFY(hearing->endSeconds - hearing->startSeconds > kChildSeconds * 0.7);
         QVERIFY2(!heard(kModelHz, 0, at(Phase::Model)), "the model came before the attempt");
-        const auto model = heard(kModelHz, at(Phase::Model), end);
+        const auto model = heard(kModelHz, at(Phase::Model), markedAt);
         QVERIFY2(model, "the model was not heard after the attempt");
-        QVERIFY2(heard(kEndCueHz, model->endSeconds, end), "the end cue was not heard");
-        QVERIFY2(!heard(kCelebrateHz, 0, markedAt), "the celebration came before 背会");
-        QVERIFY2(heard(kCelebrateHz, markedAt, end), "背会 was not celebrated");
+        QVERIFY2(heard(kEndCueHz, model->endSeconds, markedAt, kCueLevel),
+                 "the end cue was not heard");
+        QVERIFY2(!heard(kCelebrateHz, 0, at(Phase::Done), kCueLevel),
+                 "the celebration came before 背会");
+        QVERIFY2(heard(kCelebrateHz, markedAt, end, kCueLevel), "背会 was not celebrated");
 
         const QStringList takes =
             QDir(folder.file(u"\\wav\\1\\1\\practice\\1"_s)).entryList({u"r-*.wav"_s});

@@ -200,13 +200,15 @@ private slots:
             const QImage shot = reader->grab().toImage().convertToFormat(QImage::Format_RGB32);
             const qreal ratio = shot.devicePixelRatio();
             const QRgb paper = reader->palette().color(QPalette::Window).rgb();
+            const int numberLeft = f.child<QLabel>(u"Label6"_s)->x();
             int dark = 0;
             for (const QString& name : {u"Label2_1"_s, u"Label2_2"_s}) {
                 const QRect box = f.child<QLabel>(name)->geometry();
-                // The top fifth of the line: the syllables' strip.
-                const QRect strip = QRectF(QPointF(box.topLeft()) * ratio,
-                                           QSizeF(box.width(), box.height() / 5.0) * ratio)
-                                        .toRect();
+                // The top fifth of the line, left of the piece number: the syllables' strip.
+                QRect strip = QRectF(QPointF(box.topLeft()) * ratio,
+                                     QSizeF(box.width(), box.height() / 5.0) * ratio)
+                                  .toRect();
+                strip.setRight(std::min(strip.right(), int(numberLeft * ratio) - 1));
                 for (int y = strip.top(); y <= strip.bottom(); ++y) {
                     for (int x = strip.left(); x <= strip.right(); ++x) {
                         const QRgb p = shot.pixel(x, y);
