@@ -196,8 +196,11 @@ void VerseLabel::paintHiding(const QString& line, const QRectF& box)
             }
             continue;
         }
-        // A card of the character's size where the glyph stands: its em box, a little inset.
-        const qreal side = std::min(cell.width(), han.ascent() + han.descent()) * 0.86;
+        // A card of the character's size where the glyph stands: its em box, a little inset. A
+        // cell widened for its syllable does not widen the card.
+        const qreal glyph =
+            std::min(cell.width(), han.horizontalAdvance(characters.at(i)) * xScale);
+        const qreal side = std::min(glyph, han.ascent() + han.descent()) * 0.86;
         const QRectF card(cell.center().x() - side / 2,
                           cell.top() + (han.ascent() + han.descent() - side) / 2, side, side);
         painter.setPen(Qt::NoPen);
