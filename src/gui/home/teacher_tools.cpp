@@ -119,7 +119,7 @@ TeacherTools::TeacherTools(QWidget* window, DesignLayout& layout, Session& sessi
     lblRestore->setObjectName(u"lblRestore"_s);
     lblRestore->setWordWrap(true);
     lblRestore->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblRestore->setFont(designFont(u"宋体"_s, 22));
+    lblRestore->setFont(designFont(u"宋体"_s, 26));
     layout.place(lblRestore, kConfirmTextBox);
     cmdRestoreNow = button(frmRestore, u"cmdRestoreNow"_s, u"恢复"_s, kRestoreNowBox);
     cmdRestoreCancel = button(frmRestore, u"cmdRestoreCancel"_s, u"取消"_s, kCancelBox);
@@ -202,7 +202,7 @@ void TeacherTools::chooseRestore()
     if (!preview.unchanged.isEmpty())
         told << u"● 另有 %1 个文件和现在的一样，不动。"_s.arg(preview.unchanged.size());
     told << u"要恢复吗？"_s;
-    lblRestore->setText(told.join(u'\n'));
+    lblRestore->setText(told.join(u"\n\n"_s));
     m_pendingArchive = path;
     frmRestore->show();
     frmRestore->raise();
