@@ -217,6 +217,19 @@ private slots:
         QVERIFY(!QFileInfo::exists(archive + u".new"_s));
     }
 
+    // A place that cannot be written (a folder that is not there, a stick pulled out): the
+    // window says the backup failed, never that it was made, and an old backup stays.
+    void aBackupThatCannotBeWrittenSaysSo()
+    {
+        Fixture f;
+        f.seedChildren();
+        f.start();
+        f.files.answer = f.documents.filePath(u"拔掉的U盘/备份.zip"_s);
+        f.press(u"cmdBackup"_s);
+        QVERIFY2(f.notice().contains(u"没能写出备份文件"_s), qPrintable(f.notice()));
+        QVERIFY(!QFileInfo::exists(f.files.answer));
+    }
+
     // Before anything changes the window says what will be added and what replaced; 取消
     // leaves every file as it was, 恢复 replaces and keeps the old copy.
     void restoreShowsWhatItChangesFirst()

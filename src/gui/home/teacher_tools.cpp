@@ -156,21 +156,24 @@ void TeacherTools::backUp()
     // The dialog has asked before a file is replaced. The old file goes only once the new one
     // is whole beside it, so a full stick never leaves the teacher with no backup at all.
     const bool replacing = QFileInfo::exists(path);
-    const QString writing = replacing ? path + u".new"_s : path;
-    QFile::remove(writing);
+    QString writing = path;
+    if (replacing) {
+        writing = path + u".new"_s;
+        for (int n = 2; QFileInfo::exists(writing); ++n)
+            writing = path + u".new%1"_s.arg(n);
+    }
     const backup::BackupResult result = backup::writeBackup(root, files, writing);
-    bool ok = result.ok;
-    if (ok && replacing)
-        ok = QFile::remove(path) && QFile::rename(writing, path);
-    if (!ok) {
-        if (replacing)
+    if (!result.ok || (replacing && !QFile::remove(path))) {
+        if (result.ok)
             QFile::remove(writing);
         m_notice.showMessage(u"没能写出备份文件 %1，请换一个地方再试。孩子的文件都没有动。"_s.arg(
             QFileInfo(path).fileName()));
         return;
     }
+    // Should the rename fail, the old file is gone and the new one whole under its interim name.
+    const QString written = replacing && !QFile::rename(writing, path) ? writing : path;
     m_notice.showMessage(
-        u"已备份 %1 个文件到 %2。"_s.arg(result.files).arg(QDir::toNativeSeparators(path)));
+        u"已备份 %1 个文件到 %2。"_s.arg(result.files).arg(QDir::toNativeSeparators(written)));
 }
 
 void TeacherTools::chooseRestore()
