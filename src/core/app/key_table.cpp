@@ -130,8 +130,9 @@ const KeyRow& rowOf(Action action)
         if (row.action == action)
             return row;
     }
-    // Every action has its row; the key table test holds the table to that.
-    Q_UNREACHABLE();
+    // An action without its row binds no key, and its window's own key test says so.
+    static const KeyRow none{};
+    return none;
 }
 
 QString placeName(Place place)

@@ -66,7 +66,7 @@ struct KeyRow
 
 std::span<const KeyRow> keyTable();
 
-// The row of an action; every Action has exactly one.
+// The row of an action; every Action has exactly one (an action without one has no keys).
 const KeyRow& rowOf(Action action);
 
 // The place's name as the guide heads its table: 首页, 朗读窗口...
