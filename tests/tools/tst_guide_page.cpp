@@ -95,6 +95,11 @@ private slots:
         QTest::newRow("pinyin") << u"朗读窗口"_s << u"F7"_s << u"拼音"_s;
         QTest::newRow("studio") << u"朗读窗口"_s << u"F10"_s << u"录示范"_s;
         QTest::newRow("home") << u"朗读窗口"_s << u"Esc"_s << u"返回首页"_s;
+        QTest::newRow("hide") << u"朗读窗口"_s << u"F8"_s << u"背诵"_s;
+        QTest::newRow("peek") << u"朗读窗口"_s << u"H"_s << u"看一眼"_s;
+        QTest::newRow("recited") << u"朗读窗口"_s << u"B"_s << u"背会"_s;
+        QTest::newRow("recite again") << u"朗读窗口"_s << u"Shift+B"_s << u"再练练"_s;
+        QTest::newRow("cues") << u"朗读窗口"_s << u"F12"_s << u"提示音"_s;
         QTest::newRow("pairs") << u"录示范"_s << u"1–6"_s << u"第几对"_s;
         QTest::newRow("record") << u"录示范"_s << u"R"_s << u"录"_s;
         QTest::newRow("keep") << u"录示范"_s << u"Enter、小键盘 Enter"_s << u"保存"_s;
@@ -139,8 +144,8 @@ private slots:
     {
         QTest::addColumn<QString>("words");
         for (const char16_t* words :
-             {u"跟读", u"慢速", u"拼音", u"成长记录", u"今日复习", u"录示范", u"示范包", u"“备份…”",
-              u"“恢复…”", u"replaced-by-restore", u"yd-data restore"})
+             {u"跟读", u"慢速", u"拼音", u"背一背", u"成长记录", u"今日复习", u"录示范", u"示范包",
+              u"“备份…”", u"“恢复…”", u"replaced-by-restore", u"yd-data restore"})
             QTest::newRow(QString::fromUtf16(words).toUtf8().constData())
                 << QString::fromUtf16(words);
     }

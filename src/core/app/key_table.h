@@ -36,6 +36,11 @@ enum class Action
     ReaderPinyin,
     ReaderStudio,
     ReaderBack,
+    ReaderHide,
+    ReaderPeek,
+    ReaderRecited,
+    ReaderReciteAgain,
+    ReaderCues,
 
     StudioPair,
     StudioRecord,

@@ -51,8 +51,9 @@ bool isChildFile(QStringView relative)
         isVolume(parts.at(1)) && isSmallNumber(parts.at(2)) && isSmallNumber(parts.at(3)) &&
         parts.at(4).endsWith(u".wav"))
         return isSmallNumber(parts.at(4).chopped(4));
-    // A practice attempt: wav/<volume>/<player>/practice/<piece>/<pair>-<yyyyMMdd-HHmmss>.wav.
-    static const QRegularExpression practiceTake(QStringLiteral("^[1-6]-\\d{8}-\\d{6}\\.wav$"));
+    // A practice attempt: wav/<volume>/<player>/practice/<piece>/<pair>-<yyyyMMdd-HHmmss>.wav,
+    // or r-<yyyyMMdd-HHmmss>.wav for a recitation of the whole piece.
+    static const QRegularExpression practiceTake(QStringLiteral("^[1-6r]-\\d{8}-\\d{6}\\.wav$"));
     if (parts.size() == 6 && parts.at(0) == AppFolder::recordingsFolderName() &&
         isVolume(parts.at(1)) && isSmallNumber(parts.at(2)) && parts.at(3) == u"practice" &&
         isSmallNumber(parts.at(4)))

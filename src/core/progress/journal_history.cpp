@@ -31,4 +31,12 @@ void JournalHistory::tookTake(const QString& player, const QDateTime& when, Take
                                        AppFolder::displayName(takeFile), lengthMs));
 }
 
+bool JournalHistory::recited(const QString& player, const QDateTime& when, int volume, int group,
+                             int piece, bool ok)
+{
+    return appendJournalEntry(m_appFolder, player,
+                              reciteEntry(journalTime(when), volume, group, piece, ok)) ==
+           JournalWrite::Written;
+}
+
 } // namespace yd

@@ -19,10 +19,10 @@ namespace {
 
 const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmmss");
 
-// "<pair>-<yyyyMMdd-HHmmss>.wav"
+// "<pair>-<yyyyMMdd-HHmmss>.wav", "r-..." for a recitation of the whole piece
 const QRegularExpression& takeNamePattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^([1-6])-(\\d{8}-\\d{6})\\.wav$"));
+    static const QRegularExpression pattern(QStringLiteral("^([1-6r])-(\\d{8}-\\d{6})\\.wav$"));
     return pattern;
 }
 
@@ -42,6 +42,7 @@ std::vector<NamedTake> takesIn(const QString& folder)
         const QRegularExpressionMatch match = takeNamePattern().match(file.fileName());
         if (match.hasMatch())
             takes.push_back({match.captured(2), match.captured(1).toInt(), file.filePath()});
+        // A recitation's "r" reads as pair 0: it goes first among takes of the same second.
     }
     std::sort(takes.begin(), takes.end(), [](const NamedTake& a, const NamedTake& b) {
         return a.stamp != b.stamp ? a.stamp < b.stamp : a.pair < b.pair;
@@ -77,9 +78,10 @@ QString practiceTakeRelativePath(const QString& bookName, const QString& userNo,
                                  const QString& wavNo, int pair, const QDateTime& when)
 {
     const std::optional<QString> folder = AppFolder::practiceFolderName(bookName, userNo, wavNo);
-    if (!folder || pair < 1 || pair > 6 || !when.isValid())
+    if (!folder || pair < 0 || pair > 6 || !when.isValid())
         return {};
-    return *folder + u'/' + QString::number(pair) + u'-' + when.toString(kStampFormat) + u".wav";
+    const QString prefix = pair == 0 ? QStringLiteral("r") : QString::number(pair);
+    return *folder + u'/' + prefix + u'-' + when.toString(kStampFormat) + u".wav";
 }
 
 QStringList practiceTakes(const AppFolder& folder, const QString& bookName, const QString& userNo,

@@ -26,12 +26,13 @@ struct PracticeTarget
     QString playerName;         // roster name: the history is kept under it
     QString textFlag;           // line group of the open reader
     QString wavNo;              // number text of the shown piece
-    int pair = 0;               // sub-group 1..6
+    int pair = 0;               // sub-group 1..6; 0: a recitation of the whole group
     History* history = nullptr; // where the kept take is noted
 };
 
 // "wav/<volume>/<player>/practice/<piece>/<pair>-<yyyyMMdd-HHmmss>.wav", relative to the
-// application folder. Empty when a part is empty or could leave its folder.
+// application folder; a recitation (pair 0) is "r-<yyyyMMdd-HHmmss>.wav". Empty when a part is
+// empty or could leave its folder.
 QString practiceTakeRelativePath(const QString& bookName, const QString& userNo,
                                  const QString& wavNo, int pair, const QDateTime& when);
 
