@@ -117,9 +117,10 @@ private slots:
         f.app.start();
         form0* home = f.app.homeWindow();
         showAndWait(home);
-        QStringList names{u"Image1"_s,   u"Image2"_s,   u"Image3"_s,   u"Image4"_s,
-                          u"Label1"_s,   u"List1"_s,    u"List2"_s,    u"List3"_s,
-                          u"Command4"_s, u"Command0"_s, u"cmdGrowth"_s};
+        QStringList names{u"Image1"_s,    u"Image2"_s,   u"Image3"_s,    u"Image4"_s,
+                          u"Label1"_s,    u"List1"_s,    u"List2"_s,     u"List3"_s,
+                          u"Command4"_s,  u"Command0"_s, u"cmdGrowth"_s, u"cmdBackup"_s,
+                          u"cmdRestore"_s};
         for (int k = 1; k <= 10; ++k)
             names.append(u"Commandtext%1"_s.arg(k));
         verifyControlsTakeTheirClicks(home, names);

@@ -1,10 +1,11 @@
 // Renders every window on a screen of the given size into PNG files for review, with the real
-// primer's text: the home window, the reader in all ten line groups, the recorder, the voice
-// studio, the certificate page, and the growth page after three weeks of use. Fails when a control lies outside
-// its window, so it is run as a test at each classroom size. Usage: window_screens WIDTH HEIGHT
-// [PIXEL_RATIO] [OUTPUT_FOLDER]
+// primer's text: the home window (also asking before a restore), the reader in all ten line groups,
+// the recorder, the voice studio, the certificate page, and the growth page after three weeks of
+// use. Fails when a control lies outside its window, so it is run as a test at each classroom size.
+// Usage: window_screens WIDTH HEIGHT [PIXEL_RATIO] [OUTPUT_FOLDER]
 #include "app/app_controller.h"
 #include "app/session.h"
+#include "backup/backup.h"
 #include "common/fonts.h"
 #include "home/home_window.h"
 #include "progress/growth_window.h"
@@ -12,6 +13,7 @@
 #include "recorder/recorder_window.h"
 #include "resources/art_resources.h"
 #include "support/fake_capture_device.h"
+#include "support/fake_file_chooser.h"
 #include "support/fakes.h"
 #include "support/growth_fixture.h"
 #include "support/offscreen_screen.h"
@@ -27,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -132,11 +135,29 @@ int main(int argc, char* argv[])
     Session session({AppFolder(folder.path()), QString()}, clock, launcher);
     FakePracticeAudio practiceAudio;
     FakePracticeClock practiceClock;
-    AppController app(session,
-                      {clock, launcher, settings, player, capture, &practiceAudio, &practiceClock});
+    FakeFileChooser files;
+    AppController app(session, {clock, launcher, settings, player, capture, &practiceAudio,
+                                &practiceClock, &files});
 
     app.start();
     shoot(app.homeWindow(), out + u"/home-"_s + size + u".png");
+    {
+        // 恢复… of a backup made before a status file changed: what it would add and replace.
+        QTemporaryDir backups;
+        files.answer = backups.filePath(u"韵对晨读备份.zip"_s);
+        backup::writeBackup(folder.path(), backup::allChildFiles(folder.path()), files.answer);
+        const QString status = u"\\txt\\1\\1号选手3.txt"_s;
+        const QByteArray kept = folder.readBytes(status);
+        folder.writeGbk(status, u" 0 \r\n"_s.repeated(45));
+        const QString missing = u"\\txt\\1\\1号选手5.txt"_s;
+        const QByteArray gone = folder.readBytes(missing);
+        folder.remove(missing);
+        app.homeWindow()->findChild<QPushButton*>(u"cmdRestore"_s)->click();
+        shoot(app.homeWindow(), out + u"/home-restore-"_s + size + u".png");
+        app.homeWindow()->findChild<QPushButton*>(u"cmdRestoreCancel"_s)->click();
+        folder.writeBytes(status, kept);
+        folder.writeBytes(missing, gone);
+    }
     app.homeWindow()->findChild<QPushButton*>(u"Command4"_s)->click();
     if (QWidget* page = app.homeWindow()->findChild<QWidget*>(u"zhengshu"_s)) {
         shoot(page, out + u"/certificate-"_s + size + u".png");

@@ -3,11 +3,11 @@
 // asked about before it goes, packs written and read through the file chooser.
 #include "app/app_controller.h"
 #include "app/session.h"
-#include "common/file_chooser.h"
 #include "common/units.h"
 #include "reader/reader_window.h"
 #include "studio/studio_window.h"
 #include "support/fake_capture_device.h"
+#include "support/fake_file_chooser.h"
 #include "support/fakes.h"
 #include "support/practice_fakes.h"
 #include "support/recording_media_player.h"
@@ -27,23 +27,6 @@ using namespace yd::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class FakeFileChooser final : public FileChooser
-{
-public:
-    QString fileToWrite(QWidget*, const QString&, const QString& suggested, const QString&) override
-    {
-        suggestions.append(suggested);
-        return answer;
-    }
-    QString fileToRead(QWidget*, const QString&, const QString& folder, const QString&) override
-    {
-        suggestions.append(folder);
-        return answer;
-    }
-    QString answer;
-    QStringList suggestions;
-};
 
 struct Fixture
 {

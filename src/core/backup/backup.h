@@ -68,6 +68,19 @@ struct RestoreResult
     bool ok() const { return refusal == Refusal::None; }
 };
 
+// What a restore would do, told before it does it: the same checks, nothing written.
+struct RestorePreview
+{
+    Refusal refusal = Refusal::None;
+    QString reason;
+    QStringList added;     // not there yet
+    QStringList replaced;  // there with other bytes; a restore keeps their old copies
+    QStringList unchanged; // there with the same bytes
+    bool ok() const { return refusal == Refusal::None; }
+};
+
+RestorePreview previewRestore(const QString& zipPath, const QString& targetFolder);
+
 // Unpacks an archive made by writeBackup into targetFolder (created when missing). Every entry
 // is checked and every entry's data decompressed and verified before the first write, so a
 // refused archive changes nothing anywhere. Each file is written atomically and streamed.

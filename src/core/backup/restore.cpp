@@ -61,7 +61,78 @@ std::optional<Refused> compareWithExisting(const ZipReader& archive, Entry& entr
     return std::nullopt;
 }
 
+// The entries of an archive checked and compared with the target folder, before any write.
+struct Plan
+{
+    std::vector<Entry> entries;
+    QStringList different;
+    qint64 neededBytes = 0;
+};
+
+std::optional<Refused> planRestore(ZipReader& archive, const QString& target, Plan& plan)
+{
+    if (!archive.open())
+        return Refused{archive.duplicateNames() ? Refusal::Duplicate : Refusal::Unreadable,
+                       archive.error()};
+
+    // Everything about the entries that can be told without reading their data.
+    const EntryRules rules{[](QStringView relative) { return isChildFile(relative); },
+                           QStringLiteral("not a file a backup holds"), kMaxEntryBytes, kMaxEntries,
+                           QStringLiteral("a backup")};
+    std::vector<ArchiveEntry> listedEntries;
+    if (auto refused = listEntries(archive, rules, listedEntries))
+        return refused;
+    for (const ArchiveEntry& entry : listedEntries) {
+        if (auto refused = targetProblem(target, entry.relative))
+            return refused;
+        plan.entries.push_back({entry});
+    }
+
+    // Every entry read through and checked, and compared with what is already there.
+    for (Entry& entry : plan.entries) {
+        if (auto refused =
+                compareWithExisting(archive, entry, target + u'/' + entry.entry.relative))
+            return refused;
+        if (entry.state == Entry::State::Different)
+            plan.different.append(entry.entry.relative);
+        if (entry.state != Entry::State::Same)
+            plan.neededBytes += entry.entry.size * (entry.state == Entry::State::Different ? 2 : 1);
+    }
+    return std::nullopt;
+}
+
+QString cleanTarget(const QString& targetFolder)
+{
+    return QDir::cleanPath(QDir(targetFolder).absolutePath());
+}
+
 } // namespace
+
+RestorePreview previewRestore(const QString& zipPath, const QString& targetFolder)
+{
+    RestorePreview preview;
+    ZipReader archive(zipPath);
+    Plan plan;
+    if (const auto refused = planRestore(archive, cleanTarget(targetFolder), plan)) {
+        preview.refusal = refused->refusal;
+        preview.reason = refused->reason;
+        return preview;
+    }
+    for (const Entry& entry : plan.entries) {
+        switch (entry.state) {
+        case Entry::State::New:
+            preview.added.append(entry.entry.relative);
+            break;
+        case Entry::State::Same:
+            preview.unchanged.append(entry.entry.relative);
+            break;
+        case Entry::State::Different:
+            preview.replaced.append(entry.entry.relative);
+            break;
+        }
+    }
+    return preview;
+}
 
 RestoreResult restoreBackup(const QString& zipPath, const QString& targetFolder,
                             const RestoreOptions& options)
@@ -72,39 +143,15 @@ RestoreResult restoreBackup(const QString& zipPath, const QString& targetFolder,
         result.reason = refused.reason;
         return result;
     };
-    const QString target = QDir::cleanPath(QDir(targetFolder).absolutePath());
+    const QString target = cleanTarget(targetFolder);
 
     ZipReader archive(zipPath);
-    if (!archive.open())
-        return refuse(
-            {archive.duplicateNames() ? Refusal::Duplicate : Refusal::Unreadable, archive.error()});
-
-    // Everything about the entries that can be told without reading their data.
-    const EntryRules rules{[](QStringView relative) { return isChildFile(relative); },
-                           QStringLiteral("not a file a backup holds"), kMaxEntryBytes, kMaxEntries,
-                           QStringLiteral("a backup")};
-    std::vector<ArchiveEntry> listedEntries;
-    if (auto refused = listEntries(archive, rules, listedEntries))
+    Plan plan;
+    if (const auto refused = planRestore(archive, target, plan))
         return refuse(*refused);
-    std::vector<Entry> entries;
-    for (const ArchiveEntry& entry : listedEntries) {
-        if (auto refused = targetProblem(target, entry.relative))
-            return refuse(*refused);
-        entries.push_back({entry});
-    }
-
-    // Every entry read through and checked, and compared with what is already there.
-    QStringList different;
-    qint64 neededBytes = 0;
-    for (Entry& entry : entries) {
-        if (auto refused =
-                compareWithExisting(archive, entry, target + u'/' + entry.entry.relative))
-            return refuse(*refused);
-        if (entry.state == Entry::State::Different)
-            different.append(entry.entry.relative);
-        if (entry.state != Entry::State::Same)
-            neededBytes += entry.entry.size * (entry.state == Entry::State::Different ? 2 : 1);
-    }
+    std::vector<Entry>& entries = plan.entries;
+    const QStringList& different = plan.different;
+    const qint64 neededBytes = plan.neededBytes;
     if (!different.isEmpty() && !options.force)
         return refuse({Refusal::Exists, QStringLiteral("%1 files hold something else already (%2); "
                                                        "nothing was replaced")

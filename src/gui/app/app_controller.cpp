@@ -1,5 +1,6 @@
 #include "app/app_controller.h"
 
+#include "app/key_table.h"
 #include "common/file_chooser.h"
 #include "common/notice.h"
 #include "common/sound_streams.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QStandardPaths>
 
 namespace yd {
@@ -58,6 +60,7 @@ AppController::AppController(Session& session, AppServices services, QObject* pa
     m_readerModel.setHistory(&m_history);
     m_cues = CueSounds::load(QStringLiteral(":/cues"));
     m_readerModel.setCues(&m_cues);
+    qApp->installEventFilter(this);
     if (SoundSystem* sound = services.sound) {
         connect(sound, &SoundSystem::serverLost, this,
                 [this] { showSoundNotice(soundServerLostNotice()); });
@@ -82,7 +85,7 @@ void AppController::start()
 
 void AppController::loadHome(bool modal)
 {
-    auto* home = new form0(m_session);
+    auto* home = new form0(m_session, *m_services.files, m_reportFolder);
     m_home = home;
     connect(home, &form0::groupChosen, this, &AppController::OpenGroup);
     connect(home, &form0::exitRequested, this, &AppController::Exit);
@@ -244,6 +247,26 @@ void AppController::showSoundNotice(const QString& text)
             return;
         }
     }
+}
+
+void AppController::openGuide()
+{
+    m_services.launcher.openPage(m_session.productPageUrl());
+}
+
+bool AppController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Widgets only: the native window passes each key on to its widget, and the guide opens
+    // once per press.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto* press = static_cast<const QKeyEvent*>(event);
+        if (keys::rowOf(keys::Action::Guide).keys.contains(QKeySequence(press->keyCombination()))) {
+            if (!press->isAutoRepeat())
+                openGuide();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppController::windowClosedByUser()

@@ -89,6 +89,8 @@ public:
     void openStudio();
     // A window was closed by its frame while no other window is open: the program ends.
     void windowClosedByUser();
+    // F1 in any window: the guide page in the user's browser.
+    void openGuide();
 
     form0* homeWindow() const { return m_home; }
     lwdy* readerWindow() const { return m_reader; }
@@ -104,6 +106,11 @@ signals:
     void recorderRequested();
     // The program should end (the event loop quits; tests watch this instead).
     void quitRequested();
+
+protected:
+    // F1 is caught before any window sees it, so every window the program shows, also one added
+    // later, opens the guide with it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void loadHome(bool modal);

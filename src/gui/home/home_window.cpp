@@ -2,12 +2,14 @@
 
 #include "app/session.h"
 #include "common/design_layout.h"
+#include "common/key_binding.h"
 #include "common/look.h"
 #include "common/notice.h"
 #include "common/text_file.h"
 #include "common/units.h"
 #include "common/window_layers.h"
 #include "home/picture_button.h"
+#include "home/teacher_tools.h"
 #include "resources/art_resources.h"
 
 #include <QCloseEvent>
@@ -20,7 +22,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 
 #include <algorithm>
 
@@ -70,16 +71,17 @@ void centreOnScreen(QWidget* window)
 
 } // namespace
 
-form0::form0(Session& session, QWidget* parent) : QWidget(parent), m_session(session)
+form0::form0(Session& session, FileChooser& files, const QString& documentsFolder, QWidget* parent)
+    : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("form0"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    buildControls();
+    buildControls(files, documentsFolder);
 }
 
 form0::~form0() = default;
 
-void form0::buildControls()
+void form0::buildControls(FileChooser& files, const QString& documentsFolder)
 {
     resize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
     m_layout = new DesignLayout(this, kExtent);
@@ -221,16 +223,18 @@ void form0::buildControls()
     m_layout->scaleFontOf(m_notice);
     m_layout->onRescale([this](qreal, qreal) { fitListRows(); });
 
+    m_teacherTools =
+        new TeacherTools(this, *m_layout, m_session, files, documentsFolder, *m_notice);
+    // A restore may bring another roster and other choices.
+    connect(m_teacherTools, &TeacherTools::restored, this, &form0::Form_Load);
+    m_notice->raise();
+
     // The digit keys do what the start buttons do: 1 to 9, and 0 for 10.
-    for (int k = 1; k <= 10; ++k) {
-        auto* shortcut = new QShortcut(QKeySequence(Qt::Key(Qt::Key_0 + k % 10)), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        QPushButton* button = findChild<QPushButton*>(QStringLiteral("Commandtext%1").arg(k));
-        connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
-    }
-    auto* growthKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
-    growthKey->setContext(Qt::WindowShortcut);
-    connect(growthKey, &QShortcut::activated, cmdGrowth, &QPushButton::click);
+    bindEachKey(this, keys::Action::HomeStartGroup, [this](int i) {
+        if (auto* button = findChild<QPushButton*>(QStringLiteral("Commandtext%1").arg(i + 1)))
+            button->click();
+    });
+    bindKeys(this, keys::Action::HomeGrowth, [this] { cmdGrowth->click(); });
 }
 
 void form0::fitListRows()

@@ -11,8 +11,10 @@ class QFrame;
 namespace yd {
 
 class DesignLayout;
+class FileChooser;
 class Session;
 class Notice;
+class TeacherTools;
 
 // The home window: player, volume and status lists, fourteen buttons that open the reader in a
 // line group, the certificate page, the growth page and the exit. Control names follow the
@@ -22,7 +24,10 @@ class form0 final : public QWidget
     Q_OBJECT
 
 public:
-    explicit form0(Session& session, QWidget* parent = nullptr);
+    // The teacher's backup and restore ask `files` where to write and read, starting in
+    // `documentsFolder`.
+    form0(Session& session, FileChooser& files, const QString& documentsFolder,
+          QWidget* parent = nullptr);
     ~form0() override;
 
     // HomeLoad: runs completely at every load of the window.
@@ -52,7 +57,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControls();
+    void buildControls(FileChooser& files, const QString& documentsFolder);
     void showArt(QLabel* picture, const QString& art);
     void fitListRows();
     void List1_Click();
@@ -86,6 +91,7 @@ private:
     QPushButton* Command4 = nullptr;
     QPushButton* cmdGrowth = nullptr;
     Notice* m_notice = nullptr;
+    TeacherTools* m_teacherTools = nullptr;
 };
 
 // The certificate page: one stretched picture, closed only by the window frame.

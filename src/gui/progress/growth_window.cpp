@@ -2,6 +2,7 @@
 
 #include "app/session.h"
 #include "common/design_layout.h"
+#include "common/key_binding.h"
 #include "common/list_input.h"
 #include "common/look.h"
 #include "common/notice.h"
@@ -22,7 +23,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QShortcut>
 #include <QUrl>
 
 #include <algorithm>
@@ -277,26 +277,16 @@ void GrowthWindow::buildControls()
 
 void GrowthWindow::addKeys()
 {
-    const auto bind = [this](QKeySequence key, auto action) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, action);
-    };
+    using keys::Action;
     // The key that opens the page closes it, as Escape leaves every page.
-    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_F9})
-        bind(QKeySequence(key), [this] { close(); });
-    // A clicker's PageDown and PageUp, and the arrows, turn the pages of takes.
-    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Down})
-        bind(QKeySequence(key), [this] { cmdNextPage->click(); });
-    for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_Left, Qt::Key_Up})
-        bind(QKeySequence(key), [this] { cmdPrevPage->click(); });
+    bindKeys(this, Action::GrowthClose, [this] { close(); });
+    bindKeys(this, Action::GrowthNextPage, [this] { cmdNextPage->click(); });
+    bindKeys(this, Action::GrowthPreviousPage, [this] { cmdPrevPage->click(); });
     // The digits start something on the home window; here they start a review.
-    for (int i = 0; i < kReviewListSize; ++i) {
-        bind(QKeySequence(Qt::Key(Qt::Key_1 + i)), [this, i] {
-            if (cmdReview[size_t(i)]->isVisible())
-                cmdReview[size_t(i)]->click();
-        });
-    }
+    bindEachKey(this, Action::GrowthReview, [this](int i) {
+        if (i < kReviewListSize && cmdReview[size_t(i)]->isVisible())
+            cmdReview[size_t(i)]->click();
+    });
 }
 
 void GrowthWindow::Form_Load()

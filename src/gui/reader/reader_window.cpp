@@ -2,6 +2,7 @@
 
 #include "app/platform.h"
 #include "common/design_layout.h"
+#include "common/key_binding.h"
 #include "common/look.h"
 #include "common/notice.h"
 #include "common/numbers.h"
@@ -27,7 +28,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QShortcut>
 
 #include <algorithm>
 
@@ -462,29 +462,22 @@ void lwdy::showVoiceTag()
 
 void lwdy::addKeys()
 {
-    // A teacher's clicker sends PageDown and PageUp; a keyboard has the arrows. Each key does
-    // what its button does, and nothing where the button is unavailable.
-    const auto bind = [this](QKeySequence key, auto action) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, action);
-    };
-    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Down})
-        bind(QKeySequence(key), [this] { Command2->click(); });
-    for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_Left, Qt::Key_Up})
-        bind(QKeySequence(key), [this] { Command1->click(); });
-    bind(QKeySequence(Qt::Key_Space), [this] { m_model.playCurrentPiece(); });
+    // Each key does what its button does, and nothing where the button is unavailable.
+    using keys::Action;
+    bindKeys(this, Action::ReaderNext, [this] { Command2->click(); });
+    bindKeys(this, Action::ReaderPrevious, [this] { Command1->click(); });
+    bindKeys(this, Action::ReaderAgain, [this] { m_model.playCurrentPiece(); });
     // Escape first ends practice; pressed again it goes home.
-    bind(QKeySequence(Qt::Key_Escape), [this] {
+    bindKeys(this, Action::ReaderBack, [this] {
         if (m_model.practising())
             m_model.stopPractice();
         else
             Command4->click();
     });
-    bind(QKeySequence(Qt::Key_F5), [this] { cmdPractice->click(); });
-    bind(QKeySequence(Qt::Key_F6), [this] { cmdSlow->click(); });
-    bind(QKeySequence(Qt::Key_F7), [this] { cmdPinyin->click(); });
-    bind(QKeySequence(Qt::Key_F10), [this] {
+    bindKeys(this, Action::ReaderPractice, [this] { cmdPractice->click(); });
+    bindKeys(this, Action::ReaderSlow, [this] { cmdSlow->click(); });
+    bindKeys(this, Action::ReaderPinyin, [this] { cmdPinyin->click(); });
+    bindKeys(this, Action::ReaderStudio, [this] {
         if (m_model.pieceView() != ReaderModel::PieceView::Shown)
             return;
         m_model.stopPlayback();

@@ -1,6 +1,7 @@
 #include "reader/recite_controls.h"
 
 #include "common/design_layout.h"
+#include "common/key_binding.h"
 #include "common/look.h"
 #include "common/notice.h"
 #include "reader/practice_row.h"
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 
 using namespace Qt::StringLiterals;
 
@@ -77,21 +77,17 @@ ReciteControls::ReciteControls(ReaderModel& model, const Parts& parts, int rowTo
     connect(m_level, &QPushButton::clicked, this, [this] { m_model.stepHidingLevel(); });
     connect(m_ok, &QPushButton::clicked, this, [this] { markRecited(true); });
     connect(m_again, &QPushButton::clicked, this, [this] { markRecited(false); });
-    const auto bind = [window, this](QKeySequence key, auto action) {
-        auto* shortcut = new QShortcut(key, window);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, action);
-    };
-    bind(QKeySequence(Qt::Key_F8), [this] { m_level->click(); });
-    bind(QKeySequence(Qt::Key_B), [this] {
+    using keys::Action;
+    bindKeys(window, Action::ReaderHide, [this] { m_level->click(); });
+    bindKeys(window, Action::ReaderRecited, [this] {
         if (m_ok->isVisible())
             m_ok->click();
     });
-    bind(QKeySequence(Qt::SHIFT | Qt::Key_B), [this] {
+    bindKeys(window, Action::ReaderReciteAgain, [this] {
         if (m_again->isVisible())
             m_again->click();
     });
-    bind(QKeySequence(Qt::Key_F12), [this] {
+    bindKeys(window, Action::ReaderCues, [this] {
         m_model.setCuesOn(!m_model.cuesOn());
         m_parts.notice->showMessage(m_model.cuesOn() ? u"提示音：开"_s : u"提示音：关"_s);
     });
@@ -160,7 +156,7 @@ bool ReciteControls::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_H || key->modifiers() != Qt::NoModifier)
+    if (!keys::rowOf(keys::Action::ReaderPeek).keys.contains(QKeySequence(key->keyCombination())))
         return false;
     if (!key->isAutoRepeat()) {
         m_peeking = type == QEvent::KeyPress;

@@ -2,6 +2,7 @@
 
 #include "common/design_layout.h"
 #include "common/file_chooser.h"
+#include "common/key_binding.h"
 #include "common/look.h"
 #include "common/notice.h"
 #include "common/units.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -312,24 +312,19 @@ void StudioWindow::buildConfirmation()
 
 void StudioWindow::addKeys()
 {
-    const auto bind = [this](QKeySequence key, auto action) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, action);
-    };
-    for (int pair = 1; pair <= voice::kPairs; ++pair)
-        bind(QKeySequence(Qt::Key_0 + pair), [this, pair] { m_tiles[size_t(pair - 1)]->click(); });
-    bind(QKeySequence(Qt::Key_R), [this] { cmdRecord->click(); });
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
-        bind(QKeySequence(key), [this] { cmdKeep->click(); });
-    bind(QKeySequence(Qt::Key_Space), [this] { cmdListen->click(); });
-    bind(QKeySequence(Qt::Key_Delete), [this] { cmdMachine->click(); });
-    bind(QKeySequence(Qt::Key_N), [this] { cmdNextMissing->click(); });
-    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Down})
-        bind(QKeySequence(key), [this] { cmdNext->click(); });
-    for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_Left, Qt::Key_Up})
-        bind(QKeySequence(key), [this] { cmdPrevious->click(); });
-    bind(QKeySequence(Qt::Key_Escape), [this] { requestClose(); });
+    using keys::Action;
+    bindEachKey(this, Action::StudioPair, [this](int i) {
+        if (i < voice::kPairs)
+            m_tiles[size_t(i)]->click();
+    });
+    bindKeys(this, Action::StudioRecord, [this] { cmdRecord->click(); });
+    bindKeys(this, Action::StudioKeep, [this] { cmdKeep->click(); });
+    bindKeys(this, Action::StudioListen, [this] { cmdListen->click(); });
+    bindKeys(this, Action::StudioMachine, [this] { cmdMachine->click(); });
+    bindKeys(this, Action::StudioNextMissing, [this] { cmdNextMissing->click(); });
+    bindKeys(this, Action::StudioNext, [this] { cmdNext->click(); });
+    bindKeys(this, Action::StudioPrevious, [this] { cmdPrevious->click(); });
+    bindKeys(this, Action::StudioClose, [this] { requestClose(); });
 }
 
 void StudioWindow::Form_Load()
