@@ -1,8 +1,8 @@
 // Renders every window on a screen of the given size into PNG files for review, with the real
 // primer's text: the home window, the reader in all ten line groups, the recorder, the voice
-// studio, the certificate page, and the growth page after three weeks of use. Fails when a control lies outside
-// its window, so it is run as a test at each classroom size. Usage: window_screens WIDTH HEIGHT
-// [PIXEL_RATIO] [OUTPUT_FOLDER]
+// studio, the certificate page, and the growth page after three weeks of use. Fails when a control
+// lies outside its window, so it is run as a test at each classroom size. Usage: window_screens
+// WIDTH HEIGHT [PIXEL_RATIO] [OUTPUT_FOLDER]
 #include "app/app_controller.h"
 #include "app/session.h"
 #include "common/fonts.h"
@@ -146,7 +146,7 @@ int main(int argc, char* argv[])
         SessionState& s = growthSession.state();
         s.UserNo = u"1"_s;
         s.BookName = u"1"_s;
-        s.username = u"1号选手"_s;
+        s.player = yd::Player::numbered(1);
         GrowthWindow page(growthSession, player, growthFolder.file(u"\\报告"_s));
         page.setAttribute(Qt::WA_DeleteOnClose, false);
         page.Form_Load();

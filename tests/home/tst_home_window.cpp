@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(f.current("List1"), player);
         QCOMPARE(f.current("List3"), volume);
         QCOMPARE(f.current("List2"), status);
-        QCOMPARE(f.session.state().username.trimmed(), player);
+        QCOMPARE(f.session.state().player.name(), player);
         QCOMPARE(f.folder.readBytes(kState), rewritten);
     }
 
@@ -260,7 +260,7 @@ private slots:
         const QByteArray before = f.folder.readBytes(kState);
         QTest::mouseClick(const_cast<QLabel*>(avatar), Qt::LeftButton);
         QCOMPARE(f.folder.readBytes(kState), before);
-        QCOMPARE(f.session.state().username.trimmed(), u"2号选手"_s);
+        QCOMPARE(f.session.state().player.name(), u"2号选手"_s);
     }
 
     // The guide page sends the user to the player list; it must name the side where it is.
@@ -315,7 +315,8 @@ private slots:
         f.app.start();
         f.launcher.opened.clear();
         QTest::mouseClick(f.control<QLabel>("Label1"), Qt::LeftButton);
-        QCOMPARE(f.launcher.opened, QList<QUrl>{f.session.makerPageUrl()});
+        QCOMPARE(f.launcher.opened,
+                 QList<QUrl>{QUrl::fromLocalFile(f.folder.path() + u"/pages/about.html"_s)});
     }
 
     void certificateOpensCentredEachTime()

@@ -63,7 +63,7 @@ std::optional<Refused> compareWithExisting(const ZipReader& archive, Entry& entr
 
 } // namespace
 
-RestoreResult restoreBackup(const QString& zipPath, const QString& targetFolder,
+RestoreResult restoreBackup(const QString& zipPath, const AppFolder& targetFolder,
                             const RestoreOptions& options)
 {
     RestoreResult result;
@@ -72,7 +72,7 @@ RestoreResult restoreBackup(const QString& zipPath, const QString& targetFolder,
         result.reason = refused.reason;
         return result;
     };
-    const QString target = QDir::cleanPath(QDir(targetFolder).absolutePath());
+    const QString target = QDir::cleanPath(QDir(targetFolder.root()).absolutePath());
 
     ZipReader archive(zipPath);
     if (!archive.open())

@@ -22,7 +22,7 @@ inline constexpr int kLineGroupCount = 10;
 // no file.
 using GroupStatuses = std::array<std::optional<StatusValues>, kLineGroupCount + 1>;
 
-GroupStatuses readGroupStatuses(const QString& appFolder, const QString& playerName, int volume);
+GroupStatuses readGroupStatuses(const AppFolder& appFolder, const QString& playerName, int volume);
 
 // Pieces of status 0 in a status file.
 int knownCount(const StatusValues& values);
@@ -108,7 +108,7 @@ struct PieceTakes
 
 // Whether a take's file (relative, as in the journal) is still there.
 using TakeExists = std::function<bool(const QString& takeFile)>;
-TakeExists takeFileExists(const QString& appFolder);
+TakeExists takeFileExists(const AppFolder& appFolder);
 
 // The pieces of a volume with at least one take still on disk, by group and piece.
 std::vector<PieceTakes> firstAndLatestTakes(const Journal& journal, int volume,
@@ -155,7 +155,7 @@ struct GrowthData
     std::vector<ReviewItem> review;
 };
 
-GrowthData loadGrowthData(const QString& appFolder, const QString& playerName, int volume,
+GrowthData loadGrowthData(const AppFolder& appFolder, const QString& playerName, int volume,
                           const QDateTime& now);
 
 // A quiet one-line note on lines the journal set aside, for the foot of the page; empty when

@@ -316,13 +316,7 @@ void EchoPractice::keepAttempt()
     if (attempt.isEmpty())
         return;
     PracticeTarget target;
-    target.folder = m_inputs.folder;
-    target.history = m_inputs.history;
-    target.bookName = m_inputs.bookName;
-    target.userNo = m_inputs.userNo;
-    target.playerName = m_inputs.playerName;
-    target.textFlag = m_inputs.textFlag;
-    target.wavNo = m_inputs.wavNo;
+    target.piece = m_inputs;
     target.pair = m_index < m_pairs.size() ? m_pairs.at(m_index) : 0;
     KeptTake kept;
     const WriteResult result = keepPracticeTake(target, attempt, m_clock.localTime(), &kept);

@@ -309,8 +309,7 @@ void form0::Form_Load()
     session.ReadStateFile();
     const SessionState& state = session.state();
     // 8. The stored player; selecting runs SelectPlayer before step 9.
-    selectEntry(List1,
-                state.UserNo == u"1" ? QStringLiteral("1号选手") : QStringLiteral("2号选手"));
+    selectPlayerEntry(session.storedPlayer());
     // 9.
     ShowAvatar();
     // 10. The stored volume (runs SelectVolume).
@@ -327,6 +326,17 @@ void form0::selectEntry(QListWidget* list, const QString& text)
     const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
     if (!found.isEmpty())
         list->setCurrentItem(found.first());
+}
+
+void form0::selectPlayerEntry(const Player& player)
+{
+    // Roster fields may carry blanks around a name; the name is what is chosen.
+    for (int row = 0; row < List1->count(); ++row) {
+        if (Player::fromText(List1->item(row)->text()) == player) {
+            List1->setCurrentRow(row);
+            return;
+        }
+    }
 }
 
 void form0::List1_Click()

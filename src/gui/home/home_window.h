@@ -11,6 +11,7 @@ class QFrame;
 namespace yd {
 
 class DesignLayout;
+class Player;
 class Session;
 class Notice;
 
@@ -61,6 +62,7 @@ private:
     void ShowAvatar();
     void Command4_Click();
     void selectEntry(QListWidget* list, const QString& text);
+    void selectPlayerEntry(const Player& player);
     // Tells the user when the choice just made could not be stored; it is kept for the run.
     void reportStateWrite();
 
