@@ -108,7 +108,7 @@ private slots:
         verifyControlsTakeTheirClicks(
             reader, {u"Command11"_s, u"WindowsMediaPlayer1"_s, u"Command8"_s, u"Command9"_s,
                      u"Command10"_s, u"Command12"_s, u"Command1"_s, u"Command2"_s, u"Command4"_s,
-                     u"cmdPractice"_s, u"cmdSlow"_s, u"cmdPinyin"_s});
+                     u"cmdPractice"_s, u"cmdSlow"_s, u"cmdPinyin"_s, u"cmdRecite"_s});
     }
 
     void homeControlsTakeTheirClicks()

@@ -193,6 +193,8 @@ private slots:
         Fixture::resizeTo(reader, client);
         const qreal scale = DesignLayout::scaleFor(client, kReaderExtent);
         QCOMPARE(reader->layoutScale(), scale);
+        // 背会 and 再练练 show while the text hides: every control is there at 首字提示.
+        QTest::keyClick(reader->windowHandle(), Qt::Key_F8);
         verifyAllControlsInside(reader);
         QCOMPARE(reader->findChild<QPushButton*>(u"Command2"_s)->geometry(),
                  scaledRect(25215, 12360, 3000, 1000, scale));

@@ -64,6 +64,12 @@ void checkControls(QWidget* window)
                                control->objectName() == u"WindowsMediaPlayer1";
         if (!isControl || control->isWindow())
             continue;
+        // 背会 and 再练练 show only while the text hides; the shots at 首字提示 and 全隐藏
+        // check them.
+        const bool onDemand =
+            control->objectName() == u"cmdRecited" || control->objectName() == u"cmdReciteAgain";
+        if (onDemand && control->isHidden())
+            continue;
         if (!control->isVisible() || !window->rect().contains(control->geometry())) {
             std::fprintf(stderr, "%s: %s lies outside the window\n",
                          qPrintable(window->objectName()), qPrintable(control->objectName()));
@@ -161,12 +167,22 @@ int main(int argc, char* argv[])
         pinyin->click();
         player.beginItem(0, 2000);
         shoot(app.readerWindow(), out + u"/reader-group%1-pinyin-"_s.arg(g) + size + u".png");
+        if (g == 1 || g == 10) {
+            // 背诵, pinyin on: the first characters, then only the marks, with their
+            // place-holders.
+            QTest::keyClick(app.readerWindow(), Qt::Key_F8);
+            shoot(app.readerWindow(), out + u"/reader-group%1-first-"_s.arg(g) + size + u".png");
+            QTest::keyClick(app.readerWindow(), Qt::Key_F8);
+            shoot(app.readerWindow(), out + u"/reader-group%1-hidden-"_s.arg(g) + size + u".png");
+            QTest::keyClick(app.readerWindow(), Qt::Key_F8);
+        }
         if (g == 10) {
             // The child's turn in practice: the cue, the countdown and the level.
             app.readerWindow()->findChild<QPushButton*>(u"cmdPractice"_s)->click();
             player.beginItem(0, 2000);
             practiceClock.advance(2000);
             player.finish();
+            practiceAudio.finishPlayback(); // the turn's cue
             practiceAudio.speak(0.05);
             practiceClock.advance(400);
             shoot(app.readerWindow(), out + u"/reader-practice-"_s + size + u".png");

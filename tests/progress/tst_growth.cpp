@@ -18,7 +18,8 @@ namespace {
 const QDate kToday(2025, 3, 19); // a Wednesday
 
 // A journal from compact lines "d HH:mm event volume group piece [to|file]", where d is the
-// day offset from kToday: "-2 16:05 mark 1 3 12 0", "0 09:00 practice 1 3 12 p.wav".
+// day offset from kToday: "-2 16:05 mark 1 3 12 0", "0 09:00 practice 1 3 12 p.wav",
+// "-1 17:00 recite 1 3 12 ok".
 Journal journalOf(const QStringList& lines)
 {
     QByteArray bytes = "time,volume,group,piece,event,from,to\r\n";
@@ -26,7 +27,7 @@ Journal journalOf(const QStringList& lines)
         const QStringList f = line.split(u' ');
         const QDate day = kToday.addDays(f.at(0).toInt());
         const QString time = day.toString(u"yyyy-MM-dd"_s) + u'T' + f.at(1) + u":00";
-        const bool mark = f.at(2) == u"mark";
+        const bool mark = f.at(2) == u"mark" || f.at(2) == u"recite";
         bytes += QStringLiteral("%1,%2,%3,%4,%5,%6,%7\r\n")
                      .arg(time, f.at(3), f.at(4), f.at(5), f.at(2), QString(),
                           mark ? f.at(6) : u"wav\\"_s + f.value(6, u"take.wav"_s))
@@ -294,6 +295,85 @@ private slots:
             got.append(
                 {item.group, item.piece, item.due.isValid() ? int(kToday.daysTo(item.due)) : -1});
         QCOMPARE(got, expected);
+    }
+
+    // A piece marked 背会 keeps a schedule of its own, 1, 3, 7, 14, 30 days after each 背会
+    // that comes on time, whatever its reading status; 再练练 brings it back the next day.
+    void reciteReview_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<Reviews>("expected"); // {group, piece, due day offset}, recite reviews
+        QTest::newRow("背会 yesterday: due today")
+            << QStringList{u"-1 17:00 recite 1 3 12 ok"_s} << Reviews{{3, 12, 0}};
+        QTest::newRow("背会 today: not yet")
+            << QStringList{u"0 08:00 recite 1 3 12 ok"_s} << Reviews{};
+        QTest::newRow("second on time: three days")
+            << QStringList{u"-3 17:00 recite 1 3 12 ok"_s, u"-2 17:00 recite 1 3 12 ok"_s}
+            << Reviews{};
+        QTest::newRow("three days passed")
+            << QStringList{u"-4 17:00 recite 1 3 12 ok"_s, u"-3 17:00 recite 1 3 12 ok"_s}
+            << Reviews{{3, 12, 0}};
+        QTest::newRow("whole schedule: thirty days")
+            << QStringList{u"-55 17:00 recite 1 3 12 ok"_s, u"-54 17:00 recite 1 3 12 ok"_s,
+                           u"-51 17:00 recite 1 3 12 ok"_s, u"-44 17:00 recite 1 3 12 ok"_s,
+                           u"-30 17:00 recite 1 3 12 ok"_s}
+            << Reviews{{3, 12, 0}};
+        QTest::newRow("whole schedule: a day short")
+            << QStringList{u"-54 17:00 recite 1 3 12 ok"_s, u"-53 17:00 recite 1 3 12 ok"_s,
+                           u"-50 17:00 recite 1 3 12 ok"_s, u"-43 17:00 recite 1 3 12 ok"_s,
+                           u"-29 17:00 recite 1 3 12 ok"_s}
+            << Reviews{};
+        QTest::newRow("再练练: back the next day")
+            << QStringList{u"-20 17:00 recite 1 3 12 ok"_s, u"-19 17:00 recite 1 3 12 ok"_s,
+                           u"-1 17:00 recite 1 3 12 again"_s}
+            << Reviews{{3, 12, 0}};
+        QTest::newRow("再练练 today: tomorrow")
+            << QStringList{u"-5 17:00 recite 1 3 12 ok"_s, u"0 08:00 recite 1 3 12 again"_s}
+            << Reviews{};
+        QTest::newRow("再练练 starts the steps over")
+            << QStringList{u"-30 17:00 recite 1 3 12 ok"_s, u"-29 17:00 recite 1 3 12 ok"_s,
+                           u"-3 17:00 recite 1 3 12 again"_s, u"-2 17:00 recite 1 3 12 ok"_s}
+            << Reviews{{3, 12, -1}};
+        QTest::newRow("known and recited: the recitation's schedule only")
+            << QStringList{u"-9 16:00 mark 1 3 12 0"_s, u"-1 17:00 recite 1 3 12 ok"_s,
+                           u"0 08:00 practice 1 3 12"_s}
+            << Reviews{{3, 12, 0}};
+        QTest::newRow("one group recited, another not")
+            << QStringList{u"-1 17:00 recite 1 10 12 ok"_s, u"-1 17:00 recite 2 3 12 ok"_s}
+            << Reviews{{10, 12, 0}};
+    }
+    void reciteReview()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(Reviews, expected);
+        GroupStatuses current;
+        current[3] = statusWith({});
+        Reviews got;
+        for (const ReviewItem& item : reviewToday(journalOf(lines), 1, current, kToday)) {
+            QVERIFY(item.recite);
+            got.append({item.group, item.piece, int(kToday.daysTo(item.due))});
+        }
+        QCOMPARE(got, expected);
+    }
+
+    // The chart's 背会 line per group and the count of pieces recited in any group.
+    void recitedSeriesAndCount()
+    {
+        const Journal journal = journalOf({
+            u"-3 17:00 recite 1 3 12 ok"_s,
+            u"-3 17:05 recite 1 3 13 ok"_s,
+            u"-1 17:00 recite 1 3 12 again"_s,
+            u"-1 17:10 recite 1 10 14 ok"_s,
+            u"-1 17:20 recite 2 3 20 ok"_s,
+        });
+        const KnownSeries series = knownSeries(journal, 1, GroupStatuses{}, kToday);
+        QCOMPARE(pointsOf(series.recited[3]),
+                 (Points{{u"03-16"_s, 2}, {u"03-18"_s, 1}, {u"03-19"_s, 1}}));
+        QCOMPARE(pointsOf(series.recited[10]), (Points{{u"03-18"_s, 1}, {u"03-19"_s, 1}}));
+        QVERIFY(series.recited[4].empty());
+        QCOMPARE(series.firstDay, QDate(2025, 3, 16));
+        QCOMPARE(recitedPieces(journal, 1), (std::vector<int>{13, 14}));
+        QCOMPARE(recitedPieces(journal, 2), (std::vector<int>{20}));
     }
 
     // What the page reads from the application folder, and the note on skipped lines.

@@ -214,6 +214,32 @@ private slots:
         QCOMPARE(f.session.state().TextGroupFlag, qint16(3));
     }
 
+    // A piece marked 背会 comes back on its own schedule, and its review opens the reader with
+    // only the first characters shown, on the list of every piece: a recited piece need not be
+    // known by its reading status.
+    void aRecitationReviewOpensAtFirstCharacters()
+    {
+        Fixture f;
+        const QString journal = u"\\txt\\journal\\1号选手.csv"_s;
+        f.folder.writeBytes(journal, f.folder.readBytes(journal) +
+                                         "2000-01-03T18:00:00,1,7,9,recite,,ok\r\n");
+        GrowthWindow* page = f.openPage();
+        QVERIFY(page->data().review.front().recite);
+        const QString caption = Fixture::control<QPushButton>(page, u"cmdReview1"_s)->text();
+        QVERIFY2(caption.startsWith(u"第9首"_s) && caption.endsWith(u"背一背"_s),
+                 qPrintable(caption));
+        QVERIFY(page->findChild<QLabel*>(u"lblSummary"_s)->text().contains(u"背会 1 首"_s));
+
+        Fixture::press(page, u"cmdReview1"_s);
+        QTRY_VERIFY(!f.app.growthWindow());
+        QCOMPARE(f.session.state().flag, u"7"_s);
+        QCOMPARE(f.app.readerModel().state().WavNo, u"9"_s);
+        QCOMPARE(f.session.state().TextGroupFlag, qint16(3));
+        QCOMPARE(f.app.readerModel().hidingLevel(), HidingLevel::FirstCharacters);
+        QCOMPARE(f.app.readerWindow()->findChild<QPushButton*>(u"cmdRecite"_s)->text(),
+                 u"首字提示"_s);
+    }
+
     // Each recorded piece shows its first and its latest take; one press on either plays it, a
     // piece recorded once has no second box, and the newest pieces come first.
     void eachTakePlaysWithOnePress_data()

@@ -31,7 +31,8 @@ QList<int> range(int from, int to)
 }
 
 // A week of use ending yesterday, and a day a month ago: pieces 1..12 known in 一/二字对,
-// 1, 2, 3, 5, 8 in 三/二字对, 1 and 2 in 全文, piece 4 of 下卷 in 二字对.
+// 1, 2, 3, 5, 8 in 三/二字对, 1 and 2 in 全文, piece 4 of 下卷 in 二字对; piece 1 of 上卷
+// recited in 全文 (piece 2 to practise again) and piece 7 of 下卷 in 十一字对.
 void writeWeekOfUse(const SandboxFolder& folder)
 {
     for (int volume = 1; volume <= 2; ++volume) {
@@ -63,6 +64,9 @@ void writeWeekOfUse(const SandboxFolder& folder)
     }
     line(-3, "18:00:00", "1,3,5,mark,1,0");
     line(-2, "18:00:00", "this line was typed by hand");
+    line(-2, "18:10:00", "1,10,1,recite,,ok");
+    line(-2, "18:12:00", "1,10,2,recite,,again");
+    line(-1, "18:10:00", "2,6,7,recite,,ok");
     folder.writeBytes(u"\\txt\\journal\\小明.csv"_s, journal);
     QImage avatar(120, 160, QImage::Format_RGB32);
     avatar.fill(QColor(90, 160, 220));
@@ -129,6 +133,7 @@ private slots:
         // Mastered: 1..12 of 上卷 and 4 of 下卷; eight practice days, seven in a row.
         QVERIFY2(summary.contains(u"已会朗读 13 首"_s), qPrintable(summary));
         QVERIFY(summary.contains(u"练习 8 天"_s));
+        QVERIFY2(summary.contains(u"背会 2 首"_s), qPrintable(summary));
         QVERIFY(summary.contains(u"连续练习 7 天"_s));
         QVERIFY(summary.contains(u"练习天数：共 8 天，近 12 周 8 天"_s));
         // Per group, then pieces known in any group.
@@ -149,6 +154,7 @@ private slots:
         QVERIFY2(words.contains(u"已经学会了13首"_s), qPrintable(award));
         QVERIFY(words.contains(u"上卷：第1–12首"_s));
         QVERIFY(words.contains(u"下卷：第4首"_s));
+        QVERIFY2(words.contains(u"还能不看课文背出2首"_s), qPrintable(award));
         const QDate today = QDate::currentDate();
         QVERIFY(words.contains(
             u"%1年%2月%3日"_s.arg(today.year()).arg(today.month()).arg(today.day())));

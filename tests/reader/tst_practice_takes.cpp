@@ -68,7 +68,10 @@ private slots:
         QTest::newRow("blanks trimmed") << u" 2 "_s << u"1号选手"_s << u"45 "_s << 6
                                         << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))
                                         << u"wav/2/1/practice/45/6-20261231-235959.wav"_s;
-        QTest::newRow("pair 0") << u"1"_s << u"2号选手"_s << u"12"_s << 0 << kWhen << QString();
+        QTest::newRow("pair 0: a recitation of the whole piece")
+            << u"1"_s << u"2号选手"_s << u"12"_s << 0 << kWhen
+            << u"wav/1/2/practice/12/r-20250314-160509.wav"_s;
+        QTest::newRow("pair -1") << u"1"_s << u"2号选手"_s << u"12"_s << -1 << kWhen << QString();
         QTest::newRow("pair 7") << u"1"_s << u"2号选手"_s << u"12"_s << 7 << kWhen << QString();
         QTest::newRow("no piece") << u"1"_s << u"2号选手"_s << u" "_s << 1 << kWhen << QString();
         QTest::newRow("piece climbing out")

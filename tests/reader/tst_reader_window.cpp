@@ -809,6 +809,10 @@ private slots:
 
         f.practiceClock.advance(1500);
         f.player.finish();
+        // The turn's cue sounds first; the child's turn follows it.
+        QCOMPARE(f.practiceAudio.log.last().section(u' ', 0, 0), u"startPlayback"_s);
+        QVERIFY(!f.practiceAudio.isCapturing());
+        f.practiceAudio.finishPlayback();
         QLabel* cue = f.label(u"lblCue"_s);
         QVERIFY(cue->isVisible());
         QCOMPARE(cue->text(), u"轮到你了  3"_s);

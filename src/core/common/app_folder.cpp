@@ -461,19 +461,22 @@ std::optional<QString> AppFolder::journalFile(const QString& playerName) const
 
 QString AppFolder::practiceTakeFileName(int pair, const QDateTime& when)
 {
-    if (pair < 1 || pair > 6 || !when.isValid())
+    if (pair < 0 || pair > 6 || !when.isValid())
         return {};
-    return QString::number(pair) + u'-' + when.toString(stampFormat()) + u".wav";
+    // A recitation of the whole group is "r"; it goes first among takes of the same second.
+    const QString prefix = pair == 0 ? u"r"_s : QString::number(pair);
+    return prefix + u'-' + when.toString(stampFormat()) + u".wav";
 }
 
 std::optional<AppFolder::PracticeTakeName>
 AppFolder::parsePracticeTakeFileName(QStringView fileName)
 {
-    static const QRegularExpression pattern(u"^([1-6])-(\\d{8}-\\d{6})\\.wav$"_s);
+    static const QRegularExpression pattern(u"^([1-6r])-(\\d{8}-\\d{6})\\.wav$"_s);
     const QRegularExpressionMatch match = pattern.match(fileName);
     if (!match.hasMatch())
         return std::nullopt;
-    return PracticeTakeName{match.capturedView(1).toInt(), match.captured(2)};
+    const int pair = match.capturedView(1) == u"r" ? 0 : match.capturedView(1).toInt();
+    return PracticeTakeName{pair, match.captured(2)};
 }
 
 AppFolder::FileKind AppFolder::classify(QStringView relative)

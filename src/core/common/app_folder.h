@@ -122,8 +122,9 @@ public:
     // file, the roster and the two pages.
     static QStringList fixedFileNames();
 
-    // A practice take's file name, "<pair>-<yyyyMMdd-HHmmss>.wav", and what it says: the pair and
-    // the time stamp, whose text order is its time order. The one place the pattern is written.
+    // A practice take's file name, "<pair>-<yyyyMMdd-HHmmss>.wav" ("r-..." and pair 0 for a
+    // recitation of the whole group), and what it says: the pair and the time stamp, whose text
+    // order is its time order. The one place the pattern is written.
     struct PracticeTakeName
     {
         int pair = 0;

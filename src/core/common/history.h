@@ -30,6 +30,10 @@ public:
     virtual void tookTake(const QString& player, const QDateTime& when, Take kind, int volume,
                           int group, int piece, const QString& takeFile,
                           std::optional<int> lengthMs) = 0;
+    // 背会 (ok) or 再练练 for a piece recited from memory. False when it could not be noted:
+    // the recitation has no other record, so the caller tells the user.
+    virtual bool recited(const QString& player, const QDateTime& when, int volume, int group,
+                         int piece, bool ok) = 0;
 };
 
 } // namespace yd

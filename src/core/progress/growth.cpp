@@ -51,11 +51,59 @@ int knownCount(const StatusValues& values)
 int KnownSeries::maxKnown() const
 {
     int most = 0;
-    for (const std::vector<KnownPoint>& points : groups) {
-        for (const KnownPoint& p : points)
-            most = std::max(most, p.known);
+    for (const auto* series : {&groups, &recited}) {
+        for (const std::vector<KnownPoint>& points : *series) {
+            for (const KnownPoint& p : points)
+                most = std::max(most, p.known);
+        }
     }
     return most;
+}
+
+namespace {
+
+// The recited count of each group at the end of every day it changed, and today.
+void addRecitedSeries(KnownSeries& series, const Journal& journal, int volume, QDate today)
+{
+    for (int group = 1; group <= kLineGroupCount; ++group) {
+        std::array<bool, kPiecesPerVolume + 1> ok{};
+        int count = 0;
+        std::vector<KnownPoint>& points = series.recited[group];
+        for (const JournalEntry& e : journal.entries) {
+            if (e.event != JournalEvent::Recite || e.volume != volume || e.group != group)
+                continue;
+            count += int(e.recitedOk) - int(ok[size_t(e.piece)]);
+            ok[size_t(e.piece)] = e.recitedOk;
+            const QDate day = journalDay(e.time);
+            if (!points.empty() && points.back().day == day)
+                points.back().known = count;
+            else
+                points.push_back({day, count});
+        }
+        if (points.empty())
+            continue;
+        if (points.back().day < today)
+            points.push_back({today, count});
+        if (!series.firstDay.isValid() || points.front().day < series.firstDay)
+            series.firstDay = points.front().day;
+    }
+}
+
+} // namespace
+
+std::vector<int> recitedPieces(const Journal& journal, int volume)
+{
+    std::vector<std::array<bool, kPiecesPerVolume + 1>> ok(kLineGroupCount + 1);
+    for (const JournalEntry& e : journal.entries) {
+        if (e.event == JournalEvent::Recite && e.volume == volume)
+            ok[size_t(e.group)][size_t(e.piece)] = e.recitedOk;
+    }
+    std::vector<int> pieces;
+    for (int piece = 1; piece <= kPiecesPerVolume; ++piece) {
+        if (std::any_of(ok.begin(), ok.end(), [piece](const auto& g) { return g[size_t(piece)]; }))
+            pieces.push_back(piece);
+    }
+    return pieces;
 }
 
 KnownSeries knownSeries(const Journal& journal, int volume, const GroupStatuses& current,
@@ -108,6 +156,7 @@ KnownSeries knownSeries(const Journal& journal, int volume, const GroupStatuses&
         if (!series.firstDay.isValid() || points.front().day < series.firstDay)
             series.firstDay = points.front().day;
     }
+    addRecitedSeries(series, journal, volume, today);
     series.lastDay = today;
     return series;
 }
@@ -274,6 +323,7 @@ std::vector<ReviewItem> reviewToday(const Journal& journal, int volume,
     struct Schedule
     {
         bool known = false;
+        bool startOver = false; // after 再练练 the next 背会 counts as the first
         ReviewItem item;
     };
     std::vector<Schedule> schedules(kPieceKeys);
@@ -283,6 +333,21 @@ std::vector<ReviewItem> reviewToday(const Journal& journal, int volume,
             continue;
         Schedule& s = schedules[size_t(pieceKey(e.group, e.piece))];
         const QDate day = journalDay(e.time);
+        if (e.event == JournalEvent::Recite) {
+            const bool first = !s.item.recite || s.startOver;
+            if (!s.item.recite)
+                s.item = {e.group, e.piece, day, day, day, 0, true};
+            s.startOver = !e.recitedOk;
+            if (!e.recitedOk || first)
+                s.item.stage = 0;
+            else if (day >= s.item.due)
+                s.item.stage = std::min(s.item.stage + 1, lastStage);
+            s.item.lastPractice = day;
+            s.item.due = day.addDays(kReviewIntervals[size_t(s.item.stage)]);
+            continue;
+        }
+        if (s.item.recite)
+            continue; // on the recitation schedule now
         if (e.event == JournalEvent::Mark && e.statusAfter != kStatusKnown) {
             s.known = false;
             continue;
@@ -304,6 +369,11 @@ std::vector<ReviewItem> reviewToday(const Journal& journal, int volume,
     for (int group = 1; group <= kLineGroupCount; ++group) {
         for (int piece = 1; piece <= kPiecesPerVolume; ++piece) {
             const Schedule& s = schedules[size_t(pieceKey(group, piece))];
+            if (s.item.recite) {
+                if (s.item.due <= today)
+                    due.push_back(s.item);
+                continue;
+            }
             const bool knownNow =
                 current[group] ? (*current[group])[piece] == kStatusKnown : s.known;
             if (!knownNow)
@@ -340,6 +410,7 @@ GrowthData loadGrowthData(const AppFolder& appFolder, const QString& playerName,
     data.calendar = practiceCalendar(data.journal, today);
     data.takes = firstAndLatestTakes(data.journal, volume, takeFileExists(appFolder));
     data.review = reviewToday(data.journal, volume, data.statuses, today);
+    data.recited = recitedPieces(data.journal, volume);
     return data;
 }
 

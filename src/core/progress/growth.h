@@ -43,6 +43,9 @@ struct KnownPoint
 struct KnownSeries
 {
     std::array<std::vector<KnownPoint>, kLineGroupCount + 1> groups;
+    // Pieces recited from memory (背会) per group in the same way: a piece counts while its
+    // last recite line says ok. A group never recited has no points.
+    std::array<std::vector<KnownPoint>, kLineGroupCount + 1> recited;
     QDate firstDay; // of any point; invalid when there is none
     QDate lastDay;  // today
 
@@ -52,6 +55,10 @@ struct KnownSeries
 
 KnownSeries knownSeries(const Journal& journal, int volume, const GroupStatuses& current,
                         QDate today);
+
+// Pieces of a volume recited (背会) in at least one line group, by the last recite line of
+// each group: what a child can say without the text.
+std::vector<int> recitedPieces(const Journal& journal, int volume);
 
 // --- Practice calendar and streak ---------------------------------------------------------
 
@@ -117,7 +124,8 @@ std::vector<PieceTakes> firstAndLatestTakes(const Journal& journal, int volume,
 // --- Today's review ------------------------------------------------------------------------
 
 // Days until the next review after each successful practice: the first review one day after
-// the piece became known, then 3, 7, 14 and every 30 days.
+// the piece became known, then 3, 7, 14 and every 30 days. A recited piece keeps the same steps
+// counted from its 背会 marks.
 inline constexpr std::array<int, 5> kReviewIntervals{1, 3, 7, 14, 30};
 inline constexpr int kReviewListSize = 5;
 
@@ -125,10 +133,11 @@ struct ReviewItem
 {
     int group = 0;
     int piece = 0;
-    QDate knownSince;   // invalid when the journal never saw it become known
-    QDate lastPractice; // the last successful practice (or the day it became known)
-    QDate due;          // invalid: due since it has no history
-    int stage = 0;      // index into kReviewIntervals of the interval that led to `due`
+    QDate knownSince;    // invalid when the journal never saw it become known
+    QDate lastPractice;  // the last successful practice (or the day it became known)
+    QDate due;           // invalid: due since it has no history
+    int stage = 0;       // index into kReviewIntervals of the interval that led to `due`
+    bool recite = false; // reviewed by reciting it from memory, on the recitation schedule
     friend bool operator==(const ReviewItem&, const ReviewItem&) = default;
 };
 
@@ -139,6 +148,11 @@ struct ReviewItem
 // along the schedule; an earlier one (the same day, say) only restarts the current interval
 // from that day, so drilling a piece five times in one afternoon does not push its review a
 // month away. Pieces known without any history in the journal come first.
+//
+// A piece once marked 背会 in a group leaves that schedule for its own: each 背会 on or after
+// the due day moves it one step along the intervals (the first is one day), an earlier one
+// restarts the current interval, and 再练练 brings it back the next day and starts the steps
+// over. Known or not, it stays on that schedule.
 std::vector<ReviewItem> reviewToday(const Journal& journal, int volume,
                                     const GroupStatuses& current, QDate today,
                                     int limit = kReviewListSize);
@@ -153,6 +167,7 @@ struct GrowthData
     PracticeCalendar calendar;
     std::vector<PieceTakes> takes;
     std::vector<ReviewItem> review;
+    std::vector<int> recited; // pieces recited from memory, in any group
 };
 
 GrowthData loadGrowthData(const AppFolder& appFolder, const QString& playerName, int volume,

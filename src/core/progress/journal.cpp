@@ -48,6 +48,8 @@ const char* eventName(JournalEvent event)
         return "record";
     case JournalEvent::Practice:
         return "practice";
+    case JournalEvent::Recite:
+        return "recite";
     }
     return "";
 }
@@ -298,7 +300,7 @@ static size_t qHash(const JournalEntry& e, size_t seed)
 {
     return qHashMulti(seed, e.time, e.volume, e.group, e.piece, int(e.event),
                       e.statusBefore.value_or(INT_MIN), e.statusAfter,
-                      e.takeMilliseconds.value_or(-1), e.takeFile);
+                      e.takeMilliseconds.value_or(-1), e.takeFile, e.recitedOk);
 }
 
 JournalTime journalTime(const QDateTime& localTime)
@@ -354,6 +356,18 @@ JournalEntry takeEntry(JournalTime time, JournalEvent event, int volume, int gro
     return e;
 }
 
+JournalEntry reciteEntry(JournalTime time, int volume, int group, int piece, bool ok)
+{
+    JournalEntry e;
+    e.time = time;
+    e.volume = volume;
+    e.group = group;
+    e.piece = piece;
+    e.event = JournalEvent::Recite;
+    e.recitedOk = ok;
+    return e;
+}
+
 bool isValidJournalEntry(const JournalEntry& e)
 {
     const QDate day = journalDay(e.time);
@@ -365,9 +379,13 @@ bool isValidJournalEntry(const JournalEntry& e)
     if (e.event == JournalEvent::Mark) {
         return e.statusAfter >= kStatusKnown && e.statusAfter <= kStatusWaiting &&
                (!e.statusBefore || (*e.statusBefore >= -99999 && *e.statusBefore <= 999999)) &&
-               !e.takeMilliseconds && e.takeFile.isEmpty();
+               !e.takeMilliseconds && e.takeFile.isEmpty() && !e.recitedOk;
     }
-    return e.event <= JournalEvent::Practice && !e.statusBefore && e.statusAfter == -1 &&
+    if (e.event == JournalEvent::Recite)
+        return !e.statusBefore && e.statusAfter == -1 && !e.takeMilliseconds &&
+               e.takeFile.isEmpty();
+    return e.event <= JournalEvent::Practice && !e.recitedOk && !e.statusBefore &&
+           e.statusAfter == -1 &&
            (!e.takeMilliseconds ||
             (*e.takeMilliseconds >= 0 && *e.takeMilliseconds <= kMaxTakeMilliseconds)) &&
            isSafeTakeFile(e.takeFile);
@@ -382,6 +400,8 @@ QByteArray journalLine(const JournalEntry& e)
         if (e.statusBefore)
             line += QByteArray::number(*e.statusBefore);
         line += ',' + QByteArray::number(e.statusAfter);
+    } else if (e.event == JournalEvent::Recite) {
+        line += e.recitedOk ? ",ok" : ",again";
     } else {
         if (e.takeMilliseconds)
             line += formatSeconds(*e.takeMilliseconds);
@@ -432,6 +452,14 @@ std::optional<JournalEntry> parseLine(QByteArrayView line, ReadCache* cache)
         if (!to)
             return std::nullopt;
         e.statusAfter = *to;
+        return e;
+    }
+    if (event == "recite") {
+        const QByteArrayView result = bareField(fields[6]);
+        if (!from.isEmpty() || (result != "ok" && result != "again"))
+            return std::nullopt;
+        e.event = JournalEvent::Recite;
+        e.recitedOk = result == "ok";
         return e;
     }
     if (event == "record")

@@ -22,6 +22,7 @@ namespace yd {
 //   time,volume,group,piece,event,from,to
 //   2025-03-14T16:05:09,1,3,12,mark,2,0
 //   2025-03-14T16:07:31,1,3,12,record,8.4,wav\1\2\3\12.wav
+//   2025-03-14T16:12:02,1,3,12,recite,,ok
 //
 // time   local wall-clock time, ISO form to the second, without a zone (the child's day is what
 //        counts, and a zone would only move marks across midnight when the clock changes).
@@ -30,12 +31,15 @@ namespace yd {
 //        record, practice: from is the take's length in seconds (empty when not known), to
 //        the take's file relative to the application folder, backslash-separated. The take
 //        stays the last field, so a comma in a file name needs no quoting.
+//        recite: the piece recited from memory was judged; from is empty, to is ok (背会) or
+//        again (再练练). It never touches the status files: 已会 stays the reading status.
 
 enum class JournalEvent : quint8
 {
     Mark,
     Record,   // the reader's own recording of a pair of lines, saved from the recorder
     Practice, // a dated take from guided practice
+    Recite,   // 背会 or 再练练: the piece recited from memory, judged by a grown-up
 };
 
 // Local wall-clock seconds counted from the start of the Julian day 0. Days and ordering come
@@ -67,8 +71,10 @@ struct JournalEntry
     // Record and practice only: the take's length and file ("wav\1\2\3\12.wav").
     std::optional<int> takeMilliseconds;
     QString takeFile;
+    // Recite only: 背会 (true) or 再练练.
+    bool recitedOk = false;
 
-    bool isTake() const { return event != JournalEvent::Mark; }
+    bool isTake() const { return event == JournalEvent::Record || event == JournalEvent::Practice; }
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
 
@@ -76,6 +82,8 @@ JournalEntry markEntry(JournalTime time, int volume, int group, int piece,
                        std::optional<int> statusBefore, int statusAfter);
 JournalEntry takeEntry(JournalTime time, JournalEvent event, int volume, int group, int piece,
                        const QString& takeFile, std::optional<int> takeMilliseconds = {});
+
+JournalEntry reciteEntry(JournalTime time, int volume, int group, int piece, bool ok);
 
 inline constexpr char kJournalHeader[] = "time,volume,group,piece,event,from,to";
 

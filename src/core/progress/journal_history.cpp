@@ -39,4 +39,12 @@ void JournalHistory::tookTake(const QString& player, const QDateTime& when, Take
                                        AppFolder::displayName(takeFile), lengthMs));
 }
 
+bool JournalHistory::recited(const QString& player, const QDateTime& when, int volume, int group,
+                             int piece, bool ok)
+{
+    return appendJournalEntry(m_folder, player,
+                              reciteEntry(journalTime(when), volume, group, piece, ok))
+        .ok();
+}
+
 } // namespace yd

@@ -19,6 +19,8 @@ public:
                 std::optional<int> from, int to) override;
     void tookTake(const QString& player, const QDateTime& when, Take kind, int volume, int group,
                   int piece, const QString& takeFile, std::optional<int> lengthMs) override;
+    bool recited(const QString& player, const QDateTime& when, int volume, int group, int piece,
+                 bool ok) override;
 
 private:
     AppFolder m_folder;

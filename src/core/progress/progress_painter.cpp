@@ -36,6 +36,18 @@ struct ChartFrame
     qreal y(int known) const { return plot.bottom() - plot.height() * known / qreal(yMax); }
 };
 
+// "七字对 12", and "背会 3" beside it once the group has pieces recited from memory.
+QString legendText(const KnownSeries& series, int group)
+{
+    const auto last = [](const std::vector<KnownPoint>& points) {
+        return points.empty() ? 0 : points.back().known;
+    };
+    QString text = groupName(group) + u' ' + QString::number(last(series.groups[group]));
+    if (!series.recited[group].empty())
+        text += QStringLiteral(" · 背会 ") + QString::number(last(series.recited[group]));
+    return text;
+}
+
 ChartFrame chartFrame(const QRectF& area, const KnownSeries& series, const ProgressStyle& style)
 {
     const qreal s = style.scale;
@@ -43,7 +55,7 @@ ChartFrame chartFrame(const QRectF& area, const KnownSeries& series, const Progr
     f.font = progressFont(style.families, 13 * s);
     const QFontMetricsF fm(f.font);
     for (int group = 1; group <= kLineGroupCount; ++group) {
-        if (!series.groups[group].empty())
+        if (!series.groups[group].empty() || !series.recited[group].empty())
             f.groups.append(group);
     }
     // The fewest pieces that keep the top line above every point; a whole volume at most.
@@ -64,7 +76,7 @@ ChartFrame chartFrame(const QRectF& area, const KnownSeries& series, const Progr
 
     qreal legendWidth = 0;
     for (const int group : f.groups)
-        legendWidth = std::max(legendWidth, fm.horizontalAdvance(groupName(group) + u" 45"));
+        legendWidth = std::max(legendWidth, fm.horizontalAdvance(legendText(series, group)));
     if (legendWidth > 0)
         legendWidth += 30 * s;
     const qreal left = fm.horizontalAdvance(QStringLiteral("45")) + 10 * s;
@@ -221,12 +233,23 @@ void paintKnownChart(QPainter& painter, const QRectF& area, const KnownSeries& s
         return;
     }
 
-    // The lines, the full text last so the summary line lies on top.
-    for (const int group : f.groups) {
+    // The lines, the full text last so the summary line lies on top; the pieces recited from
+    // memory dashed in the group's colour.
+    const auto drawable = [&series](int line) {
+        const int group = line > kLineGroupCount ? line - kLineGroupCount : line;
+        return line > kLineGroupCount ? !series.recited[group].empty()
+                                      : !series.groups[group].empty();
+    };
+    for (int line = 1; line <= 2 * kLineGroupCount; ++line) {
+        const int group = line > kLineGroupCount ? line - kLineGroupCount : line;
+        if (!f.groups.contains(group) || !drawable(line))
+            continue;
         // Steps closer than the line is wide merge into one, keeping the last count: they could
         // not be told apart, and years of daily changes draw as fast as a few weeks'.
         const qreal width = 3 * s;
-        const std::vector<KnownPoint>& points = series.groups[group];
+        const bool recited = line > kLineGroupCount;
+        const std::vector<KnownPoint>& points =
+            recited ? series.recited[group] : series.groups[group];
         qreal x = f.x(points.front().day);
         qreal y = f.y(points.front().known);
         QPainterPath path(QPointF(x, y));
@@ -241,8 +264,8 @@ void paintKnownChart(QPainter& painter, const QRectF& area, const KnownSeries& s
             y = nextY;
         }
         path.lineTo(x, y);
-        painter.setPen(
-            QPen(groupColour(group), width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setPen(QPen(groupColour(group), width, recited ? Qt::DashLine : Qt::SolidLine,
+                            recited ? Qt::FlatCap : Qt::SquareCap, Qt::MiterJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
         painter.setPen(Qt::NoPen);
@@ -260,9 +283,7 @@ void paintKnownChart(QPainter& painter, const QRectF& area, const KnownSeries& s
         painter.drawLine(QPointF(f.legend.left(), mid), QPointF(f.legend.left() + 18 * s, mid));
         painter.setPen(kTextColour);
         painter.drawText(QRectF(f.legend.left() + 24 * s, y, f.legend.width() - 24 * s, row),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         groupName(group) + u' ' +
-                             QString::number(series.groups[group].back().known));
+                         Qt::AlignLeft | Qt::AlignVCenter, legendText(series, group));
         y += row;
     }
     painter.restore();

@@ -182,8 +182,9 @@ void paintSummary(QPainter& p, const Page& page, const ProgressReport& r)
     p.setFont(page.font(heiFamilies(), 12));
     fm = QFontMetricsF(p.font(), p.device());
     p.drawText(QPointF(textLeft, ty + fm.ascent()),
-               QStringLiteral("已会朗读 %1 首    练习 %2 天    连续练习 %3 天")
+               QStringLiteral("已会朗读 %1 首    背会 %2 首    练习 %3 天    连续练习 %4 天")
                    .arg(r.masteredCount())
+                   .arg(r.recitedCount())
                    .arg(r.calendar.practiceDays)
                    .arg(r.calendar.streak));
     y += avatarSize + page.mm(5);
@@ -370,6 +371,9 @@ void paintAward(QPainter& p, const Page& page, const ProgressReport& r)
     if (count > 0)
         paragraphs.append({page.font(kaiFamilies(), 20), QColor(30, 110, 40), masteredText(r),
                            indent, page.mm(4)});
+    if (const int recited = r.recitedCount(); recited > 0)
+        paragraphs.append({body, kInk, QStringLiteral("还能不看课文背出 %1 首！").arg(recited),
+                           indent, page.mm(3)});
     paragraphs.append({body, kInk, QStringLiteral("特发此状，以资鼓励！"), indent, 0});
 
     const qreal top = titleBox.bottom() + page.mm(6);
@@ -451,6 +455,7 @@ ProgressReport gatherProgressReport(const AppFolder& appFolder, const QString& p
             r.hasData = r.hasData || r.statuses[volume][group].has_value();
         r.known[volume] = knownSeries(journal, volume, r.statuses[volume], r.date);
         r.mastered[volume] = masteredPieces(r.statuses[volume]);
+        r.recited[volume] = recitedPieces(journal, volume);
         const std::optional<QString> volumeFile = appFolder.volumeFile(QString::number(volume));
         for (const int piece : r.mastered[volume]) {
             if (r.mastered[volume].size() > 6 || !volumeFile)

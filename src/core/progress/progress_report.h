@@ -32,11 +32,13 @@ struct ProgressReport
     std::array<GroupStatuses, 3> statuses;    // volumes 1 and 2
     std::array<KnownSeries, 3> known;         // volumes 1 and 2
     std::array<std::vector<int>, 3> mastered; // volumes 1 and 2
+    std::array<std::vector<int>, 3> recited;  // volumes 1 and 2: 背会, from memory
     std::array<QStringList, 3> headings;      // headings of the mastered pieces, when readable
     PracticeCalendar calendar;
     QString note; // the journal's quiet note
 
     int masteredCount() const { return int(mastered[1].size() + mastered[2].size()); }
+    int recitedCount() const { return int(recited[1].size() + recited[2].size()); }
     // Whether anything at all is known of the player: a status file or a journal.
     bool hasData = false;
 };

@@ -8,6 +8,8 @@
 #include "reader/line_groups.h"
 #include "reader/media_player.h"
 #include "reader/playback.h"
+#include "reader/recitation.h"
+#include "reader/sound_file_reader.h"
 
 #include <QFileInfo>
 
@@ -35,7 +37,9 @@ EchoPractice::EchoPractice(MediaPlayer& player, PracticeAudio& audio, PracticeCl
     });
     connect(&m_audio, &PracticeAudio::inputLevel, this, &EchoPractice::onInputLevel);
     connect(&m_audio, &PracticeAudio::playbackFinished, this, [this] {
-        if (m_phase == Phase::Playback)
+        if (m_afterCue)
+            onCueEnded();
+        else if (m_phase == Phase::Playback)
             onPlaybackEnded();
     });
     connect(&m_audio, &PracticeAudio::deviceLost, this, [this] {
@@ -53,7 +57,20 @@ EchoPractice::~EchoPractice()
 
 bool EchoPractice::start(const PracticeInputs& inputs)
 {
+    return begin(inputs, false);
+}
+
+bool EchoPractice::startRecitation(const PracticeInputs& inputs)
+{
+    return begin(inputs, true);
+}
+
+bool EchoPractice::begin(const PracticeInputs& inputs, bool recite)
+{
     stop();
+    // A cue of the last practice, or the celebration of a 背会, gives way.
+    if (m_audio.isPlaying())
+        m_audio.stopPlayback();
     const std::optional<qint64> code = parseWholeNumber(trimBlanks(inputs.textFlag));
     const LineGroup* group = code ? findLineGroup(QString::number(*code)) : nullptr;
     if (!group || !isSafeFileNamePart(trimBlanks(inputs.bookName)) ||
@@ -64,13 +81,23 @@ bool EchoPractice::start(const PracticeInputs& inputs)
     m_pairs = group->subGroups;
     m_index = 0;
     m_retried = false;
+    m_recite = recite;
     // Whatever the reader was playing gives way to the first narration.
     m_player.stop();
     m_canRecord = m_audio.hasMicrophone();
     m_toldNoMicrophone = false;
     if (!m_canRecord)
         tellNoMicrophone();
-    beginPair(0);
+    if (!m_recite) {
+        beginPair(0);
+        return true;
+    }
+    setPhase(Phase::Cue, Highlight::None);
+    const quint64 run = m_run;
+    emit changed();
+    if (run == m_run &&
+        !playCueThen(m_cues ? m_cues->turn : PracticeTake{}, &EchoPractice::beginRecitingTurn))
+        beginRecitingTurn();
     return true;
 }
 
@@ -86,6 +113,7 @@ void EchoPractice::stop()
     m_level = 0;
     m_modelRequested = false;
     m_modelSounding = false;
+    m_afterCue = nullptr;
     // An attempt cut off mid-sentence is not worth keeping; one that was being played back is.
     if (m_audio.isCapturing())
         m_audio.stopCapture();
@@ -124,7 +152,9 @@ QString EchoPractice::cue() const
 {
     switch (m_phase) {
     case Phase::YourTurn:
-        return yourTurnCue();
+        return m_recite ? reciteCue() : yourTurnCue();
+    case Phase::Cue:
+        return reciteCue();
     case Phase::Retry:
         return retryCue();
     default:
@@ -155,10 +185,21 @@ QString EchoPractice::noMicrophoneNotice()
     return QStringLiteral("没有麦克风，只能听，不能录。");
 }
 
+QString EchoPractice::reciteCue()
+{
+    return QStringLiteral("开始背吧");
+}
+
+QString EchoPractice::noMicrophoneReciteNotice()
+{
+    return QStringLiteral("没有麦克风，录不下背诵。背完按 F5，听范读。");
+}
+
 void EchoPractice::beginPair(qint64 delayMs)
 {
     if (m_index >= m_pairs.size()) {
         setPhase(Phase::Done, Highlight::None);
+        playCue(m_cues ? m_cues->end : PracticeTake{});
         emit changed();
         emit finished();
         return;
@@ -192,8 +233,18 @@ void EchoPractice::requestNarration()
     m_stepTimer = after(kStartTimeoutMs, &EchoPractice::skipPair);
 }
 
-void EchoPractice::onItemStarted(int, const QString& path)
+void EchoPractice::onItemStarted(int index, const QString& path)
 {
+    if (m_recite && m_phase == Phase::Model && m_modelRequested) {
+        // The lit pair follows the model through the piece.
+        m_modelSounding = true;
+        m_index = std::clamp<int>(index, 0, int(m_pairs.size()) - 1);
+        m_clock.cancel(std::exchange(m_stepTimer, 0));
+        m_stepTimer = after(kMaxPauseMs + kEndGraceMs, &EchoPractice::finishRecitation);
+        setPhase(Phase::Model, Highlight::Model);
+        emit changed();
+        return;
+    }
     if (m_phase != Phase::Model || !m_modelRequested || m_modelSounding || path != m_modelPath)
         return;
     m_modelSounding = true;
@@ -213,7 +264,9 @@ void EchoPractice::onPlayerState()
     if (m_phase != Phase::Model || !m_modelRequested ||
         m_player.state() != MediaPlayer::State::Stopped)
         return;
-    if (m_modelSounding)
+    if (m_recite)
+        finishRecitation();
+    else if (m_modelSounding)
         onModelEnded();
     else
         skipPair();
@@ -226,6 +279,12 @@ void EchoPractice::onModelEnded()
     m_modelSounding = false;
     if (m_player.state() != MediaPlayer::State::Stopped)
         m_player.stop();
+    if (!playCueThen(m_cues ? m_cues->turn : PracticeTake{}, &EchoPractice::beginTurn))
+        beginTurn();
+}
+
+void EchoPractice::beginTurn()
+{
     // The microphone opens first: the child may start the moment the narration ends.
     if (m_canRecord && !m_audio.startCapture()) {
         m_canRecord = false;
@@ -289,7 +348,11 @@ void EchoPractice::onPlaybackEnded()
     if (m_audio.isPlaying())
         m_audio.stopPlayback();
     keepAttempt();
-    if (m_phase == Phase::Playback)
+    if (m_phase != Phase::Playback)
+        return;
+    if (m_recite)
+        beginReciteModel();
+    else
         nextPair(kBetweenPairsMs);
 }
 
@@ -317,7 +380,7 @@ void EchoPractice::keepAttempt()
         return;
     PracticeTarget target;
     target.piece = m_inputs;
-    target.pair = m_index < m_pairs.size() ? m_pairs.at(m_index) : 0;
+    target.pair = m_recite ? 0 : m_index < m_pairs.size() ? m_pairs.at(m_index) : 0;
     KeptTake kept;
     const WriteResult result = keepPracticeTake(target, attempt, m_clock.localTime(), &kept);
     if (!result) {
@@ -347,6 +410,18 @@ void EchoPractice::onInputLevel(double rms)
         return;
     m_level = levelForRms(rms);
     emit levelChanged(m_level);
+    if (!m_recite)
+        return;
+    const qint64 now = m_clock.nowMs();
+    if (rms >= kSilenceRms) {
+        m_heardVoice = true;
+        m_lastVoiceMs = now;
+    } else if (m_heardVoice && now - m_lastVoiceMs >= kReciteSilenceEndMs) {
+        // Not from inside the device's report: the capture ends on the next turn of the loop.
+        m_heardVoice = false;
+        m_clock.cancel(std::exchange(m_stepTimer, 0));
+        m_stepTimer = after(0, &EchoPractice::onReciteTurnEnded);
+    }
 }
 
 void EchoPractice::loseDevice()
@@ -380,7 +455,123 @@ void EchoPractice::tellNoMicrophone()
     if (m_toldNoMicrophone)
         return;
     m_toldNoMicrophone = true;
-    emit notice(noMicrophoneNotice());
+    emit notice(m_recite ? noMicrophoneReciteNotice() : noMicrophoneNotice());
+}
+
+void EchoPractice::playCue(const PracticeTake& cue)
+{
+    if (m_cuesOn && !cue.isEmpty() && !m_audio.isPlaying() && !m_audio.isCapturing())
+        m_audio.startPlayback(cue);
+}
+
+bool EchoPractice::playCueThen(const PracticeTake& cue, void (EchoPractice::*next)())
+{
+    if (!m_cuesOn || cue.isEmpty() || m_audio.isPlaying() || m_audio.isCapturing() ||
+        !m_audio.startPlayback(cue))
+        return false;
+    m_afterCue = next;
+    m_stepTimer = after(cue.durationMs() + kEndGraceMs, &EchoPractice::onCueEnded);
+    return true;
+}
+
+void EchoPractice::onCueEnded()
+{
+    m_clock.cancel(std::exchange(m_stepTimer, 0));
+    if (m_audio.isPlaying())
+        m_audio.stopPlayback();
+    if (const auto next = std::exchange(m_afterCue, nullptr))
+        (this->*next)();
+}
+
+void EchoPractice::finishTurn()
+{
+    if (reciting() && m_phase == Phase::YourTurn)
+        onReciteTurnEnded();
+}
+
+qint64 EchoPractice::modelLengthMs() const
+{
+    qint64 total = 0;
+    for (const int pair : m_pairs) {
+        const std::optional<QString> file =
+            modelReadingFile(m_inputs.folder, m_inputs.bookName, pair, m_inputs.wavNo);
+        if (file)
+            total += std::max<qint64>(0, SoundFileReader(*file).durationMs());
+    }
+    return total > 0 ? total : kReciteUnknownModelMs;
+}
+
+void EchoPractice::beginRecitingTurn()
+{
+    if (m_canRecord && !m_audio.startCapture()) {
+        m_canRecord = false;
+        tellNoMicrophone();
+    }
+    const qint64 limit = std::min<qint64>(kReciteLengthFactor * modelLengthMs(), 10 * kMaxPauseMs);
+    m_turnEndsMs = m_clock.nowMs() + limit;
+    m_heardVoice = false;
+    m_level = 0;
+    m_stepTimer = after(limit, &EchoPractice::onReciteTurnEnded);
+    setPhase(Phase::YourTurn, Highlight::None);
+    emit changed();
+    emit levelChanged(m_level);
+}
+
+void EchoPractice::onReciteTurnEnded()
+{
+    m_clock.cancel(std::exchange(m_stepTimer, 0));
+    m_level = 0;
+    if (m_audio.isCapturing()) {
+        PracticeTake take = m_audio.stopCapture();
+        if (loudestLevel(take) >= kSilenceRms) {
+            m_attempt = std::move(take);
+            if (!m_audio.startPlayback(m_attempt)) {
+                setPhase(Phase::Playback, Highlight::None);
+                loseDevice();
+                return;
+            }
+            setPhase(Phase::Playback, Highlight::None);
+            m_stepTimer =
+                after(m_attempt.durationMs() + kEndGraceMs, &EchoPractice::onPlaybackEnded);
+            emit changed();
+            return;
+        }
+    }
+    beginReciteModel();
+}
+
+void EchoPractice::beginReciteModel()
+{
+    m_index = 0;
+    setPhase(Phase::Model, Highlight::None);
+    const PlayPlan plan =
+        planPlayback({m_inputs.folder, m_inputs.bookName, m_inputs.player, m_inputs.textFlag,
+                      m_inputs.textFlag, m_inputs.wavNo, kVoiceNarration});
+    if (plan.kind == PlayPlan::Kind::Nothing) {
+        finishRecitation();
+        return;
+    }
+    m_modelRequested = true;
+    m_modelSounding = false;
+    const quint64 run = m_run;
+    emit changed();
+    if (run != m_run)
+        return;
+    startPlayback(m_player, plan);
+    if (run == m_run && m_phase == Phase::Model && !m_modelSounding)
+        m_stepTimer = after(kStartTimeoutMs, &EchoPractice::finishRecitation);
+}
+
+void EchoPractice::finishRecitation()
+{
+    cancelTimers();
+    m_modelRequested = false;
+    m_modelSounding = false;
+    m_index = int(m_pairs.size());
+    setPhase(Phase::Done, Highlight::None);
+    playCue(m_cues ? m_cues->end : PracticeTake{});
+    emit changed();
+    emit finished();
 }
 
 } // namespace yd

@@ -11,6 +11,7 @@
 namespace yd {
 
 class MediaPlayer;
+struct CueSounds;
 
 // Echo practice (跟读) of the shown piece: for each pair of lines of the line group, in order,
 // the model narration plays through the reader's player; then the child has the narration's
@@ -22,6 +23,12 @@ class MediaPlayer;
 // nothing can be recorded. A narration file that is missing, or that the player cannot start,
 // skips its pair. A sound device that goes away stops practice with a notice; a take the disk
 // cannot hold is dropped with a notice and practice goes on.
+//
+// A recitation (背一背) runs the same devices another way: a cue, then the child says the
+// whole piece from memory while the microphone records; the turn ends by finishTurn(), after
+// two seconds of silence once a voice was heard, or at three times the model's length; the
+// attempt plays back, then the model reads the whole piece, so the child hears the difference.
+// Without a microphone the turn lasts until finishTurn() or that limit, and the model follows.
 //
 // The window mirrors the state below whenever changed() comes; levelChanged() moves the level
 // bar in between. Everything runs on the event loop; no call waits for a device.
@@ -38,6 +45,7 @@ public:
         Playback, // the child's attempt plays back
         Retry,    // the attempt was silent: "再试一次", then the pair once more
         Done,     // every pair has had its turn
+        Cue,      // a recitation's opening cue sounds: "开始背吧"
     };
     Q_ENUM(Phase)
 
@@ -65,6 +73,12 @@ public:
     // sine of amplitude 0.37 reads 0.262 (-11.6 dBFS). So a voice 30 dB below a full one still
     // counts, with 8 dB to spare, and one 40 dB below is taken for silence.
     static constexpr double kSilenceRms = 0.003;
+    // A recitation ends this long after the child's voice was last heard.
+    static constexpr qint64 kReciteSilenceEndMs = 2000;
+    // ... and at the latest after this many times the model's length.
+    static constexpr int kReciteLengthFactor = 3;
+    // The model's length when no narration file tells it.
+    static constexpr qint64 kReciteUnknownModelMs = 30000;
 
     EchoPractice(MediaPlayer& player, PracticeAudio& audio, PracticeClock& clock,
                  QObject* parent = nullptr);
@@ -73,6 +87,19 @@ public:
     // Starts with the first pair of the group; a practice that runs starts over. False when the
     // inputs name no group or no piece; nothing runs then.
     bool start(const PracticeInputs& inputs);
+    // 背一背: the whole piece from memory, as described above. False as start() is.
+    bool startRecitation(const PracticeInputs& inputs);
+    // Ends the child's turn of a recitation now (F5); nothing otherwise.
+    void finishTurn();
+    bool reciting() const { return m_recite && isActive(); }
+    // Whether the practice running, or the last one, is a recitation.
+    bool isRecitation() const { return m_recite; }
+    // The cue sounds; none are played without them, or while they are turned off.
+    void setCues(const CueSounds* cues) { m_cues = cues; }
+    void setCuesOn(bool on) { m_cuesOn = on; }
+    bool cuesOn() const { return m_cuesOn; }
+    // Plays one cue now unless cues are off or a sound of practice is playing.
+    void playCue(const PracticeTake& cue);
     // Ends practice at once, whatever it does: the microphone closed, nothing left playing, no
     // call pending. An attempt that was playing back is kept. Nothing happens when idle.
     void stop();
@@ -101,6 +128,9 @@ public:
     static QString yourTurnCue();        // "轮到你了"
     static QString retryCue();           // "再试一次"
     static QString noMicrophoneNotice(); // "没有麦克风，只能听，不能录。"
+    static QString reciteCue();          // "开始背吧"
+    // Without a microphone a recitation is not recorded; the child says when it is done.
+    static QString noMicrophoneReciteNotice();
 
 signals:
     void changed();
@@ -114,6 +144,7 @@ signals:
     void finished();
 
 private:
+    bool begin(const PracticeInputs& inputs, bool recite);
     void beginPair(qint64 delayMs);
     void requestNarration();
     void onItemStarted(int index, const QString& path);
@@ -132,6 +163,14 @@ private:
     int after(qint64 ms, void (EchoPractice::*step)());
     void setPhase(Phase phase, Highlight highlight);
     void tellNoMicrophone();
+    bool playCueThen(const PracticeTake& cue, void (EchoPractice::*next)());
+    void onCueEnded();
+    void beginTurn();
+    void beginRecitingTurn();
+    void onReciteTurnEnded();
+    void beginReciteModel();
+    void finishRecitation();
+    qint64 modelLengthMs() const;
 
     MediaPlayer& m_player;
     PracticeAudio& m_audio;
@@ -157,6 +196,15 @@ private:
     qint64 m_modelDurationMs = 0;
     qint64 m_turnEndsMs = 0;
     PracticeTake m_attempt;
+
+    bool m_recite = false;
+    const CueSounds* m_cues = nullptr;
+    bool m_cuesOn = true;
+    // A cue plays; this follows when it ends.
+    void (EchoPractice::*m_afterCue)() = nullptr;
+    bool m_heardVoice = false;
+    qint64 m_lastVoiceMs = 0;
+    int m_modelItem = -1; // the item of the recitation's model reading that sounds
 
     int m_stepTimer = 0;      // the next step of the sequence
     int m_countdownTimer = 0; // the next whole second of the countdown

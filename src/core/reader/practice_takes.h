@@ -32,11 +32,12 @@ struct PracticeInputs
 struct PracticeTarget
 {
     PracticeInputs piece;
-    int pair = 0; // sub-group 1..6
+    int pair = 0; // sub-group 1..6; 0: a recitation of the whole group
 };
 
 // "wav/<volume>/<player key>/practice/<piece>/<pair>-<yyyyMMdd-HHmmss>.wav", relative to the
-// application folder. Empty when a part is empty or could leave its folder.
+// application folder; a recitation (pair 0) is "r-<yyyyMMdd-HHmmss>.wav". Empty when a part is
+// empty or could leave its folder.
 QString practiceTakeRelativePath(const QString& bookName, const Player& player,
                                  const QString& wavNo, int pair, const QDateTime& when);
 

@@ -5,6 +5,7 @@
 #include "common/numbers.h"
 #include "common/records.h"
 #include "common/text_file.h"
+#include "progress/journal.h"
 #include "reader/media_player.h"
 #include "reader/playback.h"
 #include "reader/volume_text.h"
@@ -58,6 +59,10 @@ ReaderModel::ReaderModel(const Session& session, MediaPlayer& player, SettingsSt
     connect(&m_practice, &EchoPractice::changed, this, [this] {
         setSoundingPair(m_soundingPair);
         emit practiceChanged();
+        if (const bool model = showsRecitationModel(); model != m_showedModel) {
+            m_showedModel = model;
+            emit hidingChanged();
+        }
     });
     connect(&m_practice, &EchoPractice::levelChanged, this, &ReaderModel::practiceLevelChanged);
     connect(&m_practice, &EchoPractice::notice, this, &ReaderModel::notice);
@@ -166,6 +171,7 @@ void ReaderModel::openStandingOn(int piece)
     }
     loadPieceText();
     showBoard();
+    loadRecited();
     m_opening = false;
     emit opened();
 }
@@ -213,6 +219,10 @@ void ReaderModel::loadOptions()
     };
     m_slow = read(u"Slow");
     m_pinyinShown = read(u"Pinyin");
+    m_hiding = hidingLevelFromText(
+        m_settings.value(kSettingsApp, kPracticeSection, optionKey(name, u"Hiding"), u"0"_s));
+    m_practice.setCuesOn(m_settings.value(kSettingsApp, kPracticeSection, u"Cues"_s, u"1"_s) !=
+                         u"0");
     // The player outlives the reader and may still have the last child's speed.
     if (const double tempo = m_slow ? kSlowTempo : 1.0; m_player.tempo() != tempo)
         m_player.setTempo(tempo);
@@ -241,6 +251,71 @@ void ReaderModel::setShowPinyin(bool shown)
                         optionKey(m_session.state().player, u"Pinyin"), shown ? u"1"_s : u"0"_s);
     loadPinyin();
     emit optionsChanged();
+}
+
+void ReaderModel::setHidingLevel(HidingLevel level)
+{
+    if (level == m_hiding)
+        return;
+    m_hiding = level;
+    m_settings.setValue(kSettingsApp, kPracticeSection,
+                        optionKey(m_session.state().player, u"Hiding"), hidingLevelText(level));
+    emit hidingChanged();
+}
+
+void ReaderModel::stepHidingLevel()
+{
+    setHidingLevel(nextHidingLevel(m_hiding));
+}
+
+bool ReaderModel::showsRecitationModel() const
+{
+    return m_practice.reciting() && m_practice.phase() == EchoPractice::Phase::Model;
+}
+
+void ReaderModel::setCuesOn(bool on)
+{
+    if (on == cuesOn())
+        return;
+    m_practice.setCuesOn(on);
+    m_settings.setValue(kSettingsApp, kPracticeSection, u"Cues"_s, on ? u"1"_s : u"0"_s);
+    emit optionsChanged();
+}
+
+bool ReaderModel::markRecited(bool ok)
+{
+    const int piece = m_state.navigation.CurrentPiece;
+    if (m_view != PieceView::Shown || piece < 1 || piece > kPiecesPerVolume)
+        return true;
+    // A recitation still sounding is over once a grown-up has judged it.
+    stopPractice();
+    m_recited[size_t(piece)] = ok;
+    emit boardChanged();
+    if (ok && m_cues)
+        m_practice.playCue(m_cues->celebrate);
+    const SessionState& s = m_session.state();
+    const std::optional<int> volume = parseWholeNumberAs<int>(s.BookName);
+    const std::optional<int> group = parseWholeNumberAs<int>(m_state.TextFlag);
+    if (!m_history || !volume || !group)
+        return false;
+    return m_history->recited(s.player.name(), m_session.clock().now(), *volume, *group, piece, ok);
+}
+
+void ReaderModel::loadRecited()
+{
+    m_recited.fill(false);
+    const SessionState& s = m_session.state();
+    const std::optional<QString> relative = journalRelativePath(s.player.name());
+    const std::optional<int> volume = parseWholeNumberAs<int>(s.BookName);
+    const std::optional<int> group = parseWholeNumberAs<int>(m_state.TextFlag);
+    if (!relative || !volume || !group)
+        return;
+    const Journal journal =
+        readJournal(m_session.folder().file(*relative), journalTime(m_session.clock().now()));
+    for (const JournalEntry& e : journal.entries) {
+        if (e.event == JournalEvent::Recite && e.volume == *volume && e.group == *group)
+            m_recited[size_t(e.piece)] = e.recitedOk;
+    }
 }
 
 void ReaderModel::loadPinyin()
@@ -283,6 +358,10 @@ void ReaderModel::loadPinyin()
 
 void ReaderModel::togglePractice()
 {
+    if (m_practice.reciting() && m_practice.phase() == EchoPractice::Phase::YourTurn) {
+        m_practice.finishTurn();
+        return;
+    }
     if (practising()) {
         stopPractice();
         return;
@@ -292,8 +371,12 @@ void ReaderModel::togglePractice()
     const SessionState& s = m_session.state();
     m_playedPairs.clear();
     setSoundingPair(0);
-    m_practice.start(
-        {m_session.folder(), s.BookName, s.player, m_state.TextFlag, m_state.WavNo, m_history});
+    const PracticeInputs inputs{m_session.folder(), s.BookName,    s.player,
+                                m_state.TextFlag,   m_state.WavNo, m_history};
+    if (m_hiding == HidingLevel::Full)
+        m_practice.start(inputs);
+    else
+        m_practice.startRecitation(inputs);
 }
 
 void ReaderModel::stopPractice()

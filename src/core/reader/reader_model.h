@@ -6,11 +6,13 @@
 #include "reader/pinyin_companion.h"
 #include "reader/reader_state.h"
 #include "reader/reading_status.h"
+#include "reader/recitation.h"
 
 #include <QColor>
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace yd {
@@ -82,7 +84,8 @@ public:
     void stopPlayback();
 
     // 跟读: echo practice of the shown piece's pairs in this line group. Starting while it runs
-    // stops it. Nothing starts without a piece on show.
+    // stops it. Nothing starts without a piece on show. While the text is hidden it is 背一背,
+    // a recitation of the whole piece, and pressed during the child's turn it ends the turn.
     void togglePractice();
     void stopPractice();
     bool practising() const { return m_practice.isActive(); }
@@ -100,6 +103,32 @@ public:
     // field 1..13 (heading and twelve lines) what stands above each character of that line.
     // Empty otherwise.
     const QList<QStringList>& pinyin() const { return m_pinyin; }
+
+    // How much of the verse shows, remembered per player and kept from piece to piece.
+    HidingLevel hidingLevel() const { return m_hiding; }
+    void setHidingLevel(HidingLevel level);
+    // F8 and 背诵: the next level.
+    void stepHidingLevel();
+    // Whether the model reading of a recitation sounds now: the text shows while it does, so
+    // the child hears and sees what it missed.
+    bool showsRecitationModel() const;
+
+    // 背会 (ok) or 再练练 for the shown piece: a line in the player's journal; the status
+    // files stay as they are. False when the journal could not be written; the board shows
+    // the mark all the same.
+    bool markRecited(bool ok);
+    // Pieces of this volume and group whose last mark is 背会 (entries 1..45).
+    const std::array<bool, kPiecesPerVolume + 1>& recitedPieces() const { return m_recited; }
+
+    // The short cue sounds of practice and recitation; F12 or the setting turns them off and
+    // on for everyone at this computer.
+    void setCues(const CueSounds* cues)
+    {
+        m_practice.setCues(cues);
+        m_cues = cues;
+    }
+    bool cuesOn() const { return m_practice.cuesOn(); }
+    void setCuesOn(bool on);
 
     LitLines litLines() const;
 
@@ -149,6 +178,8 @@ signals:
     void practiceLevelChanged(double level);
     // 慢速 or 拼音 changed, or the pinyin of a new piece.
     void optionsChanged();
+    // The hiding level changed (or the recitation's model began or ended).
+    void hidingChanged();
     void litLinesChanged();
     void soundingVoiceChanged();
     // Something to tell the child once (no microphone, no pinyin for this text...).
@@ -164,6 +195,7 @@ private:
     void showBoard();
     void loadOptions();
     void loadPinyin();
+    void loadRecited();
     void onItemStarted(int index);
     void setSoundingPair(int pair);
     void setSoundingVoice(ModelVoice voice);
@@ -175,6 +207,10 @@ private:
     EchoPractice m_practice;
     bool m_slow = false;
     bool m_pinyinShown = false;
+    HidingLevel m_hiding = HidingLevel::Full;
+    bool m_showedModel = false;
+    std::array<bool, kPiecesPerVolume + 1> m_recited{};
+    const CueSounds* m_cues = nullptr;
     bool m_toldNoPinyin = false;
     bool m_opening = false;
     QString m_openingNotice;

@@ -56,6 +56,8 @@ AppController::AppController(Session& session, AppServices services, QObject* pa
         m_services.files = m_ownFiles.get();
     }
     m_readerModel.setHistory(&m_history);
+    m_cues = CueSounds::load(QStringLiteral(":/cues"));
+    m_readerModel.setCues(&m_cues);
     if (SoundSystem* sound = services.sound) {
         connect(sound, &SoundSystem::serverLost, this,
                 [this] { showSoundNotice(soundServerLostNotice()); });
@@ -97,7 +99,7 @@ void AppController::OpenGroup(const QString& code)
     openReader(code, 0);
 }
 
-void AppController::openReader(const QString& code, int piece)
+void AppController::openReader(const QString& code, int piece, std::optional<HidingLevel> hiding)
 {
     if (m_growth)
         m_growth->close();
@@ -109,6 +111,8 @@ void AppController::openReader(const QString& code, int piece)
         m_readerModel.openAt(piece);
     else
         m_readerModel.open();
+    if (hiding)
+        m_readerModel.setHidingLevel(*hiding);
     QPointer<form0> leaving = m_home;
     if (m_home) {
         m_home->unload();
@@ -146,14 +150,16 @@ void AppController::openGrowth()
     m_growth->activateWindow();
 }
 
-void AppController::openReview(int group, int piece)
+void AppController::openReview(int group, int piece, bool recite)
 {
     // Review is of pieces the child knows: for this opening the reader walks the 已会朗读 list,
-    // which holds the piece. The list chosen on the home window comes back with it.
+    // which holds the piece; a recited piece may be of any reading status, so its review walks
+    // them all. The list chosen on the home window comes back with it.
     if (!m_listBeforeReview)
         m_listBeforeReview = m_session.state().TextGroupFlag;
-    m_session.state().TextGroupFlag = kStatusKnown;
-    openReader(QString::number(group), piece);
+    m_session.state().TextGroupFlag = recite ? kFilterAll : kStatusKnown;
+    openReader(QString::number(group), piece,
+               recite ? std::optional(HidingLevel::FirstCharacters) : std::nullopt);
 }
 
 void AppController::ReturnHome()

@@ -74,7 +74,7 @@ public:
     // 成长记录 (or F9): shows the growth page modally over the home window.
     void openGrowth();
     // A review entry of the growth page: the reader opens in the group, on the piece.
-    void openReview(int group, int piece);
+    void openReview(int group, int piece, bool recite);
     // Where the growth page saves its reports; the user's documents folder unless set.
     void setReportFolder(const QString& folder) { m_reportFolder = folder; }
     const QString& reportFolder() const { return m_reportFolder; }
@@ -109,7 +109,9 @@ private:
     void loadHome(bool modal);
     // In the window in front: the last modal window shown, else the reader or the home window.
     void showSoundNotice(const QString& text);
-    void openReader(const QString& code, int piece);
+    // `hiding`: the level the piece opens at, for this player from now on.
+    void openReader(const QString& code, int piece,
+                    std::optional<HidingLevel> hiding = std::nullopt);
 
     Session& m_session;
     AppServices m_services;
@@ -117,6 +119,8 @@ private:
     std::unique_ptr<PracticeAudio> m_ownPracticeAudio;
     std::unique_ptr<PracticeClock> m_ownPracticeClock;
     std::unique_ptr<FileChooser> m_ownFiles;
+    // The cue sounds made at build time; the reader's practice plays them.
+    CueSounds m_cues;
     ReaderModel m_readerModel;
     voice::VoiceStudio m_studio;
     QPointer<StudioWindow> m_studioWindow;

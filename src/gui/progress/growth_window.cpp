@@ -230,7 +230,8 @@ void GrowthWindow::buildControls()
         b->hide();
         connect(b, &QPushButton::clicked, this, [this, i] {
             if (size_t(i) < m_data.review.size())
-                emit reviewChosen(m_data.review[size_t(i)].group, m_data.review[size_t(i)].piece);
+                emit reviewChosen(m_data.review[size_t(i)].group, m_data.review[size_t(i)].piece,
+                                  m_data.review[size_t(i)].recite);
         });
         cmdReview[size_t(i)] = b;
     }
@@ -319,8 +320,9 @@ void GrowthWindow::showData()
     const QString& name = m_session.state().player.name();
     lblPlayer->setText(name + u" · "_s + (m_volume == 1 ? u"上卷"_s : u"下卷"_s));
     const PracticeCalendar& calendar = m_data.calendar;
-    lblSummary->setText(u"已会朗读 %1 首（任一朗读组）  ·  一共练习了 %2 天"_s
+    lblSummary->setText(u"已会朗读 %1 首（任一朗读组）  ·  背会 %2 首  ·  一共练习了 %3 天"_s
                             .arg(masteredPieces(m_data.statuses).size())
+                            .arg(m_data.recited.size())
                             .arg(calendar.practiceDays));
 
     const bool nothingYet = m_data.journal.entries.empty() && m_data.known.isEmpty();
@@ -364,9 +366,11 @@ void GrowthWindow::showReview()
             continue;
         }
         const ReviewItem& item = m_data.review[i];
-        b->setText(u"%1  ·  %2"_s.arg(heading(item.piece), groupName(item.group)));
+        b->setText(u"%1  ·  %2"_s.arg(heading(item.piece), groupName(item.group)) +
+                   (item.recite ? u"  ·  背一背"_s : QString()));
         b->setAccessibleName(b->text());
-        b->setToolTip(item.lastPractice.isValid()
+        b->setToolTip(item.recite ? u"上次背诵：%1"_s.arg(shortDate(item.lastPractice, today))
+                      : item.lastPractice.isValid()
                           ? u"上次复习：%1"_s.arg(shortDate(item.lastPractice, today))
                           : u"已会朗读，还没有复习记录"_s);
         b->show();

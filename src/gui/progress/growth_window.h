@@ -48,8 +48,9 @@ public:
     TakesPanel* takesPanel() const { return m_takes; }
 
 signals:
-    // A review entry: the reader is wanted on this piece in this line group.
-    void reviewChosen(int group, int piece);
+    // A review entry: the reader is wanted on this piece in this line group; a recitation
+    // review opens it with the first characters only.
+    void reviewChosen(int group, int piece, bool recite);
     // The page closed (Escape, F9, 返回首页 or the frame); the home window is in front again.
     void closed();
 

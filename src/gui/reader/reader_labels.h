@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QList>
 #include <QRect>
 #include <QStringList>
 
@@ -24,13 +25,31 @@ public:
     void setPinyin(const QStringList& above);
     const QStringList& pinyin() const { return m_above; }
 
+    // Which characters of the text show (one entry per code point); the others give way to a
+    // faint place-holder of their size, and so does their pinyin. Empty: all show.
+    void setShown(const QList<bool>& shown);
+    bool hidesSome() const;
+    // While peeking, the line shows whole. A press on a line that hides something peeks for as
+    // long as the mouse button or the whiteboard pen stays down.
+    void setPeeking(bool peeking);
+    bool isPeeking() const { return m_peeking || m_pressed; }
+
+    // The place-holders' colour: faint, and far from every verse colour.
+    static QColor placeHolderColour();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void paintWithPinyin(const QString& line, const QRectF& box);
+    void paintHiding(const QString& line, const QRectF& box);
 
     QStringList m_above;
+    QList<bool> m_shown;
+    bool m_peeking = false;
+    bool m_pressed = false;
 };
 
 // The player's name is kept padded with blanks; centring the blanks too would push a long

@@ -17,6 +17,7 @@
 #include "reader/reader_labels.h"
 #include "reader/reader_model.h"
 #include "reader/reading_status.h"
+#include "reader/recite_controls.h"
 #include "reader/volume_text.h"
 
 #include <QApplication>
@@ -305,6 +306,8 @@ void lwdy::buildControls()
         static_cast<MediaPlayerBar*>(WindowsMediaPlayer1)->setScale(scale);
     });
     addKeys();
+    m_recite = new ReciteControls(m_model, {this, m_layout, m_notice, cmdPractice, Label2},
+                                  kPracticeRowTop, kToggleWidth, kToggleHeight);
     // The player outlives this window; the connection ends with it.
     connect(&m_player, &MediaPlayer::soundDeviceUnavailable, this,
             [this] { m_notice->showMessage(soundUnavailableNotice()); });
@@ -312,7 +315,7 @@ void lwdy::buildControls()
 
 void lwdy::buildPracticeRow()
 {
-    // The free row below the status board: three toggles, then the cue and the level bar.
+    // The free row below the status board: four toggles, the cue, the level bar and the marks.
     const QFont toggleFont = designFont(u"宋体"_s, 18, true);
     auto toggle = [&](const QString& name, const QString& caption, int left, const QString& tip) {
         auto* b = new QPushButton(caption, this);
@@ -340,7 +343,7 @@ void lwdy::buildPracticeRow()
 
     lblCue = new QLabel(this);
     lblCue->setObjectName(u"lblCue"_s);
-    m_layout->place(lblCue, QRect(8400, kPracticeRowTop - 40, 5600, kToggleHeight + 80));
+    m_layout->place(lblCue, QRect(10800, kPracticeRowTop - 40, 4300, kToggleHeight + 80));
     lblCue->setFont(designFont(u"黑体"_s, 20));
     lblCue->setAlignment(Qt::AlignCenter);
     lblCue->setAutoFillBackground(true);
@@ -349,7 +352,7 @@ void lwdy::buildPracticeRow()
     m_levelBar = new LevelBar(this);
     m_levelBar->setObjectName(u"barLevel"_s);
     m_levelBar->setAccessibleName(u"话筒音量"_s);
-    m_layout->place(m_levelBar, QRect(14300, kPracticeRowTop + 100, 6000, 360));
+    m_layout->place(m_levelBar, QRect(15300, kPracticeRowTop + 100, 4000, 360));
     m_levelBar->hide();
 }
 
@@ -368,8 +371,10 @@ void lwdy::showPractice()
     case EchoPractice::Phase::Model:
         cue = u"听一听"_s + place;
         break;
+    case EchoPractice::Phase::Cue:
     case EchoPractice::Phase::YourTurn:
-        cue = practice.canRecord()
+        cue = practice.isRecitation() ? practice.cue()
+              : practice.canRecord()
                   ? u"%1  %2"_s.arg(practice.cue()).arg(practice.countdownSeconds())
                   : u"跟着说  %1"_s.arg(practice.countdownSeconds());
         ink = colors::white;
@@ -384,7 +389,7 @@ void lwdy::showPractice()
         paper = highlight::model;
         break;
     case EchoPractice::Phase::Done:
-        cue = u"跟读完了"_s;
+        cue = practice.isRecitation() ? u"背完了"_s : u"跟读完了"_s;
         break;
     case EchoPractice::Phase::Idle:
         break;
@@ -602,6 +607,7 @@ void lwdy::showPiece()
     showPinyin();
     showPractice();
     showLitLines();
+    m_recite->showHiding();
 }
 
 void lwdy::ShowPieceStatusColour()
@@ -622,6 +628,7 @@ void lwdy::ShowStatusBoard()
     Label10->setText(QString::number(board.known));
     Label11->setText(QString::number(board.learning));
     Label12->setText(QString::number(board.waiting));
+    m_recite->showStars();
 }
 
 void lwdy::markCurrentPiece(int code)

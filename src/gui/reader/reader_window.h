@@ -15,6 +15,7 @@ class LevelBar;
 class MediaPlayer;
 class Notice;
 class ReaderModel;
+class ReciteControls;
 class SettingsStore;
 struct LineGroup;
 
@@ -129,6 +130,7 @@ private:
     QPushButton* Command11 = nullptr;
     QPushButton* Command12 = nullptr;
     Notice* m_notice = nullptr;
+    ReciteControls* m_recite = nullptr;
 };
 
 } // namespace yd
