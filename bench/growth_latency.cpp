@@ -161,16 +161,18 @@ int main(int argc, char** argv)
     const QString journalFile = yd::AppFolder(folder).file(*journalRelativePath(kPlayer));
 
     GrowthData data;
-    const Timing load = timeMs([&] { data = loadGrowthData(folder, kPlayer, 1, now); });
+    const Timing load =
+        timeMs([&] { data = loadGrowthData(yd::AppFolder(folder), kPlayer, 1, now); });
     std::printf("entries %zu, skipped %d, takes %zu, review %zu\n", data.journal.entries.size(),
                 data.journal.skippedLines(), data.takes.size(), data.review.size());
 
     Journal journal;
     const Timing read = timeMs([&] { journal = readJournal(journalFile, journalTime(now)); });
-    const GroupStatuses statuses = readGroupStatuses(folder, kPlayer, 1);
+    const GroupStatuses statuses = readGroupStatuses(yd::AppFolder(folder), kPlayer, 1);
     const Timing series = timeMs([&] { knownSeries(journal, 1, statuses, today); });
     const Timing calendar = timeMs([&] { practiceCalendar(journal, today); });
-    const Timing takes = timeMs([&] { firstAndLatestTakes(journal, 1, takeFileExists(folder)); });
+    const Timing takes =
+        timeMs([&] { firstAndLatestTakes(journal, 1, takeFileExists(yd::AppFolder(folder))); });
     const Timing review = timeMs([&] { reviewToday(journal, 1, statuses, today); });
 
     // The page's two pictures at a 1920 x 1080 screen's size.
@@ -191,7 +193,7 @@ int main(int argc, char** argv)
     Session session({yd::AppFolder(folder), QString()}, clock, pages);
     session.state().UserNo = QStringLiteral("1");
     session.state().BookName = QStringLiteral("1");
-    session.state().username = kPlayer;
+    session.state().player = *yd::Player::fromText(kPlayer);
     int reviewShown = 0;
     const Timing page = timeMs([&] {
         GrowthWindow window(session, player, dir.filePath(QStringLiteral("reports")));

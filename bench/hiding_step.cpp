@@ -139,7 +139,7 @@ int main(int argc, char** argv)
     s.UserNo = QStringLiteral("1");
     s.BookName = QStringLiteral("1");
     s.TextGroupFlag = 3;
-    s.username = QStringLiteral("1号选手");
+    s.player = Player::numbered(1);
     s.flag = QStringLiteral("10");
     ReaderModel model(session, player, settings, sound, practiceClock);
     model.open();

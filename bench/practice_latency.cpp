@@ -141,12 +141,8 @@ int main(int argc, char* argv[])
         else if (practice.phase() != EchoPractice::Phase::YourTurn)
             child.reset();
     });
-    const PracticeInputs inputs{AppFolder(dir.filePath(QStringLiteral("app"))),
-                                QStringLiteral("1"),
-                                QStringLiteral("1"),
-                                QStringLiteral("1号选手"),
-                                QStringLiteral("10"),
-                                QStringLiteral("1")};
+    const PracticeInputs inputs{AppFolder(dir.filePath(QStringLiteral("app"))), QStringLiteral("1"),
+                                yd::Player::numbered(1), QStringLiteral("10"), QStringLiteral("1")};
     for (int run = 0; run < kRuns; ++run) {
         // A plain event loop, as in the program: QTest's waiting sleeps between its rounds of
         // events and would add its naps to every figure.

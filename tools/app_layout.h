@@ -57,7 +57,7 @@ int makeCompanion(const QString& versePath, PinyinConverter& converter, Console 
 // volume or its pinyin has a problem. Volume files, pinyin and pages follow the sources; the
 // children's status files, a teacher's recordings and everything else a school may have
 // changed are only made when missing.
-int layoutApp(const QString& appFolder, const QString& sourceFolder, Synthesizer& synthesizer,
+int layoutApp(const AppFolder& appFolder, const QString& sourceFolder, Synthesizer& synthesizer,
               PinyinConverter& converter, int parallel, Console console);
 
 // Checks the sources (a folder holding verse/上卷.txt and verse/下卷.txt, or one file; book 1 or
@@ -74,7 +74,8 @@ int validateApp(const AppFolder& folder, Synthesizer& synthesizer, int parallel,
 // Replaces one volume of an installed folder with a school's own text and its pinyin (made by
 // the converter when missing) and remakes the narration that changed. Nothing changes when the
 // text or the pinyin is refused.
-int importVolume(const QString& appFolder, int book, const QString& file, Synthesizer& synthesizer,
-                 PinyinConverter& converter, int parallel, Console console);
+int importVolume(const AppFolder& appFolder, int book, const QString& file,
+                 Synthesizer& synthesizer, PinyinConverter& converter, int parallel,
+                 Console console);
 
 } // namespace yd::data

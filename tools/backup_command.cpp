@@ -10,11 +10,12 @@
 
 namespace yd::data {
 
-int backupChildren(const QString& appFolder, const QString& playerName, const QString& zipPath,
+int backupChildren(const AppFolder& appFolder, const QString& playerName, const QString& zipPath,
                    Console console)
 {
-    if (!QFileInfo(AppFolder(appFolder).textFolder()).isDir()) {
-        console.err << "backup refused: " << appFolder << " holds no installed program" << Qt::endl;
+    if (!QFileInfo(appFolder.textFolder()).isDir()) {
+        console.err << "backup refused: " << appFolder.root() << " holds no installed program"
+                    << Qt::endl;
         return kExitRefused;
     }
     QStringList files;
@@ -27,14 +28,10 @@ int backupChildren(const QString& appFolder, const QString& playerName, const QS
             return kExitRefused;
         }
         files = backup::playerFiles(appFolder, playerName);
-        if (backup::playerNumber(playerName).isEmpty())
-            console.err << "note: recordings are filed by player number (1号选手 1, 2号选手 2); "
-                        << playerName.trimmed() << " has none, so only its status files are packed"
-                        << Qt::endl;
     }
     const backup::BackupResult result = backup::writeBackup(appFolder, files, zipPath);
-    if (!result.ok) {
-        console.err << "backup refused: " << result.error << Qt::endl;
+    if (!result.written) {
+        console.err << "backup refused: " << result.written.error().message << Qt::endl;
         return kExitRefused;
     }
     console.out << zipPath << ": " << result.files << " files, " << result.bytes << " bytes"
@@ -42,7 +39,7 @@ int backupChildren(const QString& appFolder, const QString& playerName, const QS
     return kExitOk;
 }
 
-int restoreChildren(const QString& appFolder, const QString& zipPath, bool force, Console console)
+int restoreChildren(const AppFolder& appFolder, const QString& zipPath, bool force, Console console)
 {
     const backup::RestoreResult result =
         backup::restoreBackup(zipPath, appFolder, {force, QDateTime::currentDateTime()});
@@ -56,10 +53,10 @@ int restoreChildren(const QString& appFolder, const QString& zipPath, bool force
                     << Qt::endl;
         if (result.refusal == backup::Refusal::Exists)
             console.err << "give --force to replace them; each replaced file is kept first in "
-                        << appFolder << "/" << QString::fromUtf16(backup::kKeptFolder)
+                        << appFolder.root() << "/" << QString::fromUtf16(backup::kKeptFolder)
                         << "/<date_time>/" << Qt::endl;
         if (!partly)
-            console.err << "nothing in " << appFolder << " was changed" << Qt::endl;
+            console.err << "nothing in " << appFolder.root() << " was changed" << Qt::endl;
         return result.refusal == backup::Refusal::WriteFailed ? kExitFailed : kExitRefused;
     }
     console.out << result.restored.size() << " files restored, " << result.replaced.size()

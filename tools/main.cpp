@@ -19,6 +19,7 @@
 #include <cstdio>
 
 using namespace yd::data;
+using yd::AppFolder;
 
 namespace {
 
@@ -45,8 +46,8 @@ const char* const kHelp =
     "  backup [--app DIR] [--player NAME] FILE.zip\n"
     "                      pack every child's (or one player's) status files and\n"
     "                      recordings, with the roster and state when packing all;\n"
-    "                      1号选手's recordings are those of number 1, 2号选手's\n"
-    "                      those of number 2\n"
+    "                      1号选手's recordings are kept under 1, 2号选手's under 2,\n"
+    "                      any other child's in a folder of its own\n"
     "  restore [--app DIR] [--force] FILE.zip\n"
     "                      unpack a backup; --force replaces differing files,\n"
     "                      keeping each old copy in\n"
@@ -202,7 +203,7 @@ int main(int argc, char** argv)
     NodePinyinConverter converter(QString::fromUtf8(YD_PINYIN_GENERATOR));
     if (args.command == u"layout" && !appFolder.isEmpty() && !source.isEmpty() &&
         args.positional.isEmpty() && volume == 0) {
-        return layoutApp(appFolder, source, speech, converter, kParallelJobs, console);
+        return layoutApp(AppFolder(appFolder), source, speech, converter, kParallelJobs, console);
     }
     if (args.command == u"validate" && args.positional.isEmpty() && volume >= 0) {
         if (!source.isEmpty() && appFolder.isEmpty())
@@ -215,12 +216,12 @@ int main(int argc, char** argv)
         args.positional.size() == 1) {
         if (refuseNarrationChange(args.command, appFolder, console))
             return kExitRefused;
-        return importVolume(appFolder, volume, args.positional.at(0), speech, converter,
+        return importVolume(AppFolder(appFolder), volume, args.positional.at(0), speech, converter,
                             kParallelJobs, console);
     }
     if ((args.command == u"backup" || args.command == u"restore") && source.isEmpty() &&
         volume == 0 && args.positional.size() == 1) {
-        const QString folder = chooseFolder(appFolder, console).folder.root();
+        const AppFolder folder = chooseFolder(appFolder, console).folder;
         if (args.command == u"backup")
             return backupChildren(folder, args.options.value(QStringLiteral("player")),
                                   args.positional.at(0), console);
@@ -244,10 +245,11 @@ int main(int argc, char** argv)
         return kExitRefused;
     if (args.command == u"narration import" && !appFolder.isEmpty() && source.isEmpty() &&
         volume > 0 && args.positional.size() == 1)
-        return importRecordings(appFolder, volume, args.positional.at(0), console);
+        return importRecordings(AppFolder(appFolder), volume, args.positional.at(0), console);
     if (args.command == u"narration reset" && !appFolder.isEmpty() && source.isEmpty() &&
         volume > 0)
-        return resetRecordings(appFolder, volume, args.positional, speech, kParallelJobs, console);
+        return resetRecordings(AppFolder(appFolder), volume, args.positional, speech, kParallelJobs,
+                               console);
     usage(err);
     return kExitUsage;
 }

@@ -137,19 +137,17 @@ QByteArray narrationKey(const QString& speech, const QString& synthesizerIdentit
     return hash.result().toHex();
 }
 
-QMap<QString, QByteArray> readManifest(const QString& appFolder)
+QMap<QString, QByteArray> readManifest(const AppFolder& appFolder)
 {
-    return voice::readLibraryManifest(
-        AppFolder(appFolder).file(AppFolder::narrationManifestName()));
+    return voice::readLibraryManifest(appFolder.file(AppFolder::narrationManifestName()));
 }
 
-WriteResult writeManifest(const QString& appFolder, const QMap<QString, QByteArray>& manifest)
+WriteResult writeManifest(const AppFolder& appFolder, const QMap<QString, QByteArray>& manifest)
 {
     QByteArray bytes;
     for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
         bytes += it.key().toUtf8() + ' ' + it.value() + '\n';
-    return writeFileAtomically(AppFolder(appFolder).file(AppFolder::narrationManifestName()),
-                               bytes);
+    return writeFileAtomically(appFolder.file(AppFolder::narrationManifestName()), bytes);
 }
 
 QStringList checkNarrationLanguage(const QList<NarrationVolume>& volumes, Synthesizer& synthesizer,
@@ -161,7 +159,7 @@ QStringList checkNarrationLanguage(const QList<NarrationVolume>& volumes, Synthe
     return problems;
 }
 
-NarrationReport buildNarration(const QString& appFolder, const QList<NarrationVolume>& volumes,
+NarrationReport buildNarration(const AppFolder& appFolder, const QList<NarrationVolume>& volumes,
                                Synthesizer& synthesizer, int parallel, QTextStream& out)
 {
     NarrationReport report;
@@ -169,7 +167,7 @@ NarrationReport buildNarration(const QString& appFolder, const QList<NarrationVo
 
     QList<Job> jobs;
     for (const Job& job : allJobs(volumes, synthesizer.identity())) {
-        const QFileInfo file(AppFolder(appFolder).narrationPath(job.name));
+        const QFileInfo file(appFolder.narrationPath(job.name));
         const bool present = file.isFile() && file.size() > 0;
         const QByteArray known = manifest.value(job.name);
         if (present && isOwnRecording(known))
@@ -204,7 +202,7 @@ NarrationReport buildNarration(const QString& appFolder, const QList<NarrationVo
         synthesizer.start(
             sound.at(index).speech, [&, index, next](const QByteArray& mp3, const QString& error) {
                 const Job& job = sound.at(index);
-                const QString path = AppFolder(appFolder).narrationPath(job.name);
+                const QString path = appFolder.narrationPath(job.name);
                 if (mp3.isEmpty()) {
                     report.failures.append(shownNarration(job.name) + u": " + error);
                 } else if (const WriteResult written = writeFileAtomically(path, mp3); !written) {

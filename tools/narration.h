@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/app_folder.h"
 #include "common/write_result.h"
 #include "companion.h"
 #include "verse_check.h"
@@ -50,8 +51,8 @@ QString pairName(int book, int subGroup, int piece);
 // The cache manifest lives beside the files: one line per file, its name and the hash of
 // everything that went into it. A file whose hash still matches is not made again. A teacher's
 // own recording is marked by a key of its own, and no layout replaces it.
-QMap<QString, QByteArray> readManifest(const QString& appFolder);
-WriteResult writeManifest(const QString& appFolder, const QMap<QString, QByteArray>& manifest);
+QMap<QString, QByteArray> readManifest(const AppFolder& appFolder);
+WriteResult writeManifest(const AppFolder& appFolder, const QMap<QString, QByteArray>& manifest);
 
 // The hash a machine narration is cached under.
 QByteArray narrationKey(const QString& speech, const QString& synthesizerIdentity);
@@ -79,7 +80,7 @@ struct NarrationReport
 // `parallel` at a time, printing progress to `out`. Each text is first checked with the
 // engine's trace; one that would leave Mandarin is not spoken but reported. The mp3 folders
 // must exist.
-NarrationReport buildNarration(const QString& appFolder, const QList<NarrationVolume>& volumes,
+NarrationReport buildNarration(const AppFolder& appFolder, const QList<NarrationVolume>& volumes,
                                Synthesizer& synthesizer, int parallel, QTextStream& out);
 
 // The language check over every narration text of the volumes: one problem per pair whose

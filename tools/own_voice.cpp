@@ -168,10 +168,10 @@ bool parseSelection(const QStringList& which, QSet<QString>& pairs, QSet<QString
 
 } // namespace
 
-int importRecordings(const QString& appFolder, int book, const QString& folder, Console console)
+int importRecordings(const AppFolder& appFolder, int book, const QString& folder, Console console)
 {
-    if (!QFileInfo(AppFolder(appFolder).narrationPath(QString::number(book))).isDir()) {
-        console.err << "import refused: " << appFolder
+    if (!QFileInfo(appFolder.narrationPath(QString::number(book))).isDir()) {
+        console.err << "import refused: " << appFolder.root()
                     << " holds no narration library; run the layout command first" << Qt::endl;
         return kExitRefused;
     }
@@ -206,7 +206,7 @@ int importRecordings(const QString& appFolder, int book, const QString& folder, 
             return kExitFailed;
         }
         for (const Converted& c : converted) {
-            const QString target = AppFolder(appFolder).narrationPath(c.recording.name);
+            const QString target = appFolder.narrationPath(c.recording.name);
             if (const WriteResult written = writeFileAtomically(target, c.mp3); !written) {
                 console.err << shownNarration(c.recording.name) << ": could NOT be written"
                             << failureReason(written) << Qt::endl;
@@ -230,24 +230,23 @@ int importRecordings(const QString& appFolder, int book, const QString& folder, 
     return failed || !skipped.isEmpty() ? kExitFailed : kExitOk;
 }
 
-int resetRecordings(const QString& appFolder, int book, const QStringList& which,
+int resetRecordings(const AppFolder& appFolder, int book, const QStringList& which,
                     Synthesizer& synthesizer, int parallel, Console console)
 {
     QSet<QString> pairs;
     QSet<QString> files;
     if (!parseSelection(which, pairs, files, book, console.err))
         return kExitUsage;
-    const std::optional<QString> text =
-        readGbkFile(AppFolder(appFolder).file(AppFolder::volumeName(book)));
+    const std::optional<QString> text = readGbkFile(appFolder.file(AppFolder::volumeName(book)));
     if (!text) {
-        console.err << "reset refused: " << appFolder
+        console.err << "reset refused: " << appFolder.root()
                     << " holds no volume text; run the layout command first" << Qt::endl;
         return kExitRefused;
     }
     const VolumeCheck verse = checkVolumeText(*text, volumeName(book));
     QString error;
     const std::optional<QString> pinyinText =
-        readSourceFile(AppFolder(appFolder).file(installedCompanionRelative(book)), &error);
+        readSourceFile(appFolder.file(installedCompanionRelative(book)), &error);
     CompanionCheck pinyin;
     if (verse.ok() && pinyinText)
         pinyin = checkCompanion(verse.pieces, *pinyinText,

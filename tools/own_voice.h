@@ -16,12 +16,12 @@ inline constexpr double kLongestRecordingSeconds = 30;
 // manifest, so that no later layout replaces it. A recording that cannot be used (unreadable,
 // unsupported, silent, longer than 30 s, misnamed) is skipped with its name and the reason, and
 // the narration it was meant for stays as it was.
-int importRecordings(const QString& appFolder, int book, const QString& folder, Console console);
+int importRecordings(const AppFolder& appFolder, int book, const QString& folder, Console console);
 
 // Brings the machine voice back for chosen pairs of one volume: each of `which` is a pair
 // ("3", every piece of pair 3) or a pair and a piece ("3/12"); none means every teacher's
 // recording of the volume.
-int resetRecordings(const QString& appFolder, int book, const QStringList& which,
+int resetRecordings(const AppFolder& appFolder, int book, const QStringList& which,
                     Synthesizer& synthesizer, int parallel, Console console);
 
 } // namespace yd::data

@@ -156,8 +156,8 @@ replaced-by-restore 文件夹，不会丢。坏的或者不是备份的文件，
 <p>也可以用数据工具在命令行里做同样的事。不写 <code>--app</code> 时，数据工具用的就是程序自己的数据文件夹：</p>
 <ul>
 <li>全部选手：<code>yd-data backup 备份.zip</code>，连同选手名单和上次的选择一起备份。</li>
-<li>只备份一位选手：<code>yd-data backup --player 2号选手 备份.zip</code>。
-1号选手的录音存在编号1下，2号选手的录音存在编号2下。</li>
+<li>只备份一位选手：<code>yd-data backup --player 2号选手 备份.zip</code>，
+连同这位选手的录音一起备份。</li>
 <li>恢复：<code>yd-data restore 备份.zip</code>。内容不同的文件不会被覆盖；
 确实要覆盖时加上 <code>--force</code>，被替换的旧文件先按日期存进 replaced-by-restore 文件夹，
 和程序里的“恢复…”一样。</li>

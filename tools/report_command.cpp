@@ -40,22 +40,23 @@ int reportCommand(int argc, char** argv)
         err << "usage: yd-data report [--app DIR] --player NAME --out FILE.pdf\n";
         return kExitUsage;
     }
-    appFolder = chooseFolder(appFolder, {out, err}).folder.root();
-    switch (yd::writeProgressReport(appFolder, player, QDateTime::currentDateTime(), outFile)) {
-    case yd::ReportWrite::Written:
+    const yd::AppFolder folder = chooseFolder(appFolder, {out, err}).folder;
+    const yd::WriteResult written =
+        yd::writeProgressReport(folder, player, QDateTime::currentDateTime(), outFile);
+    if (written) {
         out << "report written: " << outFile << "\n";
         return kExitOk;
-    case yd::ReportWrite::NameRefused:
+    }
+    if (written.failedWith(yd::WriteError::Kind::Refused)) {
         err << "refused: the player name cannot be part of a file name: " << player << "\n";
         return kExitRefused;
-    case yd::ReportWrite::NoSuchPlayer:
-        err << "refused: no status files and no journal for " << player << " in " << appFolder
+    }
+    if (written.failedWith(yd::WriteError::Kind::NotFound)) {
+        err << "refused: no status files and no journal for " << player << " in " << folder.root()
             << "\n";
         return kExitRefused;
-    case yd::ReportWrite::Failed:
-        break;
     }
-    err << "failed: could not write " << outFile << "\n";
+    err << "failed: could not write " << outFile << yd::failureReason(written) << "\n";
     return kExitFailed;
 }
 

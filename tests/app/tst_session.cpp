@@ -128,25 +128,61 @@ private slots:
         QCOMPARE(f.folder.readBytes(kState), QByteArray("\"1\",\"1\",1\r\n"));
     }
 
-    void usernamePadding_data()
+    // A list entry is taken as a name once, without the blanks a roster field may carry
+    // around it; the key its recordings go under comes with it.
+    void chosenEntryBecomesAPlayer_data()
     {
         QTest::addColumn<QString>("entry");
-        QTest::addColumn<QString>("username");
-        QTest::newRow("player 1, five blanks") << u"1号选手"_s << u"1号选手     "_s;
-        QTest::newRow("eight characters, one blank")
-            << u"一二三四五六七八"_s << u"一二三四五六七八 "_s;
-        QTest::newRow("nine characters, none")
-            << u"一二三四五六七八九"_s << u"一二三四五六七八九"_s;
-        QTest::newRow("ten characters, none")
-            << u"一二三四五六七八九十"_s << u"一二三四五六七八九十"_s;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("player 1") << u"1号选手"_s << u"1号选手"_s << u"1"_s;
+        QTest::newRow("player 2 with blanks") << u" 2号选手   "_s << u"2号选手"_s << u"2"_s;
+        QTest::newRow("a third child") << u"小明"_s << u"小明"_s << u"小明-df3ea25a4369"_s;
+        QTest::newRow("ten characters") << u"一二三四五六七八九十"_s << u"一二三四五六七八九十"_s
+                                        << u"一二三四五六七八九十-c3c377ab78a9"_s;
     }
-    void usernamePadding()
+    void chosenEntryBecomesAPlayer()
     {
         QFETCH(QString, entry);
         Fixture f;
         f.folder.writeBytes(kState, "\"1\",\"1\",0\r\n");
         QVERIFY(f.session.SelectPlayer(entry));
-        QTEST(f.session.state().username, "username");
+        QTEST(f.session.state().player.name(), "name");
+        QTEST(f.session.state().player.storageKey(), "key");
+    }
+
+    // The state file has room for a number only: a third child is remembered in the settings
+    // store and chosen again at the next start while the roster still holds the name.
+    void thirdChildIsRememberedInTheSettings()
+    {
+        SandboxFolder folder;
+        folder.writeGbk(kRoster, u"\"小明\"\r\n\"2号选手\"\r\n\"1号选手\"\r\n"_s);
+        folder.writeBytes(kState, "\"2\",\"1\",0\r\n");
+        FakeClock clock;
+        RecordingPageLauncher launcher;
+        MemorySettingsStore settings;
+        {
+            Session first({yd::AppFolder(folder.path()), QString()}, clock, launcher, &settings);
+            first.LoadPlayerRoster();
+            first.ReadStateFile();
+            QCOMPARE(first.storedPlayer().name(), u"2号选手"_s);
+            QVERIFY(first.SelectPlayer(u"小明"_s));
+        }
+        // The state file keeps its format and the last number.
+        QCOMPARE(folder.readBytes(kState), QByteArray("\"2\",\"1\",0\r\n"));
+        Session next({yd::AppFolder(folder.path()), QString()}, clock, launcher, &settings);
+        next.LoadPlayerRoster();
+        next.ReadStateFile();
+        QCOMPARE(next.storedPlayer().name(), u"小明"_s);
+        // Taken off the roster: the number's player again.
+        folder.writeGbk(kRoster, u"\"2号选手\"\r\n\"1号选手\"\r\n"_s);
+        next.LoadPlayerRoster();
+        QCOMPARE(next.storedPlayer().name(), u"2号选手"_s);
+        // Choosing a numbered player forgets the name.
+        folder.writeGbk(kRoster, u"\"小明\"\r\n\"2号选手\"\r\n\"1号选手\"\r\n"_s);
+        next.LoadPlayerRoster();
+        QVERIFY(next.SelectPlayer(u"1号选手"_s));
+        QCOMPARE(next.storedPlayer().name(), u"1号选手"_s);
     }
 
     void playerNumberFollowsName_data()
@@ -178,9 +214,9 @@ private slots:
     {
         Fixture f;
         f.folder.writeBytes(kState, "2,\"2\",1\r\n");
-        f.session.state().username = u"2号选手     "_s;
+        f.session.state().player = yd::Player::numbered(2);
         QVERIFY(!f.session.SelectPlayer(QString()));
-        QCOMPARE(f.session.state().username, u"2号选手     "_s);
+        QCOMPARE(f.session.state().player, yd::Player::numbered(2));
         QCOMPARE(f.session.state().UserNo, u"2"_s);
         QCOMPARE(f.folder.readBytes(kState), QByteArray("2,\"2\",1\r\n"));
     }
@@ -334,7 +370,8 @@ private slots:
         f.session.DailyWebPage();
         QCOMPARE(f.launcher.opened.size(), opens ? 1 : 0);
         if (opens)
-            QCOMPARE(f.launcher.opened.first(), f.session.productPageUrl());
+            QCOMPARE(f.launcher.opened.first(),
+                     QUrl::fromLocalFile(f.folder.path() + u"/pages/guide.html"_s));
         QCOMPARE(f.folder.readBytes(kDaily),
                  QByteArray(stored == "-" || opens ? QByteArray("12-23-2024\r\n") : stored));
         // A second load on the same day opens nothing more.

@@ -80,6 +80,12 @@ QString escapeProbe()
     return QDir::tempPath() + QStringLiteral("/yd-restore-escape-probe.txt");
 }
 
+// 小明's takes, filed under the key of that name: the readable name and the first 12 hex digits
+// of the SHA-256 of its UTF-8 bytes.
+const QString kMingTake = QStringLiteral("wav/1/小明-df3ea25a4369/3/12.wav");
+const QString kMingPractice =
+    QStringLiteral("wav/2/小明-df3ea25a4369/practice/4/1-20261213-160509.wav");
+
 // The children's work in an application folder, beside files a backup must leave out.
 struct ChildWork
 {
@@ -115,6 +121,10 @@ struct ChildWork
         app.writeBytes(QStringLiteral("\\wav\\1\\2\\practice\\12\\notes.wav"), "notes");
         // Several streaming pieces, and not a whole number of them.
         app.writeBytes(QStringLiteral("\\wav\\2\\2\\1\\45.wav"), randomBytes(1'000'003));
+        // A third child: its status file by name, its takes under its own key.
+        app.writeBytes(QStringLiteral("\\txt\\1\\小明3.txt"), randomBytes(90));
+        app.writeBytes(kMingTake, randomBytes(800));
+        app.writeBytes(kMingPractice, randomBytes(600));
         // Not the children's: the program's own files and strays.
         app.writeBytes(QStringLiteral("\\txt\\韵对晨读上卷.txt"), "volume");
         app.writeBytes(QStringLiteral("\\mp3\\1\\1\\1.mp3"), "narration");
@@ -146,8 +156,6 @@ class TestBackup : public QObject
     Q_OBJECT
 
 private slots:
-    void playerNumbers_data();
-    void playerNumbers();
     void backupThenRestoreGivesTheSameFiles_data();
     void backupThenRestoreGivesTheSameFiles();
     void hostileArchivesAreRefused_data();
@@ -156,25 +164,6 @@ private slots:
     void aLinkInsideTheTargetIsNotFollowed();
     void dataToolCommands();
 };
-
-void TestBackup::playerNumbers_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("number");
-    QTest::newRow("1号选手") << QStringLiteral("1号选手") << QStringLiteral("1");
-    QTest::newRow("2号选手") << QStringLiteral("2号选手") << QStringLiteral("2");
-    QTest::newRow("padded as the session holds it")
-        << QStringLiteral("2号选手     ") << QStringLiteral("2");
-    QTest::newRow("another roster name") << QStringLiteral("小明") << QString();
-    QTest::newRow("a near miss") << QStringLiteral("3号选手") << QString();
-}
-
-void TestBackup::playerNumbers()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, number);
-    QCOMPARE(playerNumber(name), number);
-}
 
 void TestBackup::backupThenRestoreGivesTheSameFiles_data()
 {
@@ -186,7 +175,8 @@ void TestBackup::backupThenRestoreGivesTheSameFiles_data()
     all << QStringLiteral("选手名单.txt") << QStringLiteral("txt/init.txt")
         << QStringLiteral("wav/1/1/3/4.wav") << QStringLiteral("wav/1/2/6/1.wav")
         << QStringLiteral("wav/1/2/practice/12/3-20261213-160509.wav")
-        << QStringLiteral("wav/2/2/1/45.wav");
+        << QStringLiteral("wav/2/2/1/45.wav") << QStringLiteral("txt/1/小明3.txt") << kMingTake
+        << kMingPractice;
     all.sort();
     QTest::newRow("every child") << QString() << all;
 
@@ -201,6 +191,10 @@ void TestBackup::backupThenRestoreGivesTheSameFiles_data()
     first << QStringLiteral("wav/1/1/3/4.wav");
     first.sort();
     QTest::newRow("1号选手, padded") << QStringLiteral("1号选手     ") << first;
+
+    QStringList ming{QStringLiteral("txt/1/小明3.txt"), kMingTake, kMingPractice};
+    ming.sort();
+    QTest::newRow("a third child") << QStringLiteral("小明") << ming;
 }
 
 void TestBackup::backupThenRestoreGivesTheSameFiles()
@@ -208,14 +202,14 @@ void TestBackup::backupThenRestoreGivesTheSameFiles()
     QFETCH(QString, player);
     QFETCH(QStringList, expected);
     ChildWork work;
-    const QStringList files =
-        player.isNull() ? allChildFiles(work.app.path()) : playerFiles(work.app.path(), player);
+    const QStringList files = player.isNull() ? allChildFiles(AppFolder(work.app.path()))
+                                              : playerFiles(AppFolder(work.app.path()), player);
     QCOMPARE(files, expected);
 
     QTemporaryDir elsewhere;
     const QString zip = elsewhere.filePath(QStringLiteral("备份.zip"));
-    const BackupResult packed = writeBackup(work.app.path(), files, zip);
-    QVERIFY2(packed.ok, qPrintable(packed.error));
+    const BackupResult packed = writeBackup(AppFolder(work.app.path()), files, zip);
+    QVERIFY2(packed.written, qPrintable(failureReason(packed.written)));
     QCOMPARE(packed.files, expected.size());
     // Names carry the UTF-8 flag, so other zip tools show the Chinese names as they are.
     const QByteArray bytes = readFile(zip);
@@ -224,7 +218,7 @@ void TestBackup::backupThenRestoreGivesTheSameFiles()
     QVERIFY(qFromLittleEndian<quint16>(bytes.constData() + name - 38) & 0x0800);
 
     const QString target = elsewhere.filePath(QStringLiteral("新电脑/韵对晨读"));
-    const RestoreResult restored = restoreBackup(zip, target);
+    const RestoreResult restored = restoreBackup(zip, AppFolder(target));
     QVERIFY2(restored.ok(), qPrintable(restored.reason));
     QCOMPARE(filesUnder(target), expected);
     for (const QString& file : expected)
@@ -313,7 +307,7 @@ void TestBackup::hostileArchivesAreRefused()
     writeFile(zip, archive);
     const QMap<QString, QByteArray> before = snapshot(target.sandboxPath());
 
-    const RestoreResult result = restoreBackup(zip, target.path(), {true, {}});
+    const RestoreResult result = restoreBackup(zip, AppFolder(target.path()), {true, {}});
 
     QCOMPARE(result.refusal, refusal);
     QMap<QString, QByteArray> after = snapshot(target.sandboxPath());
@@ -335,7 +329,8 @@ void TestBackup::differingFilesNeedForceAndAreKept()
     ChildWork work;
     QTemporaryDir elsewhere;
     const QString zip = elsewhere.filePath(QStringLiteral("all.zip"));
-    QVERIFY(writeBackup(work.app.path(), allChildFiles(work.app.path()), zip).ok);
+    QVERIFY(writeBackup(AppFolder(work.app.path()), allChildFiles(AppFolder(work.app.path())), zip)
+                .written);
 
     SandboxFolder other;
     const QByteArray theirState = "\"1\",\"2\",1\r\n";
@@ -344,14 +339,14 @@ void TestBackup::differingFilesNeedForceAndAreKept()
                      work.app.readBytes(QStringLiteral("\\txt\\1\\1号选手1.txt")));
     const QMap<QString, QByteArray> before = snapshot(other.sandboxPath());
 
-    const RestoreResult refused = restoreBackup(zip, other.path());
+    const RestoreResult refused = restoreBackup(zip, AppFolder(other.path()));
     QCOMPARE(refused.refusal, Refusal::Exists);
     QVERIFY(refused.reason.contains(QStringLiteral("txt/init.txt")));
     QVERIFY(!refused.reason.contains(QStringLiteral("1号选手1.txt")));
     QCOMPARE(snapshot(other.sandboxPath()), before);
 
     const QDateTime when(QDate(2026, 5, 4), QTime(7, 8, 9));
-    const RestoreResult forced = restoreBackup(zip, other.path(), {true, when});
+    const RestoreResult forced = restoreBackup(zip, AppFolder(other.path()), {true, when});
     QVERIFY2(forced.ok(), qPrintable(forced.reason));
     QCOMPARE(forced.replaced, QStringList{QStringLiteral("txt/init.txt")});
     QVERIFY(forced.unchanged.contains(QStringLiteral("txt/1/1号选手1.txt")));
@@ -359,12 +354,13 @@ void TestBackup::differingFilesNeedForceAndAreKept()
     QCOMPARE(forced.keptFolder, kept);
     QCOMPARE(filesUnder(kept), QStringList{QStringLiteral("txt/init.txt")});
     QCOMPARE(readFile(kept + QStringLiteral("/txt/init.txt")), theirState);
-    for (const QString& file : allChildFiles(work.app.path()))
+    for (const QString& file : allChildFiles(AppFolder(work.app.path())))
         QVERIFY2(readFile(other.path() + u'/' + file) == readFile(work.app.path() + u'/' + file),
                  qPrintable(file));
 
     // A second restore finds everything in place and keeps nothing.
-    const RestoreResult again = restoreBackup(zip, other.path(), {true, when.addSecs(60)});
+    const RestoreResult again =
+        restoreBackup(zip, AppFolder(other.path()), {true, when.addSecs(60)});
     QVERIFY(again.ok());
     QVERIFY(again.keptFolder.isEmpty());
     QVERIFY(again.restored.isEmpty() && again.replaced.isEmpty());
@@ -379,7 +375,8 @@ void TestBackup::aLinkInsideTheTargetIsNotFollowed()
     ChildWork work;
     QTemporaryDir elsewhere;
     const QString zip = elsewhere.filePath(QStringLiteral("all.zip"));
-    QVERIFY(writeBackup(work.app.path(), allChildFiles(work.app.path()), zip).ok);
+    QVERIFY(writeBackup(AppFolder(work.app.path()), allChildFiles(AppFolder(work.app.path())), zip)
+                .written);
 
     SandboxFolder other;
     const QString away = other.sandboxPath() + QStringLiteral("/away");
@@ -388,7 +385,7 @@ void TestBackup::aLinkInsideTheTargetIsNotFollowed()
     if (!QFile::link(away, other.file(QStringLiteral("\\wav"))))
         QSKIP("this file system has no symbolic links");
 
-    const RestoreResult result = restoreBackup(zip, other.path(), {true, {}});
+    const RestoreResult result = restoreBackup(zip, AppFolder(other.path()), {true, {}});
     QCOMPARE(result.refusal, Refusal::UnsafeTarget);
     QVERIFY(QDir(away).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QVERIFY(!QFileInfo::exists(other.file(QStringLiteral("\\txt\\init.txt"))));

@@ -99,19 +99,27 @@ private slots:
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("wavNo");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("example") << u"1"_s << u"2"_s << u"3"_s << u"12"_s
+        QTest::newRow("example") << u"1"_s << u"2号选手"_s << u"3"_s << u"12"_s
                                  << u"/app/wav/1/2/3/12.wav"_s;
         QTest::newRow("blanks trimmed")
-            << u" 2 "_s << u"1 "_s << u" 6"_s << u"  45 "_s << u"/app/wav/2/1/6/45.wav"_s;
+            << u" 2 "_s << u"1号选手"_s << u" 6"_s << u"  45 "_s << u"/app/wav/2/1/6/45.wav"_s;
         QTest::newRow("two-digit group")
-            << u"1"_s << u"2"_s << u"10"_s << u"4"_s << u"/app/wav/1/2/10/4.wav"_s;
-        QTest::newRow("no piece shown") << u"1"_s << u"2"_s << u"3"_s << QString() << QString();
-        QTest::newRow("piece climbs out") << u"1"_s << u"2"_s << u"3"_s << u".."_s << QString();
+            << u"1"_s << u"2号选手"_s << u"10"_s << u"4"_s << u"/app/wav/1/2/10/4.wav"_s;
+        QTest::newRow("no piece shown")
+            << u"1"_s << u"2号选手"_s << u"3"_s << QString() << QString();
+        QTest::newRow("piece climbs out")
+            << u"1"_s << u"2号选手"_s << u"3"_s << u".."_s << QString();
         QTest::newRow("piece with a separator")
-            << u"1"_s << u"2"_s << u"3"_s << u"..\\..\\x"_s << QString();
+            << u"1"_s << u"2号选手"_s << u"3"_s << u"..\\..\\x"_s << QString();
         QTest::newRow("volume with a slash")
-            << u"1/.."_s << u"2"_s << u"3"_s << u"4"_s << QString();
-        QTest::newRow("tab is not trimmed") << u"1"_s << u"\t2"_s << u"3"_s << u"4"_s << QString();
+            << u"1/.."_s << u"2号选手"_s << u"3"_s << u"4"_s << QString();
+        QTest::newRow("tab is not trimmed")
+            << u"1"_s << u"2号选手"_s << u"\t3"_s << u"4"_s << QString();
+        // Any other child has a folder of its own, never 1号选手's or 2号选手's.
+        QTest::newRow("a third child") << u"1"_s << u"小明"_s << u"3"_s << u"12"_s
+                                       << u"/app/wav/1/小明-df3ea25a4369/3/12.wav"_s;
+        QTest::newRow("a name that is a path")
+            << u"1"_s << u"../2"_s << u"3"_s << u"12"_s << u"/app/wav/1/_2-9e8cd7b1845b/3/12.wav"_s;
     }
     void recordingFile()
     {
@@ -120,7 +128,9 @@ private slots:
         QFETCH(QString, group);
         QFETCH(QString, wavNo);
         QFETCH(QString, expected);
-        QCOMPARE(AppFolder(kApp).recordingFile(book, user, group, wavNo).value_or(QString()),
+        QCOMPARE(AppFolder(kApp)
+                     .recordingFile(book, *Player::fromText(user), group, wavNo)
+                     .value_or(QString()),
                  expected);
     }
 
@@ -134,8 +144,9 @@ private slots:
         QTest::addColumn<QString>("wavNo");
         for (int g = 1; g <= 6; ++g)
             QTest::newRow(qPrintable(u"pair %1"_s.arg(g)))
-                << u"1"_s << u"2"_s << QString::number(g) << u"12"_s;
-        QTest::newRow("padded") << u" 2 "_s << u"1 "_s << u" 4"_s << u" 7 "_s;
+                << u"1"_s << u"2号选手"_s << QString::number(g) << u"12"_s;
+        QTest::newRow("padded") << u" 2 "_s << u"1号选手"_s << u" 4"_s << u" 7 "_s;
+        QTest::newRow("a third child") << u"1"_s << u"小明"_s << u"2"_s << u"5"_s;
     }
     void theReaderPlaysTheTakeTheRecorderSaved()
     {
@@ -144,10 +155,11 @@ private slots:
         QFETCH(QString, group);
         QFETCH(QString, wavNo);
         const AppFolder folder(kApp);
-        const QString saved = folder.recordingFile(book, user, group, wavNo).value_or(QString());
+        const QString saved =
+            folder.recordingFile(book, *Player::fromText(user), group, wavNo).value_or(QString());
         QVERIFY(!saved.isEmpty());
-        const PlayPlan plan =
-            planPlayback({folder, book, user, group, group.trimmed(), wavNo, kVoiceOwn});
+        const PlayPlan plan = planPlayback(
+            {folder, book, *Player::fromText(user), group, group.trimmed(), wavNo, kVoiceOwn});
         QCOMPARE(plan.kind, PlayPlan::Kind::Single);
         QCOMPARE(plan.paths, QStringList{saved});
     }

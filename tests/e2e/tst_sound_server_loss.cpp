@@ -81,7 +81,7 @@ struct Lesson
         state.UserNo = u"1"_s;
         state.BookName = u"1"_s;
         state.TextGroupFlag = 3;
-        state.username = u"1号选手     "_s;
+        state.player = yd::Player::numbered(1);
         AppServices services{clock, launcher, settings, player, capture};
         services.sound = &platformSoundSystem();
         app = std::make_unique<AppController>(session, services);
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(heardSince(monitor, practiceFrom, kNarrationHz));
         QVERIFY(heardSince(monitor, playbackFrom, kVoiceHz));
         const QStringList tries =
-            practiceTakes(AppFolder(lesson.folder.path()), u"1"_s, u"1"_s, u"3"_s);
+            practiceTakes(AppFolder(lesson.folder.path()), u"1"_s, Player::numbered(1), u"3"_s);
         QCOMPARE(tries.size(), 1);
         const std::vector<float> attempt = firstChannelOf(tries.first(), &rate);
         QVERIFY(findTone(attempt, rate, kVoiceHz, 0.1));

@@ -173,7 +173,7 @@ int main(int argc, char* argv[])
         SessionState& s = growthSession.state();
         s.UserNo = u"1"_s;
         s.BookName = u"1"_s;
-        s.username = u"1号选手"_s;
+        s.player = yd::Player::numbered(1);
         GrowthWindow page(growthSession, player, growthFolder.file(u"\\报告"_s));
         page.setAttribute(Qt::WA_DeleteOnClose, false);
         page.Form_Load();

@@ -1,6 +1,7 @@
 #include "app/app_controller.h"
 #include "app/session.h"
 #include "common/units.h"
+#include "home/home_layout.h"
 #include "home/home_window.h"
 #include "product_pages.h"
 #include "reader/media_player.h"
@@ -151,6 +152,64 @@ private slots:
         }
     }
 
+    // The window makes every control of its table where the table puts it, inside the window;
+    // the design numbers above are the test's own and say where that must be.
+    void everyPlacementIsMade()
+    {
+        Fixture f;
+        f.app.start();
+        const QRect client(QPoint(0, 0), f.home()->size());
+        for (const Placement& design : homePlacements()) {
+            const QString name = design.name.toString();
+            QWidget* widget = f.home()->findChild<QWidget*>(name);
+            QVERIFY2(widget, qPrintable(name));
+            QVERIFY2(client.contains(widget->geometry()), qPrintable(name));
+        }
+    }
+
+    // What the user sees: the red title is drawn inside its designed box, the grey rule along
+    // its line, and the start button 3 is where a click on its designed place lands.
+    void renderedWhereDesigned()
+    {
+        Fixture f;
+        f.app.start();
+        QTRY_VERIFY(f.home()->isVisible());
+        const QImage shot = f.home()->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const auto count = [&](const QRect& twips, auto&& matches) {
+            const QRect box = twipsRect(twips.x(), twips.y(), twips.width(), twips.height());
+            int n = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QPoint at = (QPointF(x, y) * ratio).toPoint();
+                    if (shot.rect().contains(at) && matches(QColor(shot.pixel(at))))
+                        ++n;
+                }
+            }
+            return n;
+        };
+        const auto red = [](const QColor& c) {
+            return c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        };
+        const auto grey = [](const QColor& c) {
+            return qAbs(c.red() - c.green()) < 12 && qAbs(c.green() - c.blue()) < 12 &&
+                   c.red() > 90 && c.red() < 200;
+        };
+        // The title, 黑体 48 in red, fills a good part of its box and spills nowhere below it.
+        QVERIFY(count(QRect(4680, 0, 17160, 1185), red) > 2000);
+        QCOMPARE(count(QRect(4680, 1400, 17160, 500), red), 0);
+        // The rule: 6 pixels of grey from 2880 to 23880 twips at 13440.
+        QVERIFY(count(QRect(2880, 13395, 21000, 90), grey) > 1200 * 5);
+        // A click at the centre of button 3's designed box starts line group 3.
+        QSignalSpy chosen(f.home(), &form0::groupChosen);
+        const QRect three = twipsRect(7200, 12240, 1672, 1000);
+        QWidget* target = f.home()->childAt(three.center());
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(f.home(), three.center()));
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().at(0).toString(), u"3"_s);
+    }
+
     void windowAndPictureButtons()
     {
         Fixture f;
@@ -200,7 +259,7 @@ private slots:
         QCOMPARE(f.current("List1"), player);
         QCOMPARE(f.current("List3"), volume);
         QCOMPARE(f.current("List2"), status);
-        QCOMPARE(f.session.state().username.trimmed(), player);
+        QCOMPARE(f.session.state().player.name(), player);
         QCOMPARE(f.folder.readBytes(kState), rewritten);
     }
 
@@ -260,7 +319,7 @@ private slots:
         const QByteArray before = f.folder.readBytes(kState);
         QTest::mouseClick(const_cast<QLabel*>(avatar), Qt::LeftButton);
         QCOMPARE(f.folder.readBytes(kState), before);
-        QCOMPARE(f.session.state().username.trimmed(), u"2号选手"_s);
+        QCOMPARE(f.session.state().player.name(), u"2号选手"_s);
     }
 
     // The guide page sends the user to the player list; it must name the side where it is.
@@ -315,7 +374,8 @@ private slots:
         f.app.start();
         f.launcher.opened.clear();
         QTest::mouseClick(f.control<QLabel>("Label1"), Qt::LeftButton);
-        QCOMPARE(f.launcher.opened, QList<QUrl>{f.session.makerPageUrl()});
+        QCOMPARE(f.launcher.opened,
+                 QList<QUrl>{QUrl::fromLocalFile(f.folder.path() + u"/pages/about.html"_s)});
     }
 
     void certificateOpensCentredEachTime()

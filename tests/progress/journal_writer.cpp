@@ -44,7 +44,7 @@ int main(int argc, char* argv[])
         const yd::JournalEntry entry =
             yd::takeEntry(start + i, yd::JournalEvent::Practice, 1, 1 + i % 6, 1 + i % 45,
                           takeName(tag, i), i % 30000);
-        if (yd::appendJournalEntry(folder, name, entry) != yd::JournalWrite::Written) {
+        if (!yd::appendJournalEntry(yd::AppFolder(folder), name, entry)) {
             std::printf("failed %d\n", i);
             std::fflush(stdout);
             return 1;

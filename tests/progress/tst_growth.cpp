@@ -209,9 +209,10 @@ private slots:
 
         SandboxFolder folder;
         folder.writeBytes(u"\\wav\\1\\1\\1\\7.wav"_s, "RIFF");
-        QVERIFY(takeFileExists(folder.path())(u"wav\\1\\1\\1\\7.wav"_s));
-        QVERIFY(!takeFileExists(folder.path())(u"wav\\1\\1\\1\\8.wav"_s));
-        QVERIFY(!takeFileExists(folder.path())(u"wav\\1\\1\\1"_s)); // a folder is no take
+        QVERIFY(takeFileExists(AppFolder(folder.path()))(u"wav\\1\\1\\1\\7.wav"_s));
+        QVERIFY(!takeFileExists(AppFolder(folder.path()))(u"wav\\1\\1\\1\\8.wav"_s));
+        QVERIFY(
+            !takeFileExists(AppFolder(folder.path()))(u"wav\\1\\1\\1"_s)); // a folder is no take
     }
 
     // The spaced schedule: 1, 3, 7, 14, then every 30 days after each successful practice.
@@ -391,7 +392,7 @@ private slots:
                               "T09:00:00,1,1,2,mark,2,0\r\n" + day +
                               "T09:01:00,1,1,2,record,7,wav\\1\\1\\1\\2.wav\r\n" +
                               "oops\r\n2099-01-01T00:00:00,1,1,3,mark,2,0\r\n");
-        const GrowthData data = loadGrowthData(folder.path(), u"小明"_s, 1, now);
+        const GrowthData data = loadGrowthData(AppFolder(folder.path()), u"小明"_s, 1, now);
         QCOMPARE(data.journal.invalidLines, 1);
         QCOMPARE(data.journal.futureLines, 1);
         QCOMPARE(pointsOf(data.known.groups[1]), (Points{{u"03-18"_s, 1}, {u"03-19"_s, 4}}));

@@ -13,6 +13,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// What an append came to, as a marking would see it.
+enum class Outcome
+{
+    Written,
+    Refused,
+    Busy,
+    Failed,
+};
+
+Outcome outcome(const WriteResult& written)
+{
+    if (written)
+        return Outcome::Written;
+    if (written.failedWith(WriteError::Kind::Refused))
+        return Outcome::Refused;
+    if (written.failedWith(WriteError::Kind::Busy))
+        return Outcome::Busy;
+    return Outcome::Failed;
+}
+
 const QString kJournal = u"\\txt\\journal\\小明.csv"_s;
 const QByteArray kHeader = "time,volume,group,piece,event,from,to\r\n";
 
@@ -294,9 +314,9 @@ private slots:
         if (!relative.isEmpty())
             return;
         SandboxFolder folder;
-        QCOMPARE(appendJournalEntry(folder.path(), name,
-                                    markEntry(at("2025-03-10T10:00:00"), 1, 1, 1, 2, 0)),
-                 JournalWrite::NameRefused);
+        QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), name,
+                                            markEntry(at("2025-03-10T10:00:00"), 1, 1, 1, 2, 0))),
+                 Outcome::Refused);
         // Nothing was written anywhere in the sandbox.
         QVERIFY(!QDir(folder.path() + u"/txt/journal"_s).exists());
         QCOMPARE(QDir(folder.sandboxPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -319,27 +339,28 @@ private slots:
         // was left behind.
         folder.writeBytes(kJournal, QByteArray());
         const JournalTime now = at("2025-03-14T16:05:09");
-        const Journal before = loadJournal(folder.path(), u"小明"_s, now);
+        const Journal before = loadJournal(AppFolder(folder.path()), u"小明"_s, now);
         QVERIFY(before.synthetic);
         QCOMPARE(before.entries.size(), size_t(3));
 
-        QCOMPARE(appendJournalEntry(folder.path(), u"小明 "_s, markEntry(now, 1, 3, 12, 2, 0)),
-                 JournalWrite::Written);
+        QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), u"小明 "_s,
+                                            markEntry(now, 1, 3, 12, 2, 0))),
+                 Outcome::Written);
         const QByteArray expected = kHeader + "2024-12-01T09:30:00,2,10,45,mark,,0\r\n" +
                                     "2025-01-05T08:00:00,1,1,2,mark,,0\r\n" +
                                     "2025-01-05T08:00:00,1,1,5,mark,,0\r\n" +
                                     "2025-03-14T16:05:09,1,3,12,mark,2,0\r\n";
         QCOMPARE(folder.readBytes(kJournal), expected);
-        QCOMPARE(appendJournalEntry(folder.path(), u"小明"_s,
-                                    takeEntry(now + 60, JournalEvent::Record, 1, 3, 12,
-                                              u"wav\\1\\1\\3\\12.wav"_s, 8400)),
-                 JournalWrite::Written);
+        QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), u"小明"_s,
+                                            takeEntry(now + 60, JournalEvent::Record, 1, 3, 12,
+                                                      u"wav\\1\\1\\3\\12.wav"_s, 8400))),
+                 Outcome::Written);
         QCOMPARE(folder.readBytes(kJournal),
                  expected + "2025-03-14T16:06:09,1,3,12,record,8.4,wav\\1\\1\\3\\12.wav\r\n");
         // The lock is gone once the line is written.
         QVERIFY(!folder.exists(kJournal + u".lock"_s));
 
-        const Journal after = loadJournal(folder.path(), u"小明"_s, now + 60);
+        const Journal after = loadJournal(AppFolder(folder.path()), u"小明"_s, now + 60);
         QVERIFY(after.exists && !after.synthetic);
         QCOMPARE(after.entries.size(), size_t(5));
     }
@@ -350,7 +371,8 @@ private slots:
         folder.writeGbk(u"\\txt\\1\\小明1.txt"_s, statusText({7}));
         setModified(folder, u"\\txt\\1\\小明1.txt"_s, QDateTime(QDate(2031, 1, 1), QTime(0, 0)));
         const JournalTime now = at("2025-03-14T16:05:09");
-        const std::vector<JournalEntry> history = syntheticHistory(folder.path(), u"小明"_s, now);
+        const std::vector<JournalEntry> history =
+            syntheticHistory(AppFolder(folder.path()), u"小明"_s, now);
         QCOMPARE(history.size(), size_t(1));
         QCOMPARE(history.front().time, now);
     }
@@ -381,7 +403,8 @@ private slots:
         SandboxFolder folder;
         folder.writeBytes(kJournal, before);
         const JournalEntry entry = markEntry(at("2025-03-12T10:00:00"), 1, 3, 3, 2, 0);
-        QCOMPARE(appendJournalEntry(folder.path(), u"小明"_s, entry), JournalWrite::Written);
+        QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), u"小明"_s, entry)),
+                 Outcome::Written);
         QCOMPARE(folder.readBytes(kJournal), after + journalLine(entry));
         const Journal journal = readJournal(folder.file(kJournal), entry.time);
         QCOMPARE(journal.invalidLines, 0);
@@ -393,9 +416,9 @@ private slots:
     {
         SandboxFolder folder;
         QVERIFY(!QDir(folder.file(u"\\txt\\journal"_s)).exists());
-        QCOMPARE(appendJournalEntry(folder.path(), u"小明"_s,
-                                    markEntry(at("2025-03-12T10:00:00"), 1, 3, 3, 2, 0)),
-                 JournalWrite::Written);
+        QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), u"小明"_s,
+                                            markEntry(at("2025-03-12T10:00:00"), 1, 3, 3, 2, 0))),
+                 Outcome::Written);
         QVERIFY(folder.exists(kJournal));
     }
 
@@ -404,24 +427,29 @@ private slots:
     {
         SandboxFolder folder;
         const JournalEntry entry = markEntry(at("2025-03-12T10:00:00"), 1, 3, 3, 2, 0);
-        QCOMPARE(appendJournalEntry(folder.path(), u"小明"_s, markEntry(entry.time, 1, 3, 3, 2, 4)),
-                 JournalWrite::EntryRefused);
+        QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), u"小明"_s,
+                                            markEntry(entry.time, 1, 3, 3, 2, 4))),
+                 Outcome::Refused);
         QVERIFY(!folder.exists(kJournal));
 
         folder.writeBytes(u"\\txt\\journal"_s, "a file where the folder should be");
-        QCOMPARE(appendJournalEntry(folder.path(), u"小明"_s, entry), JournalWrite::Failed);
+        QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), u"小明"_s, entry)),
+                 Outcome::Failed);
         folder.remove(u"\\txt\\journal"_s);
 
         QDir().mkpath(folder.file(kJournal));
-        QCOMPARE(appendJournalEntry(folder.path(), u"小明"_s, entry), JournalWrite::Failed);
+        QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), u"小明"_s, entry)),
+                 Outcome::Failed);
         QDir().rmdir(folder.file(kJournal));
 
         // Another process holding the journal's lock for longer than an append may wait.
         QLockFile held(folder.file(kJournal) + u".lock"_s);
         QVERIFY(held.tryLock(0));
-        QCOMPARE(appendJournalEntry(folder.path(), u"小明"_s, entry), JournalWrite::Busy);
+        QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), u"小明"_s, entry)),
+                 Outcome::Busy);
         held.unlock();
-        QCOMPARE(appendJournalEntry(folder.path(), u"小明"_s, entry), JournalWrite::Written);
+        QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), u"小明"_s, entry)),
+                 Outcome::Written);
     }
 };
 

@@ -190,8 +190,8 @@ private slots:
         SandboxFolder folder;
         folder.writeGbk(u"\\txt\\1\\小红1.txt"_s, statusText({}));
         const QString pdf = folder.sandboxPath() + u"/r.pdf"_s;
-        QCOMPARE(writeProgressReport(folder.path(), u"小红"_s, QDateTime::currentDateTime(), pdf),
-                 ReportWrite::Written);
+        QVERIFY(writeProgressReport(AppFolder(folder.path()), u"小红"_s,
+                                    QDateTime::currentDateTime(), pdf));
         const QStringList pages = pdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
         QCOMPARE(pages.size(), 2);
         QVERIFY(QString(pages.at(1))

@@ -46,7 +46,8 @@ struct Rig
 
     PracticeInputs inputs(const QString& group)
     {
-        return {AppFolder(folder.path()), u"1"_s, u" 2 "_s, kPlayer, group, u"12"_s, &history};
+        return {
+            AppFolder(folder.path()), u"1"_s, *Player::fromText(kPlayer), group, u"12"_s, &history};
     }
 
     // The timeline the window would show: one entry per change of phase, pair or highlight.
@@ -76,7 +77,7 @@ struct Rig
     }
 
     SandboxFolder folder;
-    JournalHistory history{folder.path()};
+    JournalHistory history{AppFolder(folder.path())};
     RecordingMediaPlayer player;
     FakePracticeAudio audio;
     FakePracticeClock clock;

@@ -14,10 +14,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// `user` "1" and "2" are the numbered players; any other text is a child's name.
 PlaybackInputs inputs(const QString& group, int voice, const QString& user = u"1"_s,
                       const QString& piece = u"12"_s, const QString& book = u"1"_s)
 {
-    return {AppFolder(u"/app"_s), book, user, group, group, piece, voice};
+    const Player player = user == u"1"   ? Player::numbered(1)
+                          : user == u"2" ? Player::numbered(2)
+                                         : *Player::fromText(user);
+    return {AppFolder(u"/app"_s), book, player, group, group, piece, voice};
 }
 
 QStringList queue(const QStringList& paths)
@@ -65,10 +69,14 @@ private slots:
         for (int k = 1; k <= 6; ++k)
             six.append(u"/app/wav/1/2/%1/7.wav"_s.arg(k));
         QTest::newRow("group 10 own") << inputs(u"10"_s, kVoiceOwn, u"2"_s, u"7"_s) << queue(six);
-        QTest::newRow("values trimmed")
-            << PlaybackInputs{AppFolder(u"/app"_s), u" 1 "_s, u" 2 "_s, u" 4 "_s, u" 4 "_s,
-                              u"  12 "_s,           kVoiceOwn}
-            << QStringList{u"setUrl /app/wav/1/2/4/12.wav"_s};
+        QTest::newRow("values trimmed") << PlaybackInputs{AppFolder(u"/app"_s),
+                                                          u" 1 "_s,
+                                                          Player::numbered(2),
+                                                          u" 4 "_s,
+                                                          u" 4 "_s,
+                                                          u"  12 "_s,
+                                                          kVoiceOwn}
+                                        << QStringList{u"setUrl /app/wav/1/2/4/12.wav"_s};
         QTest::newRow("group not a number") << inputs(u"abc"_s, kVoiceNarration) << QStringList{};
         QTest::newRow("no group") << inputs(QString(), kVoiceNarration) << QStringList{};
         QTest::newRow("group 11") << inputs(u"11"_s, kVoiceNarration) << QStringList{};
@@ -77,8 +85,10 @@ private slots:
                                   << QStringList{};
         QTest::newRow("piece leaves folder")
             << inputs(u"1"_s, kVoiceNarration, u"1"_s, u"../../x"_s) << QStringList{};
-        QTest::newRow("player leaves folder")
-            << inputs(u"1"_s, kVoiceOwn, u".."_s) << QStringList{};
+        // A name is never a path: "..", too, has a folder of its own.
+        QTest::newRow("a name of two dots")
+            << inputs(u"1"_s, kVoiceOwn, u".."_s)
+            << QStringList{u"setUrl /app/wav/1/_-5ec1f7e700f3/1/12.wav"_s};
     }
     void commands()
     {

@@ -78,7 +78,7 @@ struct Rig
     MonitorRecorder monitor;
     QList<Phase> phases;
     QList<qint64> startedAt;
-    PracticeInputs inputs{AppFolder(folder.path()), u"1"_s, u"2"_s, u"2号选手"_s, u"3"_s, u"4"_s};
+    PracticeInputs inputs{AppFolder(folder.path()), u"1"_s, Player::numbered(2), u"3"_s, u"4"_s};
 };
 
 } // namespace

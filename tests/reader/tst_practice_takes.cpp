@@ -24,7 +24,9 @@ const QString kPlayer = u"2号选手"_s;
 
 PracticeTarget target(const SandboxFolder& folder, int pair, History* history)
 {
-    return {AppFolder(folder.path()), u"1"_s, u"2"_s, kPlayer, u"10"_s, u"12"_s, pair, history};
+    return {
+        {AppFolder(folder.path()), u"1"_s, *Player::fromText(kPlayer), u"10"_s, u"12"_s, history},
+        pair};
 }
 
 QString folderOfPiece(const SandboxFolder& folder)
@@ -61,22 +63,24 @@ private slots:
         QTest::addColumn<int>("pair");
         QTest::addColumn<QDateTime>("when");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("as stored") << u"1"_s << u"2"_s << u"12"_s << 3 << kWhen
+        QTest::newRow("as stored") << u"1"_s << u"2号选手"_s << u"12"_s << 3 << kWhen
                                    << u"wav/1/2/practice/12/3-20250314-160509.wav"_s;
-        QTest::newRow("blanks trimmed") << u" 2 "_s << u" 1"_s << u"45 "_s << 6
+        QTest::newRow("blanks trimmed") << u" 2 "_s << u"1号选手"_s << u"45 "_s << 6
                                         << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))
                                         << u"wav/2/1/practice/45/6-20261231-235959.wav"_s;
         QTest::newRow("pair 0: a recitation of the whole piece")
-            << u"1"_s << u"2"_s << u"12"_s << 0 << kWhen
+            << u"1"_s << u"2号选手"_s << u"12"_s << 0 << kWhen
             << u"wav/1/2/practice/12/r-20250314-160509.wav"_s;
-        QTest::newRow("pair -1") << u"1"_s << u"2"_s << u"12"_s << -1 << kWhen << QString();
-        QTest::newRow("pair 7") << u"1"_s << u"2"_s << u"12"_s << 7 << kWhen << QString();
-        QTest::newRow("no piece") << u"1"_s << u"2"_s << u" "_s << 1 << kWhen << QString();
+        QTest::newRow("pair -1") << u"1"_s << u"2号选手"_s << u"12"_s << -1 << kWhen << QString();
+        QTest::newRow("pair 7") << u"1"_s << u"2号选手"_s << u"12"_s << 7 << kWhen << QString();
+        QTest::newRow("no piece") << u"1"_s << u"2号选手"_s << u" "_s << 1 << kWhen << QString();
         QTest::newRow("piece climbing out")
-            << u"1"_s << u"2"_s << u".."_s << 1 << kWhen << QString();
-        QTest::newRow("player with a separator")
-            << u"1"_s << u"2\\..\\1"_s << u"12"_s << 1 << kWhen << QString();
-        QTest::newRow("no time") << u"1"_s << u"2"_s << u"12"_s << 1 << QDateTime() << QString();
+            << u"1"_s << u"2号选手"_s << u".."_s << 1 << kWhen << QString();
+        QTest::newRow("a name with separators has its own folder")
+            << u"1"_s << u"2\\..\\1"_s << u"12"_s << 1 << kWhen
+            << u"wav/1/2_1-1f92f464f796/practice/12/1-20250314-160509.wav"_s;
+        QTest::newRow("no time") << u"1"_s << u"2号选手"_s << u"12"_s << 1 << QDateTime()
+                                 << QString();
     }
     void takePath()
     {
@@ -86,7 +90,8 @@ private slots:
         QFETCH(int, pair);
         QFETCH(QDateTime, when);
         QFETCH(QString, expected);
-        QCOMPARE(practiceTakeRelativePath(book, user, piece, pair, when), expected);
+        QCOMPARE(practiceTakeRelativePath(book, *Player::fromText(user), piece, pair, when),
+                 expected);
     }
 
     // The attempt as a wave file in the player's practice folder, its journal line beside the
@@ -94,7 +99,7 @@ private slots:
     void keptTakeIsAWaveFileNotedInTheJournal()
     {
         SandboxFolder folder;
-        JournalHistory history(folder.path());
+        JournalHistory history(AppFolder(folder.path()));
         folder.writeBytes(u"\\wav\\1\\2\\3\\12.wav"_s, "the recorder's take");
         KeptTake kept;
         const WriteResult result = keepPracticeTake(target(folder, 3, &history),
@@ -120,7 +125,7 @@ private slots:
         QCOMPARE(entry.takeMilliseconds, std::optional<int>(1500));
         QCOMPARE(entry.takeFile, u"wav\\1\\2\\practice\\12\\3-20250314-160509.wav"_s);
         QCOMPARE(journalDateTime(entry.time), kWhen);
-        QCOMPARE(practiceTakes(AppFolder(folder.path()), u"1"_s, u"2"_s, u"12"_s),
+        QCOMPARE(practiceTakes(AppFolder(folder.path()), u"1"_s, Player::numbered(2), u"12"_s),
                  QStringList{kept.path});
     }
 
@@ -130,7 +135,7 @@ private slots:
     void capKeepsTheNewestTwelve()
     {
         SandboxFolder folder;
-        JournalHistory history(folder.path());
+        JournalHistory history(AppFolder(folder.path()));
         folder.writeBytes(u"\\wav\\1\\2\\practice\\12\\notes.txt"_s, "mine");
         folder.writeBytes(u"\\wav\\1\\2\\practice\\12\\3-old.wav"_s, "mine");
         folder.writeBytes(u"\\wav\\1\\2\\practice\\12\\7-20200101-000000.wav"_s, "mine");
@@ -143,14 +148,16 @@ private slots:
                                      when)
                         .ok());
             expected << u"%1-%2.wav"_s.arg(pair).arg(when.toString(u"yyyyMMdd-HHmmss"_s));
-            QVERIFY(practiceTakes(AppFolder(folder.path()), u"1"_s, u"2"_s, u"12"_s).size() <=
-                    kPracticeTakesPerPiece);
+            QVERIFY(practiceTakes(AppFolder(folder.path()), u"1"_s, Player::numbered(2), u"12"_s)
+                        .size() <= kPracticeTakesPerPiece);
         }
         std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
             return a.mid(2) != b.mid(2) ? a.mid(2) < b.mid(2) : a < b;
         });
         const QStringList newest = expected.mid(expected.size() - kPracticeTakesPerPiece);
-        QCOMPARE(namesOf(practiceTakes(AppFolder(folder.path()), u"1"_s, u"2"_s, u"12"_s)), newest);
+        QCOMPARE(
+            namesOf(practiceTakes(AppFolder(folder.path()), u"1"_s, Player::numbered(2), u"12"_s)),
+            newest);
         for (const QString& mine : {u"notes.txt"_s, u"3-old.wav"_s, u"7-20200101-000000.wav"_s})
             QVERIFY2(QFileInfo::exists(folderOfPiece(folder) + u'/' + mine), qPrintable(mine));
         // Every take that was kept is in the journal, dropped ones included.
@@ -162,7 +169,7 @@ private slots:
                                  backInTime, &kept)
                     .ok());
         const QStringList now =
-            namesOf(practiceTakes(AppFolder(folder.path()), u"1"_s, u"2"_s, u"12"_s));
+            namesOf(practiceTakes(AppFolder(folder.path()), u"1"_s, Player::numbered(2), u"12"_s));
         QCOMPARE(now.size(), kPracticeTakesPerPiece);
         QCOMPARE(now.first(), QFileInfo(kept.path).fileName());
         QCOMPARE(now.mid(1), newest.mid(1));
@@ -171,9 +178,9 @@ private slots:
     void takeWithoutSafePathIsRefused()
     {
         SandboxFolder folder;
-        JournalHistory history(folder.path());
+        JournalHistory history(AppFolder(folder.path()));
         PracticeTarget unsafe = target(folder, 2, &history);
-        unsafe.userNo = u".."_s;
+        unsafe.piece.wavNo = u".."_s;
         QVERIFY(!keepPracticeTake(unsafe, FakePracticeAudio::voice(500), kWhen).ok());
         QVERIFY(!folder.exists(u"\\wav\\1\\practice"_s));
         QVERIFY(!journalOf(folder).exists);
@@ -185,16 +192,18 @@ private slots:
     {
         YD_SKIP_WITHOUT_SYSTEM_FAULTS();
         SandboxFolder folder;
-        JournalHistory history(folder.path());
+        JournalHistory history(AppFolder(folder.path()));
         QVERIFY(keepPracticeTake(target(folder, 1, &history), FakePracticeAudio::voice(100), kWhen)
                     .ok());
-        const QStringList before = practiceTakes(AppFolder(folder.path()), u"1"_s, u"2"_s, u"12"_s);
+        const QStringList before =
+            practiceTakes(AppFolder(folder.path()), u"1"_s, Player::numbered(2), u"12"_s);
         QVERIFY(limitFileSize(16 * 1024));
         const WriteResult result = keepPracticeTake(
             target(folder, 2, &history), FakePracticeAudio::voice(2000), kWhen.addSecs(5));
         QVERIFY(!result.ok());
         QCOMPARE(result.error().kind, WriteError::Kind::DiskFull);
-        QCOMPARE(practiceTakes(AppFolder(folder.path()), u"1"_s, u"2"_s, u"12"_s), before);
+        QCOMPARE(practiceTakes(AppFolder(folder.path()), u"1"_s, Player::numbered(2), u"12"_s),
+                 before);
         QCOMPARE(QDir(folderOfPiece(folder)).entryList(QDir::Files).size(), 1);
         QCOMPARE(journalOf(folder).entries.size(), size_t(1));
     }

@@ -2,10 +2,10 @@
 #include "app/app_controller.h"
 #include "app/session.h"
 #include "reader/audio_file_player.h"
-#include "support/sandbox_folder.h"
 #include "support/audio_probe.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
+#include "support/sandbox_folder.h"
 
 #include <QTest>
 
@@ -38,7 +38,7 @@ private slots:
         state.UserNo = u"1"_s;
         state.BookName = u"1"_s;
         state.TextGroupFlag = 3; // 全部朗读: piece 1 comes first
-        state.username = u"1号选手  "_s;
+        state.player = yd::Player::numbered(1);
         AppController app(session, {clock, launcher, settings, player, capture});
 
         MonitorRecorder monitor;

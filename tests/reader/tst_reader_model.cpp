@@ -32,7 +32,7 @@ struct Fixture
 {
     explicit Fixture(const QString& group = u"3"_s, qint16 filter = 2)
         : session({AppFolder(folder.path()), QString()}, clock, launcher),
-          model(session, player, settings, audio, practiceClock), history(folder.path())
+          model(session, player, settings, audio, practiceClock), history(AppFolder(folder.path()))
     {
         model.setHistory(&history);
         folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
@@ -40,7 +40,7 @@ struct Fixture
         s.UserNo = u"2"_s;
         s.BookName = u"1"_s;
         s.TextGroupFlag = filter;
-        s.username = u"2号选手     "_s;
+        s.player = yd::Player::numbered(2);
         s.flag = group;
     }
 
@@ -360,7 +360,7 @@ private slots:
         QVERIFY(f.model.showsPinyin());
         QCOMPARE(f.player.tempo(), ReaderModel::kSlowTempo);
 
-        f.session.state().username = u"1号选手     "_s;
+        f.session.state().player = yd::Player::numbered(1);
         f.model.open();
         QVERIFY(!f.model.slowVoice());
         QVERIFY(!f.model.showsPinyin());

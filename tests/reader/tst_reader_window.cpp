@@ -64,7 +64,7 @@ struct Fixture
         s.UserNo = u"1"_s;
         s.BookName = u"1"_s;
         s.TextGroupFlag = 3;
-        s.username = u"1号选手     "_s;
+        s.player = yd::Player::numbered(1);
     }
 
     QString statusFile(const QString& group, const QString& name = u"1号选手"_s) const
@@ -306,12 +306,12 @@ private slots:
     {
         // Fixed controls: caption, place, look and tooltip as designed.
         Fixture f;
-        f.session.state().username = u"2号选手     "_s;
+        f.session.state().player = yd::Player::numbered(2);
         f.session.state().BookName = u"2"_s;
         f.open(u"1"_s);
         QCOMPARE(f.label(u"Label1"_s)->text(), u"韵 对 晨 读"_s);
         QCOMPARE(f.label(u"Label7"_s)->text(), u"下卷"_s);
-        QCOMPARE(f.label(u"Label9"_s)->text(), u"2号选手     "_s);
+        QCOMPARE(f.label(u"Label9"_s)->text(), u"2号选手"_s);
         QCOMPARE(f.label(u"Label2_0"_s)->text(), u"一 东 其1"_s);
         QCOMPARE(f.label(u"Label2_1"_s)->text(), u"q1-1。"_s);
         QCOMPARE(f.label(u"Label6"_s)->toolTip(), u"课文编号"_s);
@@ -649,7 +649,7 @@ private slots:
     void renamedPlayer()
     {
         Fixture f;
-        f.session.state().username = u"小明     "_s;
+        f.session.state().player = *yd::Player::fromText(u"小明"_s);
         f.session.state().TextGroupFlag = 1;
         f.writeStatus(u"3"_s, u"1"_s);                 // the old name's file
         f.writeStatus(u"3"_s, u"0;12=1"_s, u"小明"_s); // the new name's file
@@ -664,6 +664,7 @@ private slots:
     {
         Fixture f;
         f.session.state().UserNo = u"2"_s;
+        f.session.state().player = yd::Player::numbered(2);
         f.open(u"3"_s);
         QPushButton* toggle = f.button(u"Command11"_s);
         const QString own = f.folder.file(u"\\wav\\1\\2\\3\\1.wav"_s);

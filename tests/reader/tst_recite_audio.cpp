@@ -101,7 +101,7 @@ private slots:
         state.UserNo = u"1"_s;
         state.BookName = u"1"_s;
         state.TextGroupFlag = 3;
-        state.username = u"1号选手"_s;
+        state.player = yd::Player::numbered(1);
         AppController app(session, {clock, launcher, settings, player, capture});
         app.OpenGroup(u"1"_s);
         lwdy* reader = app.readerWindow();

@@ -51,7 +51,7 @@ struct Fixture
         s.UserNo = u"1"_s;
         s.BookName = u"1"_s;
         s.TextGroupFlag = 3;
-        s.username = u"1号选手     "_s;
+        s.player = yd::Player::numbered(1);
     }
 
     lwdy* open(const QString& group)
@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(f.button(u"cmdRecite"_s)->text(), u"首字提示"_s);
         QCOMPARE(f.button(u"cmdPractice"_s)->text(), u"背一背"_s);
         f.button(u"Command4"_s)->click();
-        f.session.state().username = u"2号选手"_s;
+        f.session.state().player = yd::Player::numbered(2);
         f.session.state().UserNo = u"2"_s;
         f.open(u"1"_s);
         QCOMPARE(f.button(u"cmdRecite"_s)->text(), u"背诵"_s);

@@ -1,9 +1,9 @@
 #include "recorder/capture_commands.h"
 #include "recorder/mini_recorder.h"
 #include "recorder/qt_capture_device.h"
-#include "support/sandbox_folder.h"
 #include "support/audio_probe.h"
 #include "support/fakes.h"
+#include "support/sandbox_folder.h"
 
 #include <QAudioSink>
 #include <QAudioSource>
@@ -182,6 +182,7 @@ void TestCaptureAudio::recorderSavesTheTakeWhereTheReaderPlaysIt()
     SessionState session;
     session.BookName = QStringLiteral("2");
     session.UserNo = QStringLiteral("1");
+    session.player = yd::Player::numbered(1);
     session.flag = QStringLiteral("5");
     MiniRecorder recorder(capture, clock, settings, session, AppFolder(app.path()),
                           [] { return QStringLiteral("45"); });

@@ -36,6 +36,7 @@ struct Rig
     {
         session.BookName = QStringLiteral("1");
         session.UserNo = QStringLiteral("2");
+        session.player = yd::Player::numbered(2);
         session.flag = QStringLiteral("3");
     }
 
@@ -448,6 +449,7 @@ void TestMiniRecorder::saveUsesPieceShownAtSaveTime()
     rig.recorder.Toolbar1_ButtonClick(QStringLiteral("save"));
     rig.wavNo = QStringLiteral("9");
     rig.session.UserNo = QStringLiteral("1");
+    rig.session.player = yd::Player::numbered(1);
     rig.recorder.Toolbar1_ButtonClick(QStringLiteral("save"));
     QVERIFY(unload.isEmpty());
     rig.device.take();
@@ -537,9 +539,9 @@ void TestMiniRecorder::aSavedTakeGoesIntoTheJournal()
     QFETCH(QString, piece);
     SandboxFolder folder;
     Rig rig{AppFolder(folder.path())};
-    JournalHistory history(folder.path());
+    JournalHistory history(AppFolder(folder.path()));
     rig.recorder.setHistory(&history);
-    rig.session.username = u"2号选手   "_s;
+    rig.session.player = yd::Player::numbered(2);
     rig.clock.time = QTime(16, 7, 31);
     rig.recorder.Form_Load();
     rig.recorder.Command1_Click();
@@ -578,9 +580,9 @@ void TestMiniRecorder::noTakeSavedLeavesTheJournalAlone()
     QFETCH(bool, saveFails);
     SandboxFolder folder;
     Rig rig{AppFolder(folder.path())};
-    JournalHistory history(folder.path());
+    JournalHistory history(AppFolder(folder.path()));
     rig.recorder.setHistory(&history);
-    rig.session.username = u"2号选手"_s;
+    rig.session.player = yd::Player::numbered(2);
     rig.recorder.Form_Load();
     if (recorded) {
         rig.recorder.Command1_Click();
@@ -618,6 +620,7 @@ void TestMiniRecorder::withoutSoundHardwareEverythingWorksAndNothingIsSaved()
     SessionState session;
     session.BookName = QStringLiteral("1");
     session.UserNo = QStringLiteral("2");
+    session.player = yd::Player::numbered(2);
     session.flag = QStringLiteral("3");
     MiniRecorder recorder(capture, clock, settings, session, AppFolder(app.path()),
                           [] { return QStringLiteral("4"); });

@@ -55,6 +55,7 @@ struct WindowRig
     {
         session.BookName = QStringLiteral("1");
         session.UserNo = QStringLiteral("2");
+        session.player = yd::Player::numbered(2);
         session.flag = QStringLiteral("3");
         window =
             new newrecorder(capture, clock, settings, session, AppFolder(QStringLiteral("/app")),
@@ -97,6 +98,7 @@ struct AppRig
     {
         session.state().BookName = QStringLiteral("1");
         session.state().UserNo = QStringLiteral("2");
+        session.state().player = yd::Player::numbered(2);
         controller.OpenGroup(QStringLiteral("3"));
         controller.readerState().WavNo = QStringLiteral("4");
     }

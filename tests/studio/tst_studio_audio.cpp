@@ -52,7 +52,7 @@ private slots:
         s.UserNo = u"1"_s;
         s.BookName = u"1"_s;
         s.TextGroupFlag = 3;
-        s.username = u"1号选手"_s;
+        s.player = yd::Player::numbered(1);
         AppController app(session, {clock, launcher, settings, player, capture});
 
         MonitorRecorder monitor;

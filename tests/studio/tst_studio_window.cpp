@@ -39,7 +39,7 @@ struct Fixture
         s.UserNo = u"1"_s;
         s.BookName = u"1"_s;
         s.TextGroupFlag = 3;
-        s.username = u"1号选手"_s;
+        s.player = yd::Player::numbered(1);
         app.setReportFolder(documents.path());
     }
 

@@ -172,7 +172,7 @@ struct Fixture
         err.clear();
         QTextStream o(&out);
         QTextStream e(&err);
-        return layoutApp(app(), source(), speech, converter, 2, {o, e});
+        return layoutApp(AppFolder(app()), source(), speech, converter, 2, {o, e});
     }
 
     int import(int volume, const QString& file)
@@ -181,7 +181,7 @@ struct Fixture
         err.clear();
         QTextStream o(&out);
         QTextStream e(&err);
-        return importVolume(app(), volume, file, speech, converter, 2, {o, e});
+        return importVolume(AppFolder(app()), volume, file, speech, converter, 2, {o, e});
     }
 
     int reset(int volume, const QStringList& which)
@@ -190,7 +190,7 @@ struct Fixture
         err.clear();
         QTextStream o(&out);
         QTextStream e(&err);
-        return resetRecordings(app(), volume, which, speech, 2, {o, e});
+        return resetRecordings(AppFolder(app()), volume, which, speech, 2, {o, e});
     }
 
     bool m_shared = false;
@@ -390,7 +390,7 @@ private slots:
                                 "speech engine leaves Mandarin for (en)"),
                  qPrintable(f.err));
         QCOMPARE(f.speech.spoken, QStringList());
-        QVERIFY(!readManifest(f.app()).contains(u"1\\2\\4.mp3"_s));
+        QVERIFY(!readManifest(AppFolder(f.app())).contains(u"1\\2\\4.mp3"_s));
     }
 
     // A teacher's recording stays through a layout, even one that changes its line; reset
@@ -399,12 +399,12 @@ private slots:
     {
         Fixture f;
         const QByteArray teacher = "the teacher's own voice";
-        QMap<QString, QByteArray> manifest = readManifest(f.app());
+        QMap<QString, QByteArray> manifest = readManifest(AppFolder(f.app()));
         for (const QString& name : {u"1\\3\\12.mp3"_s, u"1\\5\\12.mp3"_s, u"2\\3\\12.mp3"_s}) {
             writeFile(f.inApp(u"\\mp3\\"_s + name), teacher);
             manifest.insert(name, ownRecordingKey(teacher));
         }
-        QVERIFY(writeManifest(f.app(), manifest));
+        QVERIFY(writeManifest(AppFolder(f.app()), manifest));
         QStringList lines = volumeLines(1);
         lines[fileLine(12, 6) - 1].replace(4, 1, u"秋"_s); // line 5: pair 3
         f.setSource(1, lines);
@@ -531,11 +531,11 @@ private slots:
     void otherVoiceRemakesEverything()
     {
         Fixture f;
-        QMap<QString, QByteArray> manifest = readManifest(f.app());
+        QMap<QString, QByteArray> manifest = readManifest(AppFolder(f.app()));
         QVERIFY(manifest.contains(u"2\\6\\45.mp3"_s));
         for (QByteArray& key : manifest)
             key = "0"; // as left by a different voice
-        QVERIFY(writeManifest(f.app(), manifest));
+        QVERIFY(writeManifest(AppFolder(f.app()), manifest));
         f.speech.spoken.clear();
         QCOMPARE(f.layout(), int(kExitOk));
         QVERIFY(f.speech.spoken.contains(speech(pieceLines(2, 45), 6)));

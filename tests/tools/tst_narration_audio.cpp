@@ -150,8 +150,9 @@ void layOut(const QString& root, const QByteArray& mp3)
     QTextStream e(&err);
     CannedSynthesizer canned(mp3);
     NoConverter converter;
-    QCOMPARE(layoutApp(QDir(root).filePath(u"app"_s), source, canned, converter, 2, {o, e}),
-             int(kExitOk));
+    QCOMPARE(
+        layoutApp(AppFolder(QDir(root).filePath(u"app"_s)), source, canned, converter, 2, {o, e}),
+        int(kExitOk));
 }
 
 // The shipped primer, as the narration speaks it.
@@ -605,7 +606,7 @@ private slots:
         QString err;
         QTextStream o(&out);
         QTextStream e(&err);
-        QCOMPARE(importRecordings(app, 1, folder, {o, e}), int(kExitFailed));
+        QCOMPARE(importRecordings(AppFolder(app), 1, folder, {o, e}), int(kExitFailed));
         for (const QString& named :
              {u"2/12.wav: skipped, silent"_s, u"3/12.mp3: skipped, unreadable"_s,
               u"4/12.flac: skipped, longer than 30 s"_s,
@@ -626,20 +627,20 @@ private slots:
         QVERIFY2(std::abs(level.lufs - kTargetLufs) <= 1.0,
                  qPrintable(QString::number(level.lufs)));
         QVERIFY(level.samplePeak < 1.0);
-        QCOMPARE(readManifest(app).value(u"1\\1\\12.mp3"_s), ownRecordingKey(teacher));
+        QCOMPARE(readManifest(AppFolder(app)).value(u"1\\1\\12.mp3"_s), ownRecordingKey(teacher));
         for (int pair = 2; pair <= 6; ++pair)
             QCOMPARE(readFile(library(pair)), before.value(pair));
 
         // A layout with a new voice remakes every machine narration, not the teacher's.
-        QMap<QString, QByteArray> manifest = readManifest(app);
+        QMap<QString, QByteArray> manifest = readManifest(AppFolder(app));
         for (auto it = manifest.begin(); it != manifest.end(); ++it) {
             if (!isOwnRecording(it.value()))
                 it.value() = "0";
         }
-        QVERIFY(writeManifest(app, manifest));
+        QVERIFY(writeManifest(AppFolder(app), manifest));
         layOut(root.path(), m_mp3);
         QCOMPARE(readFile(library(1)), teacher);
-        QCOMPARE(readManifest(app).value(u"1\\1\\12.mp3"_s), ownRecordingKey(teacher));
+        QCOMPARE(readManifest(AppFolder(app)).value(u"1\\1\\12.mp3"_s), ownRecordingKey(teacher));
     }
 
     // The tool killed at any moment of an import leaves every narration file whole, and the
@@ -674,7 +675,7 @@ private slots:
             tool.kill();
             tool.waitForFinished();
 
-            const QMap<QString, QByteArray> manifest = readManifest(app);
+            const QMap<QString, QByteArray> manifest = readManifest(AppFolder(app));
             for (int pair = 1; pair <= 6; ++pair) {
                 for (int piece = 1; piece <= 2; ++piece) {
                     const QString name = u"2\\%1\\%2.mp3"_s.arg(pair).arg(piece);

@@ -167,7 +167,7 @@ private slots:
         QString progress;
         QTextStream out(&progress);
         EspeakSynthesizer speech;
-        const NarrationReport report = buildNarration(app, volumes, speech, 2, out);
+        const NarrationReport report = buildNarration(AppFolder(app), volumes, speech, 2, out);
         QCOMPARE(report.failures, QStringList());
         QCOMPARE(report.made, int(m_pairs.size()));
     }

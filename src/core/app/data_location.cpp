@@ -235,6 +235,9 @@ QString seedNotice(const SeedResult& result)
         case WriteError::Kind::Permission:
             notices.append(u"没有写入权限，数据文件夹未能准备好。"_s);
             break;
+        case WriteError::Kind::Busy:
+        case WriteError::Kind::Refused:
+        case WriteError::Kind::NotFound:
         case WriteError::Kind::Other:
             notices.append(u"数据文件夹未能准备好。"_s);
             break;

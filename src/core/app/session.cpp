@@ -15,8 +15,11 @@ namespace yd {
 
 namespace {
 
-const QString kPlayer1 = QStringLiteral("1号选手");
-const QString kPlayer2 = QStringLiteral("2号选手");
+// Where a chosen name that the state file's number cannot say is kept, beside the reader's
+// per-player options.
+const QString kSettingsApp = QStringLiteral("韵对晨读");
+const QString kSessionSection = QStringLiteral("Session");
+const QString kPlayerKey = QStringLiteral("Player");
 
 } // namespace
 
@@ -31,8 +34,8 @@ QStringList statusListEntries()
             QStringLiteral("全部朗读")};
 }
 
-Session::Session(Paths paths, Clock& clock, PageLauncher& launcher)
-    : m_paths(std::move(paths)), m_clock(clock), m_launcher(launcher)
+Session::Session(Paths paths, Clock& clock, PageLauncher& launcher, SettingsStore* settings)
+    : m_paths(std::move(paths)), m_clock(clock), m_launcher(launcher), m_settings(settings)
 {}
 
 QUrl Session::productPageUrl() const
@@ -96,13 +99,14 @@ void Session::rosterFallback()
         if (isRegularFile(m_paths.rosterFallbackFile) && existing.open(QIODevice::ReadOnly))
             old = existing.read(kMaxDataFileBytes);
         existing.close();
-        const QString added = quotedRecord({kPlayer2}) + quotedRecord({kPlayer1});
+        const QString added =
+            quotedRecord({numberedPlayerName(2)}) + quotedRecord({numberedPlayerName(1)});
         // Nothing reads this file; a failure to append costs nothing.
         if (const std::optional<QByteArray> bytes = encodeGbk(added))
             (void)writeFileAtomically(m_paths.rosterFallbackFile, old + *bytes);
     }
-    m_playerNames[2] = kPlayer2;
-    m_playerNames[3] = kPlayer1;
+    m_playerNames[2] = numberedPlayerName(2);
+    m_playerNames[3] = numberedPlayerName(1);
     m_playerCount = 4;
 }
 
@@ -185,26 +189,38 @@ WriteResult Session::WriteStateFile()
     return m_stateWrite;
 }
 
+Player Session::storedPlayer() const
+{
+    if (m_settings) {
+        const std::optional<Player> remembered = Player::fromText(
+            m_settings->value(kSettingsApp, kSessionSection, kPlayerKey, QString()));
+        if (remembered) {
+            for (int i = 0; i < m_playerCount; ++i) {
+                if (Player::fromText(m_playerNames[i]) == remembered)
+                    return *remembered;
+            }
+        }
+    }
+    return Player::numbered(m_state.UserNo == u"1" ? 1 : 2);
+}
+
 bool Session::SelectPlayer(const QString& entryText)
 {
     ReadStateFile();
-    bool taken = false;
-    if (!entryText.isEmpty()) {
-        m_state.username = entryText;
-        if (entryText.size() < 9)
-            m_state.username += QString(9 - entryText.size(), u' ');
-        taken = true;
-        const QString name = trimmedUsername();
-        if (name == kPlayer1) {
-            m_state.UserNo = QStringLiteral("1");
-            m_state.userNoIsNumber = false;
-        } else if (name == kPlayer2) {
-            m_state.UserNo = QStringLiteral("2");
+    const std::optional<Player> chosen = Player::fromText(entryText);
+    if (chosen) {
+        m_state.player = *chosen;
+        // The state file has room for a number only; the numbered players are told by it alone.
+        if (const std::optional<int> number = chosen->number()) {
+            m_state.UserNo = QString::number(*number);
             m_state.userNoIsNumber = false;
         }
+        if (m_settings)
+            m_settings->setValue(kSettingsApp, kSessionSection, kPlayerKey,
+                                 chosen->number() ? QString() : chosen->name());
     }
     WriteStateFile();
-    return taken;
+    return chosen.has_value();
 }
 
 void Session::SelectStatusList(const QString& entryText)
@@ -226,14 +242,9 @@ void Session::SelectVolume(const QString& entryText)
     WriteStateFile();
 }
 
-QString Session::trimmedUsername() const
-{
-    return trimBlanks(m_state.username);
-}
-
 QString Session::avatarPath(const QString& extension) const
 {
-    return m_paths.folder.avatarFile(m_state.username, extension).value_or(QString());
+    return m_paths.folder.avatarFile(m_state.player.name(), extension).value_or(QString());
 }
 
 } // namespace yd

@@ -2,6 +2,7 @@
 
 #include "app/platform.h"
 #include "common/app_folder.h"
+#include "common/player.h"
 #include "common/write_result.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ struct SessionState
     bool userNoIsNumber = false;
     QString BookName;         // "1" = 上卷, "2" = 下卷
     qint16 TextGroupFlag = 0; // 0 已会朗读, 1 正在朗读, 2 等待朗读, 3 全部朗读
-    QString username;         // roster name padded with blanks to 9 characters
+    Player player;            // the chosen child; none until a name is chosen
     QString flag;             // line-group code "1".."10"; empty until the first choice of the run
 };
 
@@ -38,7 +39,9 @@ public:
         QString rosterFallbackFile;
     };
 
-    Session(Paths paths, Clock& clock, PageLauncher& launcher);
+    // A chosen name other than 1号选手 and 2号选手 is remembered in `settings`; without a store
+    // the next start comes back to the player of the state file's number.
+    Session(Paths paths, Clock& clock, PageLauncher& launcher, SettingsStore* settings = nullptr);
 
     SessionState& state() { return m_state; }
     const SessionState& state() const { return m_state; }
@@ -67,6 +70,10 @@ public:
     // The outcome of the last write of the state file (including the one EnsureStateFile makes).
     const WriteResult& stateWrite() const { return m_stateWrite; }
 
+    // The player to choose at the opening: the remembered name while the roster holds it,
+    // else 1号选手 or 2号选手 by the state file's number.
+    Player storedPlayer() const;
+
     // The three list handlers without their window parts. SelectPlayer returns whether a name
     // was taken, in which case the window shows the new avatar. Each rewrites the state file;
     // stateWrite() tells whether that worked.
@@ -74,8 +81,6 @@ public:
     void SelectStatusList(const QString& entryText);
     void SelectVolume(const QString& entryText);
 
-    // username without its padding.
-    QString trimmedUsername() const;
     // "\image\<name>.jpg" (or .bmp); empty when the name is unsafe to put in a path.
     QString avatarPath(const QString& extension) const;
 
@@ -85,6 +90,7 @@ private:
     Paths m_paths;
     Clock& m_clock;
     PageLauncher& m_launcher;
+    SettingsStore* m_settings = nullptr;
     SessionState m_state;
     std::array<QString, kMaxPlayers> m_playerNames;
     int m_playerCount = 0;

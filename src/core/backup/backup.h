@@ -1,6 +1,8 @@
 #pragma once
 
 #include "backup/entry_policy.h"
+#include "common/app_folder.h"
+#include "common/write_result.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,24 +25,19 @@ inline constexpr qint64 kMaxEntries = 10000;
 // Whether a relative path ('/' between parts) names a file a backup may hold: the roster
 // "选手名单.txt", the state "txt/init.txt", a status file "txt/<volume>/<name><group>.txt", a
 // journal "txt/journal/<name>.csv" or a recording
-// "wav/<volume>/<player number>/<group>/<piece>.wav". Nothing else is packed or unpacked.
+// "wav/<volume>/<player key>/<group>/<piece>.wav" (or a practice take beside them). Nothing else
+// is packed or unpacked.
 bool isChildFile(QStringView relative);
-
-// The player number a roster name's recordings are filed under, as the home window assigns it:
-// "1" for 1号选手 and "2" for 2号选手, blanks around the name ignored. Empty for any other name,
-// whose recordings go under whichever number was current when they were made.
-QString playerNumber(QStringView playerName);
 
 // The files to pack, relative and sorted; only files that exist, never through a link.
 // Every child: roster, state, all status files, journals and recordings.
-QStringList allChildFiles(const QString& appFolder);
-// One child: its status files and journal (by name) and its recordings (by its player number).
-QStringList playerFiles(const QString& appFolder, const QString& playerName);
+QStringList allChildFiles(const AppFolder& appFolder);
+// One child: its status files and journal (by name) and its recordings (by its player key).
+QStringList playerFiles(const AppFolder& appFolder, const QString& playerName);
 
 struct BackupResult
 {
-    bool ok = false;
-    QString error; // why no archive was written
+    WriteResult written; // on failure, why no archive was written
     qint64 files = 0;
     qint64 bytes = 0; // before compression
 };
@@ -48,7 +45,7 @@ struct BackupResult
 // Packs the files (relative to appFolder) into a new zip archive at zipPath. The archive
 // appears whole or not at all; files are streamed, never held in memory whole. Refuses an
 // empty list, a name that isChildFile rejects and an existing zipPath.
-BackupResult writeBackup(const QString& appFolder, const QStringList& files,
+BackupResult writeBackup(const AppFolder& appFolder, const QStringList& files,
                          const QString& zipPath);
 
 struct RestoreOptions
@@ -79,14 +76,14 @@ struct RestorePreview
     bool ok() const { return refusal == Refusal::None; }
 };
 
-RestorePreview previewRestore(const QString& zipPath, const QString& targetFolder);
+RestorePreview previewRestore(const QString& zipPath, const AppFolder& targetFolder);
 
-// Unpacks an archive made by writeBackup into targetFolder (created when missing). Every entry
+// Unpacks an archive made by writeBackup into the target folder (created when missing). Every entry
 // is checked and every entry's data decompressed and verified before the first write, so a
 // refused archive changes nothing anywhere. Each file is written atomically and streamed.
 // Files already holding the same bytes are left alone; a differing file is replaced only with
 // force, and then its old copy is kept under "<target>/replaced-by-restore/<date_time>/".
-RestoreResult restoreBackup(const QString& zipPath, const QString& targetFolder,
+RestoreResult restoreBackup(const QString& zipPath, const AppFolder& target,
                             const RestoreOptions& options = {});
 
 // Where replaced files are kept, relative to the target folder.

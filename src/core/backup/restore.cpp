@@ -101,14 +101,14 @@ std::optional<Refused> planRestore(ZipReader& archive, const QString& target, Pl
     return std::nullopt;
 }
 
-QString cleanTarget(const QString& targetFolder)
+QString cleanTarget(const AppFolder& targetFolder)
 {
-    return QDir::cleanPath(QDir(targetFolder).absolutePath());
+    return QDir::cleanPath(QDir(targetFolder.root()).absolutePath());
 }
 
 } // namespace
 
-RestorePreview previewRestore(const QString& zipPath, const QString& targetFolder)
+RestorePreview previewRestore(const QString& zipPath, const AppFolder& targetFolder)
 {
     RestorePreview preview;
     ZipReader archive(zipPath);
@@ -134,7 +134,7 @@ RestorePreview previewRestore(const QString& zipPath, const QString& targetFolde
     return preview;
 }
 
-RestoreResult restoreBackup(const QString& zipPath, const QString& targetFolder,
+RestoreResult restoreBackup(const QString& zipPath, const AppFolder& targetFolder,
                             const RestoreOptions& options)
 {
     RestoreResult result;

@@ -1,7 +1,12 @@
 #include "common/app_folder.h"
 
+#include "common/player.h"
 #include "common/records.h"
 #include "common/safe_name.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -36,6 +41,30 @@ QString recordingsPart()
 QString voicePart()
 {
     return u"voice"_s;
+}
+
+bool isVolumePart(QStringView part)
+{
+    return part == u"1" || part == u"2";
+}
+
+// 1 to 3 ASCII digits: player numbers, line groups and pieces.
+bool isSmallNumber(QStringView part)
+{
+    return !part.isEmpty() && part.size() <= 3 &&
+           std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The recordings' folder of a player: "1", "2", or the key any other name is filed under.
+bool isPlayerFolder(QStringView part)
+{
+    return isSmallNumber(part) || isPlayerStorageKey(part);
+}
+
+const QString& stampFormat()
+{
+    static const QString format = u"yyyyMMdd-HHmmss"_s;
+    return format;
 }
 
 QString withoutTrailingSeparators(QString folder)
@@ -160,15 +189,19 @@ QString AppFolder::recordingFolderName(int book, int userNo, int group)
     return recordingsFolderName(book, userNo) + u'/' + QString::number(group);
 }
 
-std::optional<QString> AppFolder::practiceFolderName(const QString& bookName, const QString& userNo,
+QString AppFolder::playerRecordingsFolderName(int book, const Player& player)
+{
+    return recordingsPart() + u'/' + QString::number(book) + u'/' + player.storageKey();
+}
+
+std::optional<QString> AppFolder::practiceFolderName(const QString& bookName, const Player& player,
                                                      const QString& wavNo)
 {
     const std::optional<QString> book = safePart(bookName);
-    const std::optional<QString> user = safePart(userNo);
     const std::optional<QString> piece = safePart(wavNo);
-    if (!book || !user || !piece)
+    if (!book || player.isNull() || !piece)
         return std::nullopt;
-    return recordingsPart() + u'/' + *book + u'/' + *user + u"/practice/" + *piece;
+    return recordingsPart() + u'/' + *book + u'/' + player.storageKey() + u"/practice/" + *piece;
 }
 
 QString AppFolder::journalFolderName()
@@ -388,23 +421,24 @@ std::optional<QString> AppFolder::companionFile(const QString& bookName) const
     return narrationPath(QString(bookName + u"/pinyin.txt"));
 }
 
-std::optional<QString> AppFolder::recordingName(const QString& bookName, const QString& userNo,
+std::optional<QString> AppFolder::recordingName(const QString& bookName, const Player& player,
                                                 const QString& group, const QString& wavNo)
 {
-    const std::optional<QString> parts[] = {safePart(bookName), safePart(userNo), safePart(group),
-                                            safePart(wavNo)};
+    const std::optional<QString> parts[] = {safePart(bookName), safePart(group), safePart(wavNo)};
     for (const std::optional<QString>& part : parts) {
         if (!part)
             return std::nullopt;
     }
-    return recordingsPart() + u'/' + *parts[0] + u'/' + *parts[1] + u'/' + *parts[2] + u'/' +
-           *parts[3] + u".wav";
+    if (player.isNull())
+        return std::nullopt;
+    return recordingsPart() + u'/' + *parts[0] + u'/' + player.storageKey() + u'/' + *parts[1] +
+           u'/' + *parts[2] + u".wav";
 }
 
-std::optional<QString> AppFolder::recordingFile(const QString& bookName, const QString& userNo,
+std::optional<QString> AppFolder::recordingFile(const QString& bookName, const Player& player,
                                                 const QString& group, const QString& wavNo) const
 {
-    const std::optional<QString> name = recordingName(bookName, userNo, group, wavNo);
+    const std::optional<QString> name = recordingName(bookName, player, group, wavNo);
     return name ? std::optional<QString>(file(*name)) : std::nullopt;
 }
 
@@ -423,6 +457,56 @@ std::optional<QString> AppFolder::journalFile(const QString& playerName) const
 {
     const std::optional<QString> name = journalName(playerName);
     return name ? std::optional<QString>(file(*name)) : std::nullopt;
+}
+
+QString AppFolder::practiceTakeFileName(int pair, const QDateTime& when)
+{
+    if (pair < 0 || pair > 6 || !when.isValid())
+        return {};
+    // A recitation of the whole group is "r"; it goes first among takes of the same second.
+    const QString prefix = pair == 0 ? u"r"_s : QString::number(pair);
+    return prefix + u'-' + when.toString(stampFormat()) + u".wav";
+}
+
+std::optional<AppFolder::PracticeTakeName>
+AppFolder::parsePracticeTakeFileName(QStringView fileName)
+{
+    static const QRegularExpression pattern(u"^([1-6r])-(\\d{8}-\\d{6})\\.wav$"_s);
+    const QRegularExpressionMatch match = pattern.match(fileName);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int pair = match.capturedView(1) == u"r" ? 0 : match.capturedView(1).toInt();
+    return PracticeTakeName{pair, match.captured(2)};
+}
+
+AppFolder::FileKind AppFolder::classify(QStringView relative)
+{
+    if (relative == rosterName())
+        return FileKind::Roster;
+    if (relative == stateName())
+        return FileKind::State;
+    const QList<QStringView> parts = relative.split(u'/');
+    for (QStringView part : parts) {
+        if (!isSafeFileNamePart(part))
+            return FileKind::Other;
+    }
+    if (parts.size() == 3 && parts.at(0) == textPart() && isVolumePart(parts.at(1)))
+        return parts.at(2).size() > 4 && parts.at(2).endsWith(u".txt") ? FileKind::StatusFile
+                                                                       : FileKind::Other;
+    // A player's history; the lock file beside it is only there while a line is written.
+    if (parts.size() == 3 && relative.startsWith(QString(journalFolderName() + u'/')))
+        return parts.at(2).size() > 4 && parts.at(2).endsWith(u".csv") ? FileKind::Journal
+                                                                       : FileKind::Other;
+    if (parts.size() < 5 || parts.at(0) != recordingsPart() || !isVolumePart(parts.at(1)) ||
+        !isPlayerFolder(parts.at(2)))
+        return FileKind::Other;
+    if (parts.size() == 5 && isSmallNumber(parts.at(3)) && parts.at(4).endsWith(u".wav") &&
+        isSmallNumber(parts.at(4).chopped(4)))
+        return FileKind::Recording;
+    if (parts.size() == 6 && parts.at(3) == u"practice" && isSmallNumber(parts.at(4)) &&
+        parsePracticeTakeFileName(parts.at(5)))
+        return FileKind::PracticeTake;
+    return FileKind::Other;
 }
 
 } // namespace yd

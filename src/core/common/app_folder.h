@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/player.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -53,8 +56,8 @@ public:
                                          const QString& wavNo) const;
     // mp3\<volume>\pinyin.txt, the reviewed pinyin installed beside a volume's narration.
     std::optional<QString> companionFile(const QString& bookName) const;
-    // wav\<volume>\<player number>\<group>\<piece>.wav, the player's saved take.
-    std::optional<QString> recordingFile(const QString& bookName, const QString& userNo,
+    // wav\<volume>\<player key>\<group>\<piece>.wav, the player's saved take.
+    std::optional<QString> recordingFile(const QString& bookName, const Player& player,
                                          const QString& group, const QString& wavNo) const;
     // voice\<volume>\<pair>\<piece>.mp3: a teacher's model reading of pair 1..6 of a piece,
     // recorded in the studio or brought by a voice pack. It lives with the children's files
@@ -73,7 +76,7 @@ public:
     static std::optional<QString> statusName(const QString& bookName, const QString& username,
                                              const QString& group);
     static std::optional<QString> avatarName(const QString& username, const QString& extension);
-    static std::optional<QString> recordingName(const QString& bookName, const QString& userNo,
+    static std::optional<QString> recordingName(const QString& bookName, const Player& player,
                                                 const QString& group, const QString& wavNo);
     static QString productPageName();
     static QString makerPageName();
@@ -85,10 +88,12 @@ public:
     static QString narrationFolderName(int book, int pair);
     static QString recordingFolderName(int book, int userNo, int group);
     static QString recordingsFolderName(int book, int userNo);
+    // wav/<volume>/<player key>: every recording and practice take of a player in a volume.
+    static QString playerRecordingsFolderName(int book, const Player& player);
     static QString statusFolderName(int book);
-    // wav/<volume>/<player number>/practice/<piece>: the dated attempts of guided practice, beside
+    // wav/<volume>/<player key>/practice/<piece>: the dated attempts of guided practice, beside
     // the saved takes and never one of them.
-    static std::optional<QString> practiceFolderName(const QString& bookName, const QString& userNo,
+    static std::optional<QString> practiceFolderName(const QString& bookName, const Player& player,
                                                      const QString& wavNo);
     static QString journalFolderName();
     // The teacher's voice: voice/<volume>/<pair>/<piece>.<extension> ("mp3" as played, "flac"
@@ -116,6 +121,31 @@ public:
     // The files every installed folder holds by a fixed name: the volumes, the daily-launch
     // file, the roster and the two pages.
     static QStringList fixedFileNames();
+
+    // A practice take's file name, "<pair>-<yyyyMMdd-HHmmss>.wav" ("r-..." and pair 0 for a
+    // recitation of the whole group), and what it says: the pair and the time stamp, whose text
+    // order is its time order. The one place the pattern is written.
+    struct PracticeTakeName
+    {
+        int pair = 0;
+        QString stamp;
+    };
+    static QString practiceTakeFileName(int pair, const QDateTime& when);
+    static std::optional<PracticeTakeName> parsePracticeTakeFileName(QStringView fileName);
+
+    // The reverse of the map: what a relative name ('/' between parts) is, for backup and
+    // restore. Only the children's files have a kind; everything else is Other.
+    enum class FileKind
+    {
+        Other,
+        Roster,       // 选手名单.txt
+        State,        // txt/init.txt
+        StatusFile,   // txt/<volume>/<name><group>.txt
+        Journal,      // txt/journal/<name>.csv
+        Recording,    // wav/<volume>/<player key>/<group>/<piece>.wav
+        PracticeTake, // wav/<volume>/<player key>/practice/<piece>/<take file name>
+    };
+    static FileKind classify(QStringView relative);
 
     // Any file of the folder by its relative name, with '/' or '\' between the parts.
     QString file(QStringView relative) const;

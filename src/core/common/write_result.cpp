@@ -16,6 +16,9 @@ QString saveFailureNotice(const WriteError& error)
         return QStringLiteral("磁盘已满，未能保存。");
     case WriteError::Kind::Permission:
         return QStringLiteral("没有写入权限，未能保存。");
+    case WriteError::Kind::Busy:
+    case WriteError::Kind::Refused:
+    case WriteError::Kind::NotFound:
     case WriteError::Kind::Other:
         break;
     }

@@ -15,6 +15,9 @@ struct WriteError
     {
         DiskFull,   // no space left, a quota or a file-size limit reached
         Permission, // a read-only file, folder or disk
+        Busy,       // another process held the file for too long
+        Refused,    // nothing was tried: a name that cannot be a file name, a value out of range
+        NotFound,   // nothing to write from (no such player)
         Other,
     };
 
@@ -30,10 +33,16 @@ public:
     WriteResult() = default;
     WriteResult(WriteError error) : m_error(std::move(error)) {}
 
+    WriteResult(WriteError::Kind kind, QString message)
+        : m_error(WriteError{kind, std::move(message)})
+    {}
+
     bool ok() const { return !m_error.has_value(); }
     operator bool() const { return ok(); }
     // Only on failure.
     const WriteError& error() const { return *m_error; }
+    // Whether it failed for this reason.
+    bool failedWith(WriteError::Kind kind) const { return m_error && m_error->kind == kind; }
 
 private:
     std::optional<WriteError> m_error;

@@ -28,12 +28,12 @@ inline constexpr int kPieceKeys = (kLineGroupCount + 1) * (kPiecesPerVolume + 1)
 
 } // namespace
 
-GroupStatuses readGroupStatuses(const QString& appFolder, const QString& playerName, int volume)
+GroupStatuses readGroupStatuses(const AppFolder& appFolder, const QString& playerName, int volume)
 {
     GroupStatuses statuses;
     for (int group = 1; group <= kLineGroupCount; ++group) {
-        const std::optional<QString> file = AppFolder(appFolder).statusFile(
-            QString::number(volume), playerName, QString::number(group));
+        const std::optional<QString> file =
+            appFolder.statusFile(QString::number(volume), playerName, QString::number(group));
         if (!file)
             return {};
         const QString& path = *file;
@@ -247,7 +247,7 @@ std::vector<Take> takesOfPiece(const Journal& journal, int volume, int group, in
     return takes;
 }
 
-TakeExists takeFileExists(const QString& appFolder)
+TakeExists takeFileExists(const AppFolder& appFolder)
 {
     // Old takes are often deleted, and a long journal names thousands of them: each folder is
     // listed once instead of asking after every file.
@@ -260,8 +260,8 @@ TakeExists takeFileExists(const QString& appFolder)
             QString::fromRawData(takeFile.constData() + slash + 1, takeFile.size() - slash - 1);
         auto it = listed->find(folder);
         if (it == listed->end()) {
-            const QStringList files = QDir(AppFolder(appFolder).file(folder))
-                                          .entryList(QDir::Files | QDir::Hidden | QDir::System);
+            const QStringList files =
+                QDir(appFolder.file(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System);
             it = listed->insert(QString(folder.constData(), folder.size()),
                                 QSet<QString>(files.begin(), files.end()));
         }
@@ -399,7 +399,7 @@ std::vector<ReviewItem> reviewToday(const Journal& journal, int volume,
     return due;
 }
 
-GrowthData loadGrowthData(const QString& appFolder, const QString& playerName, int volume,
+GrowthData loadGrowthData(const AppFolder& appFolder, const QString& playerName, int volume,
                           const QDateTime& now)
 {
     GrowthData data;

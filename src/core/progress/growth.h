@@ -22,7 +22,7 @@ inline constexpr int kLineGroupCount = 10;
 // no file.
 using GroupStatuses = std::array<std::optional<StatusValues>, kLineGroupCount + 1>;
 
-GroupStatuses readGroupStatuses(const QString& appFolder, const QString& playerName, int volume);
+GroupStatuses readGroupStatuses(const AppFolder& appFolder, const QString& playerName, int volume);
 
 // Pieces of status 0 in a status file.
 int knownCount(const StatusValues& values);
@@ -115,7 +115,7 @@ struct PieceTakes
 
 // Whether a take's file (relative, as in the journal) is still there.
 using TakeExists = std::function<bool(const QString& takeFile)>;
-TakeExists takeFileExists(const QString& appFolder);
+TakeExists takeFileExists(const AppFolder& appFolder);
 
 // The pieces of a volume with at least one take still on disk, by group and piece.
 std::vector<PieceTakes> firstAndLatestTakes(const Journal& journal, int volume,
@@ -133,10 +133,10 @@ struct ReviewItem
 {
     int group = 0;
     int piece = 0;
-    QDate knownSince;   // invalid when the journal never saw it become known
-    QDate lastPractice; // the last successful practice (or the day it became known)
-    QDate due;          // invalid: due since it has no history
-    int stage = 0;      // index into kReviewIntervals of the interval that led to `due`
+    QDate knownSince;    // invalid when the journal never saw it become known
+    QDate lastPractice;  // the last successful practice (or the day it became known)
+    QDate due;           // invalid: due since it has no history
+    int stage = 0;       // index into kReviewIntervals of the interval that led to `due`
     bool recite = false; // reviewed by reciting it from memory, on the recitation schedule
     friend bool operator==(const ReviewItem&, const ReviewItem&) = default;
 };
@@ -170,7 +170,7 @@ struct GrowthData
     std::vector<int> recited; // pieces recited from memory, in any group
 };
 
-GrowthData loadGrowthData(const QString& appFolder, const QString& playerName, int volume,
+GrowthData loadGrowthData(const AppFolder& appFolder, const QString& playerName, int volume,
                           const QDateTime& now);
 
 // A quiet one-line note on lines the journal set aside, for the foot of the page; empty when

@@ -1,6 +1,7 @@
 #include "progress/journal.h"
 
 #include "common/app_folder.h"
+#include "common/platform_files.h"
 #include "common/records.h"
 #include "common/safe_name.h"
 #include "reader/reading_status.h"
@@ -15,6 +16,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace yd {
 
@@ -559,14 +562,14 @@ std::optional<QString> journalRelativePath(const QString& playerName)
     return AppFolder::journalName(playerName);
 }
 
-std::vector<JournalEntry> syntheticHistory(const QString& appFolder, const QString& playerName,
+std::vector<JournalEntry> syntheticHistory(const AppFolder& folder, const QString& playerName,
                                            JournalTime now)
 {
     std::vector<JournalEntry> entries;
     for (int volume = 1; volume <= 2; ++volume) {
         for (int group = 1; group <= kGroupCount; ++group) {
-            const std::optional<QString> file = AppFolder(appFolder).statusFile(
-                QString::number(volume), playerName, QString::number(group));
+            const std::optional<QString> file =
+                folder.statusFile(QString::number(volume), playerName, QString::number(group));
             if (!file)
                 return {};
             const QString& path = *file;
@@ -587,91 +590,86 @@ std::vector<JournalEntry> syntheticHistory(const QString& appFolder, const QStri
     return entries;
 }
 
-Journal loadJournal(const QString& appFolder, const QString& playerName, JournalTime now)
+Journal loadJournal(const AppFolder& folder, const QString& playerName, JournalTime now)
 {
-    const std::optional<QString> relative = journalRelativePath(playerName);
-    if (!relative)
+    const std::optional<QString> path = folder.journalFile(playerName);
+    if (!path)
         return {};
-    const QString path = AppFolder(appFolder).file(*relative);
-    Journal journal = readJournal(path, now);
+    Journal journal = readJournal(*path, now);
     // An empty file is no history yet either: its first append writes the same import.
-    if (!journal.exists || QFileInfo(path).size() == 0) {
+    if (!journal.exists || QFileInfo(*path).size() == 0) {
         journal = Journal{};
-        journal.entries = syntheticHistory(appFolder, playerName, now);
+        journal.entries = syntheticHistory(folder, playerName, now);
         journal.synthetic = true;
     }
     return journal;
 }
 
-namespace {
-
-// Appends the entry, or with none only makes sure the journal has begun.
-JournalWrite appendLines(const QString& appFolder, const QString& playerName,
-                         const JournalEntry* entry, JournalTime now)
+std::vector<JournalEntry> journalStart(const AppFolder& folder, const QString& playerName,
+                                       JournalTime now)
 {
-    const std::optional<QString> relative = journalRelativePath(playerName);
-    if (!relative)
-        return JournalWrite::NameRefused;
-    if (entry && !isValidJournalEntry(*entry))
-        return JournalWrite::EntryRefused;
-    const QString path = AppFolder(appFolder).file(*relative);
-    if (!entry && QFileInfo(path).size() > 0)
-        return JournalWrite::Written;
+    const std::optional<QString> path = folder.journalFile(playerName);
+    if (!path || QFileInfo(*path).size() > 0)
+        return {};
+    return syntheticHistory(folder, playerName, now);
+}
+
+WriteResult appendJournalEntry(const AppFolder& folder, const QString& playerName,
+                               const JournalEntry& entry, const std::vector<JournalEntry>* start)
+{
+    const std::optional<QString> found = folder.journalFile(playerName);
+    if (!found)
+        return {WriteError::Kind::Refused, u"the name cannot be a file name"_s};
+    if (!isValidJournalEntry(entry))
+        return {WriteError::Kind::Refused, u"the entry is not a journal line"_s};
+    const QString& path = *found;
     // Installations from before the journal have no folder for it.
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return JournalWrite::Failed;
+        return {WriteError::Kind::Other, u"the journal's folder could not be made"_s};
 
     QLockFile lock(path + u".lock");
     lock.setStaleLockTime(kStaleLockMs);
-    if (!lock.tryLock(kLockWaitMs))
-        return lock.error() == QLockFile::LockFailedError ? JournalWrite::Busy
-                                                          : JournalWrite::Failed;
+    if (!lock.tryLock(kLockWaitMs)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            return {WriteError::Kind::Busy, u"another program holds the journal"_s};
+        return {WriteError::Kind::Other, u"the journal could not be locked"_s};
+    }
     QFile file(path);
+    const auto failed = [&file] {
+        return WriteResult(fileErrorKind(file.error(), file.errorString()), file.errorString());
+    };
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
-        return JournalWrite::Failed;
+        return failed();
     qint64 size = file.size();
     if (size > 0) {
         char last = 0;
         if (!file.seek(size - 1) || file.read(&last, 1) != 1)
-            return JournalWrite::Failed;
+            return failed();
         if (last != '\n') {
             // A torn line from a write cut short: drop it, or this line would be glued on.
             const std::optional<qint64> cut = endOfLastLine(file, size);
             if (!cut || !file.resize(*cut))
-                return JournalWrite::Failed;
+                return failed();
             size = *cut;
         }
     }
     QByteArray bytes;
     if (size == 0) {
         bytes = QByteArray(kJournalHeader) + "\r\n";
-        for (const JournalEntry& old : syntheticHistory(appFolder, playerName, now))
+        const std::vector<JournalEntry> now =
+            start ? std::vector<JournalEntry>{} : syntheticHistory(folder, playerName, entry.time);
+        for (const JournalEntry& old : start ? *start : now)
             bytes += journalLine(old);
     }
-    if (entry)
-        bytes += journalLine(*entry);
-    if (bytes.isEmpty())
-        return JournalWrite::Written;
+    bytes += journalLine(entry);
     // One write, so that the line is all there or, if the process dies inside it, a tail
     // without a line end that the next append cuts off.
     if (file.write(bytes) != bytes.size()) {
+        const WriteResult why = failed();
         file.resize(size);
-        return JournalWrite::Failed;
+        return why;
     }
-    return JournalWrite::Written;
-}
-
-} // namespace
-
-JournalWrite appendJournalEntry(const QString& appFolder, const QString& playerName,
-                                const JournalEntry& entry)
-{
-    return appendLines(appFolder, playerName, &entry, entry.time);
-}
-
-JournalWrite startJournal(const QString& appFolder, const QString& playerName, JournalTime now)
-{
-    return appendLines(appFolder, playerName, nullptr, now);
+    return {};
 }
 
 } // namespace yd

@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include "common/app_folder.h"
+#include "common/write_result.h"
+
 #include <optional>
 #include <vector>
 
@@ -130,34 +133,29 @@ std::optional<QString> journalRelativePath(const QString& playerName);
 
 // The history a child had before the journal began: one known-marking per piece of status 0 in
 // each status file of the player, dated with that file's last change (never after `now`).
-std::vector<JournalEntry> syntheticHistory(const QString& appFolder, const QString& playerName,
+std::vector<JournalEntry> syntheticHistory(const AppFolder& folder, const QString& playerName,
                                            JournalTime now);
 
 // The player's journal, or, while the player has none, the synthetic history, so the chart of
 // a child who learnt before the journal existed does not start at zero.
-Journal loadJournal(const QString& appFolder, const QString& playerName, JournalTime now);
+Journal loadJournal(const AppFolder& folder, const QString& playerName, JournalTime now);
 
-enum class JournalWrite
-{
-    Written,
-    NameRefused,  // the name could leave its folder
-    EntryRefused, // the entry is not a valid journal line
-    Busy,         // another process held the journal for too long
-    Failed,       // the folder or file could not be made or written
-};
+// What a journal not yet begun starts with: the synthetic history as the status files tell it
+// now. Empty when the journal has begun. A marking takes it before it rewrites a status file, so
+// the history keeps the date the file had before rather than the moment of the marking.
+std::vector<JournalEntry> journalStart(const AppFolder& folder, const QString& playerName,
+                                       JournalTime now);
 
-// Appends one line. Two processes (the program and the data tool) may append at once: a lock
-// file beside the journal keeps them apart, and each line goes out in one unbuffered write, so
-// lines never interleave. A line cut short by a crash is cut off before this line is added. A
-// new journal starts with its header and the synthetic history. The caller may ignore the
-// result: the journal only adds history, and a marking must never wait on it.
-JournalWrite appendJournalEntry(const QString& appFolder, const QString& playerName,
-                                const JournalEntry& entry);
-
-// Makes the journal of a player who has none yet: its header and the synthetic history, dated
-// `now` at the latest. A marking calls it before it rewrites a status file, so the history keeps
-// the date the file had before, rather than the moment of the marking. Nothing is written when
-// the journal is there already.
-JournalWrite startJournal(const QString& appFolder, const QString& playerName, JournalTime now);
+// Appends one line, opening the journal once. Two processes (the program and the data tool) may
+// append at once: a lock file beside the journal keeps them apart, and each line goes out in one
+// unbuffered write, so lines never interleave. A line cut short by a crash is cut off before this
+// line is added. A new journal starts with its header and `start` when given (journalStart taken
+// earlier), else the synthetic history of this moment. On failure the kind says why: Refused (a
+// name that could leave its folder, an entry that is no journal line), Busy (another process held
+// the journal too long), or what the disk said. The caller may ignore it: the journal only adds
+// history, and a marking must never wait on it.
+WriteResult appendJournalEntry(const AppFolder& folder, const QString& playerName,
+                               const JournalEntry& entry,
+                               const std::vector<JournalEntry>* start = nullptr);
 
 } // namespace yd

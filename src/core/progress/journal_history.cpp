@@ -3,21 +3,29 @@
 #include "common/app_folder.h"
 #include "progress/journal.h"
 
+#include <utility>
+
 namespace yd {
 
-JournalHistory::JournalHistory(QString appFolder) : m_appFolder(std::move(appFolder)) {}
+JournalHistory::JournalHistory(AppFolder folder) : m_folder(std::move(folder)) {}
 
 void JournalHistory::beforeMarking(const QString& player, const QDateTime& now)
 {
-    (void)startJournal(m_appFolder, player, journalTime(now));
+    m_startingPlayer = player;
+    m_start = journalStart(m_folder, player, journalTime(now));
 }
 
 void JournalHistory::marked(const QString& player, const QDateTime& when, int volume, int group,
                             int piece, std::optional<int> from, int to)
 {
     // A journal that cannot be written loses this line and nothing else.
-    (void)appendJournalEntry(m_appFolder, player,
-                             markEntry(journalTime(when), volume, group, piece, from, to));
+    const std::vector<JournalEntry> start =
+        player == m_startingPlayer ? std::exchange(m_start, {}) : std::vector<JournalEntry>{};
+    const bool started = player == m_startingPlayer;
+    m_startingPlayer.clear();
+    (void)appendJournalEntry(m_folder, player,
+                             markEntry(journalTime(when), volume, group, piece, from, to),
+                             started ? &start : nullptr);
 }
 
 void JournalHistory::tookTake(const QString& player, const QDateTime& when, Take kind, int volume,
@@ -26,7 +34,7 @@ void JournalHistory::tookTake(const QString& player, const QDateTime& when, Take
 {
     const JournalEvent event =
         kind == Take::Practice ? JournalEvent::Practice : JournalEvent::Record;
-    (void)appendJournalEntry(m_appFolder, player,
+    (void)appendJournalEntry(m_folder, player,
                              takeEntry(journalTime(when), event, volume, group, piece,
                                        AppFolder::displayName(takeFile), lengthMs));
 }
@@ -34,9 +42,9 @@ void JournalHistory::tookTake(const QString& player, const QDateTime& when, Take
 bool JournalHistory::recited(const QString& player, const QDateTime& when, int volume, int group,
                              int piece, bool ok)
 {
-    return appendJournalEntry(m_appFolder, player,
-                              reciteEntry(journalTime(when), volume, group, piece, ok)) ==
-           JournalWrite::Written;
+    return appendJournalEntry(m_folder, player,
+                              reciteEntry(journalTime(when), volume, group, piece, ok))
+        .ok();
 }
 
 } // namespace yd

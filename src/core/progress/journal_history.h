@@ -1,6 +1,10 @@
 #pragma once
 
+#include "common/app_folder.h"
 #include "common/history.h"
+#include "progress/journal.h"
+
+#include <vector>
 
 namespace yd {
 
@@ -8,7 +12,7 @@ namespace yd {
 class JournalHistory final : public History
 {
 public:
-    explicit JournalHistory(QString appFolder);
+    explicit JournalHistory(AppFolder folder);
 
     void beforeMarking(const QString& player, const QDateTime& now) override;
     void marked(const QString& player, const QDateTime& when, int volume, int group, int piece,
@@ -19,7 +23,11 @@ public:
                  bool ok) override;
 
 private:
-    QString m_appFolder;
+    AppFolder m_folder;
+    // What a journal not yet begun starts with, taken before the marking rewrote the status
+    // file: the marking's own line then goes out with it in one opening of the journal.
+    QString m_startingPlayer;
+    std::vector<JournalEntry> m_start;
 };
 
 } // namespace yd

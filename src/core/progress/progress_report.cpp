@@ -1,5 +1,7 @@
 #include "progress/progress_report.h"
 
+#include "common/platform_files.h"
+
 #include "common/app_folder.h"
 #include "common/records.h"
 #include "common/safe_name.h"
@@ -436,7 +438,7 @@ QString pieceRanges(const std::vector<int>& pieces)
     return parts.join(QStringLiteral("、"));
 }
 
-ProgressReport gatherProgressReport(const QString& appFolder, const QString& playerName,
+ProgressReport gatherProgressReport(const AppFolder& appFolder, const QString& playerName,
                                     const QDateTime& now)
 {
     ProgressReport r;
@@ -454,8 +456,7 @@ ProgressReport gatherProgressReport(const QString& appFolder, const QString& pla
         r.known[volume] = knownSeries(journal, volume, r.statuses[volume], r.date);
         r.mastered[volume] = masteredPieces(r.statuses[volume]);
         r.recited[volume] = recitedPieces(journal, volume);
-        const std::optional<QString> volumeFile =
-            AppFolder(appFolder).volumeFile(QString::number(volume));
+        const std::optional<QString> volumeFile = appFolder.volumeFile(QString::number(volume));
         for (const int piece : r.mastered[volume]) {
             if (r.mastered[volume].size() > 6 || !volumeFile)
                 break;
@@ -468,9 +469,8 @@ ProgressReport gatherProgressReport(const QString& appFolder, const QString& pla
     r.calendar = practiceCalendar(journal, r.date);
     r.note = journalNote(journal);
     if (isSafeFileNamePart(r.playerName))
-        r.avatar = QImage(AppFolder(appFolder)
-                              .avatarFile(r.playerName, QStringLiteral(".jpg"))
-                              .value_or(QString()));
+        r.avatar =
+            QImage(appFolder.avatarFile(r.playerName, QStringLiteral(".jpg")).value_or(QString()));
     return r;
 }
 
@@ -490,17 +490,20 @@ bool paintProgressReport(QPagedPaintDevice& device, const ProgressReport& report
     return painter.end();
 }
 
-ReportWrite writeProgressReport(const QString& appFolder, const QString& playerName,
+WriteResult writeProgressReport(const AppFolder& appFolder, const QString& playerName,
                                 const QDateTime& now, const QString& pdfFile)
 {
     if (!journalRelativePath(playerName))
-        return ReportWrite::NameRefused;
+        return {WriteError::Kind::Refused, QStringLiteral("the name cannot be a file name")};
     const ProgressReport report = gatherProgressReport(appFolder, playerName, now);
     if (!report.hasData)
-        return ReportWrite::NoSuchPlayer;
+        return {WriteError::Kind::NotFound, QStringLiteral("no status files and no journal")};
     QSaveFile file(pdfFile);
+    const auto failed = [&file] {
+        return WriteResult(fileErrorKind(file.error(), file.errorString()), file.errorString());
+    };
     if (!file.open(QIODevice::WriteOnly))
-        return ReportWrite::Failed;
+        return failed();
     {
         QPdfWriter writer(&file);
         writer.setResolution(300);
@@ -508,10 +511,12 @@ ReportWrite writeProgressReport(const QString& appFolder, const QString& playerN
         writer.setCreator(QStringLiteral("韵对晨读"));
         if (!paintProgressReport(writer, report)) {
             file.cancelWriting();
-            return ReportWrite::Failed;
+            return {WriteError::Kind::Other, QStringLiteral("the report could not be drawn")};
         }
     }
-    return file.commit() ? ReportWrite::Written : ReportWrite::Failed;
+    if (!file.commit())
+        return failed();
+    return {};
 }
 
 } // namespace yd

@@ -43,23 +43,17 @@ struct ProgressReport
     bool hasData = false;
 };
 
-ProgressReport gatherProgressReport(const QString& appFolder, const QString& playerName,
+ProgressReport gatherProgressReport(const AppFolder& appFolder, const QString& playerName,
                                     const QDateTime& now);
 
 // Draws the two pages on a paged device (a PDF writer or a printer), summary first, the award
 // in landscape. False when the device cannot be painted on.
 bool paintProgressReport(QPagedPaintDevice& device, const ProgressReport& report);
 
-enum class ReportWrite
-{
-    Written,
-    NameRefused,  // the name could leave its folder
-    NoSuchPlayer, // no status file and no journal for the name
-    Failed,
-};
-
-// Gathers and writes the report as a PDF, replacing `pdfFile` only once it is complete.
-ReportWrite writeProgressReport(const QString& appFolder, const QString& playerName,
+// Gathers and writes the report as a PDF, replacing `pdfFile` only once it is complete. Refused
+// for a name that could leave its folder, NotFound when no status file and no journal is there
+// for the name; otherwise what the disk said.
+WriteResult writeProgressReport(const AppFolder& appFolder, const QString& playerName,
                                 const QDateTime& now, const QString& pdfFile);
 
 } // namespace yd

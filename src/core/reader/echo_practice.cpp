@@ -379,13 +379,7 @@ void EchoPractice::keepAttempt()
     if (attempt.isEmpty())
         return;
     PracticeTarget target;
-    target.folder = m_inputs.folder;
-    target.history = m_inputs.history;
-    target.bookName = m_inputs.bookName;
-    target.userNo = m_inputs.userNo;
-    target.playerName = m_inputs.playerName;
-    target.textFlag = m_inputs.textFlag;
-    target.wavNo = m_inputs.wavNo;
+    target.piece = m_inputs;
     target.pair = m_recite ? 0 : m_index < m_pairs.size() ? m_pairs.at(m_index) : 0;
     KeptTake kept;
     const WriteResult result = keepPracticeTake(target, attempt, m_clock.localTime(), &kept);
@@ -551,7 +545,7 @@ void EchoPractice::beginReciteModel()
     m_index = 0;
     setPhase(Phase::Model, Highlight::None);
     const PlayPlan plan =
-        planPlayback({m_inputs.folder, m_inputs.bookName, m_inputs.userNo, m_inputs.textFlag,
+        planPlayback({m_inputs.folder, m_inputs.bookName, m_inputs.player, m_inputs.textFlag,
                       m_inputs.textFlag, m_inputs.wavNo, kVoiceNarration});
     if (plan.kind == PlayPlan::Kind::Nothing) {
         finishRecitation();

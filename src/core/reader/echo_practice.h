@@ -13,19 +13,6 @@ namespace yd {
 class MediaPlayer;
 struct CueSounds;
 
-// What practice reads as it starts, as the session and the reader hold it; every value is
-// trimmed before use. The pairs come from the line group, in its playing order.
-struct PracticeInputs
-{
-    AppFolder folder;
-    QString bookName;           // volume
-    QString userNo;             // player number: the takes are filed under it
-    QString playerName;         // roster name: the history is kept under it
-    QString textFlag;           // line group of the open reader
-    QString wavNo;              // number text of the shown piece
-    History* history = nullptr; // where kept takes are noted
-};
-
 // Echo practice (跟读) of the shown piece: for each pair of lines of the line group, in order,
 // the model narration plays through the reader's player; then the child has the narration's
 // length and a second to say the pair while the microphone records; then the attempt plays back

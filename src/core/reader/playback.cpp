@@ -32,7 +32,7 @@ PlayPlan planPlayback(const PlaybackInputs& inputs)
     // Names come from data files; a value that could climb out of its folder plays nothing
     // rather than some other file.
     auto pathFor = [&](int k) {
-        return own ? inputs.folder.recordingFile(inputs.bookName, inputs.userNo, QString::number(k),
+        return own ? inputs.folder.recordingFile(inputs.bookName, inputs.player, QString::number(k),
                                                  inputs.wavNo)
                    : modelReadingFile(inputs.folder, inputs.bookName, k, inputs.wavNo);
     };

@@ -21,7 +21,7 @@ struct PlaybackInputs
 {
     AppFolder folder;
     QString bookName; // volume
-    QString userNo;   // player number; own recordings are filed under it
+    Player player;    // own recordings are filed under the player's key
     QString flag;     // line group chosen at home
     QString textFlag; // line group of the open reader
     QString wavNo;    // number text of the shown piece

@@ -9,22 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace yd {
 
 namespace {
-
-const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmmss");
-
-// "<pair>-<yyyyMMdd-HHmmss>.wav", "r-..." for a recitation of the whole piece
-const QRegularExpression& takeNamePattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("^([1-6r])-(\\d{8}-\\d{6})\\.wav$"));
-    return pattern;
-}
 
 struct NamedTake
 {
@@ -39,10 +29,9 @@ std::vector<NamedTake> takesIn(const QString& folder)
     std::vector<NamedTake> takes;
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
     for (const QFileInfo& file : files) {
-        const QRegularExpressionMatch match = takeNamePattern().match(file.fileName());
-        if (match.hasMatch())
-            takes.push_back({match.captured(2), match.captured(1).toInt(), file.filePath()});
-        // A recitation's "r" reads as pair 0: it goes first among takes of the same second.
+        if (const std::optional<AppFolder::PracticeTakeName> name =
+                AppFolder::parsePracticeTakeFileName(file.fileName()))
+            takes.push_back({name->stamp, name->pair, file.filePath()});
     }
     std::sort(takes.begin(), takes.end(), [](const NamedTake& a, const NamedTake& b) {
         return a.stamp != b.stamp ? a.stamp < b.stamp : a.pair < b.pair;
@@ -74,20 +63,20 @@ int numberOr(const QString& text, int otherwise)
 
 } // namespace
 
-QString practiceTakeRelativePath(const QString& bookName, const QString& userNo,
+QString practiceTakeRelativePath(const QString& bookName, const Player& player,
                                  const QString& wavNo, int pair, const QDateTime& when)
 {
-    const std::optional<QString> folder = AppFolder::practiceFolderName(bookName, userNo, wavNo);
-    if (!folder || pair < 0 || pair > 6 || !when.isValid())
+    const std::optional<QString> folder = AppFolder::practiceFolderName(bookName, player, wavNo);
+    const QString name = AppFolder::practiceTakeFileName(pair, when);
+    if (!folder || name.isEmpty())
         return {};
-    const QString prefix = pair == 0 ? QStringLiteral("r") : QString::number(pair);
-    return *folder + u'/' + prefix + u'-' + when.toString(kStampFormat) + u".wav";
+    return *folder + u'/' + name;
 }
 
-QStringList practiceTakes(const AppFolder& folder, const QString& bookName, const QString& userNo,
+QStringList practiceTakes(const AppFolder& folder, const QString& bookName, const Player& player,
                           const QString& wavNo)
 {
-    const std::optional<QString> name = AppFolder::practiceFolderName(bookName, userNo, wavNo);
+    const std::optional<QString> name = AppFolder::practiceFolderName(bookName, player, wavNo);
     QStringList paths;
     if (!name)
         return paths;
@@ -99,21 +88,22 @@ QStringList practiceTakes(const AppFolder& folder, const QString& bookName, cons
 WriteResult keepPracticeTake(const PracticeTarget& target, const PracticeTake& take,
                              const QDateTime& when, KeptTake* kept)
 {
+    const PracticeInputs& piece = target.piece;
     const QString relative =
-        practiceTakeRelativePath(target.bookName, target.userNo, target.wavNo, target.pair, when);
+        practiceTakeRelativePath(piece.bookName, piece.player, piece.wavNo, target.pair, when);
     if (relative.isEmpty())
         return WriteError{WriteError::Kind::Other, QStringLiteral("no safe path for the take")};
-    const QString path = target.folder.file(relative);
+    const QString path = piece.folder.file(relative);
     if (const WriteResult written = writeWaveFile(path, take.format, take.pcm); !written)
         return written;
     dropBeyondCap(QFileInfo(path).path(), path);
 
     // The history only adds to the takes: a take on disk stays kept if it cannot be noted.
-    if (target.history)
-        target.history->tookTake(trimBlanks(target.playerName), when, History::Take::Practice,
-                                 numberOr(target.bookName, 0), numberOr(target.textFlag, 0),
-                                 numberOr(target.wavNo, 0), relative,
-                                 int(std::min<qint64>(take.durationMs(), 3600 * 1000)));
+    if (piece.history)
+        piece.history->tookTake(piece.player.name(), when, History::Take::Practice,
+                                numberOr(piece.bookName, 0), numberOr(piece.textFlag, 0),
+                                numberOr(piece.wavNo, 0), relative,
+                                int(std::min<qint64>(take.durationMs(), 3600 * 1000)));
     if (kept)
         *kept = {path, relative};
     return {};

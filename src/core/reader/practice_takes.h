@@ -16,29 +16,34 @@ namespace yd {
 // attempt of a few seconds takes about half a megabyte, so a piece holds some 6 MB at most.
 inline constexpr int kPracticeTakesPerPiece = 12;
 
-// Whose piece and which pair an attempt belongs to, as the session and the reader hold them;
-// every value is trimmed before use.
-struct PracticeTarget
+// Whose piece practice is on, as the session and the reader hold it; every value is trimmed
+// before use.
+struct PracticeInputs
 {
     AppFolder folder;
     QString bookName;           // volume
-    QString userNo;             // player number: the takes are filed under it
-    QString playerName;         // roster name: the history is kept under it
+    Player player;              // the takes are filed under its key, the history under its name
     QString textFlag;           // line group of the open reader
     QString wavNo;              // number text of the shown piece
-    int pair = 0;               // sub-group 1..6; 0: a recitation of the whole group
-    History* history = nullptr; // where the kept take is noted
+    History* history = nullptr; // where kept takes are noted
 };
 
-// "wav/<volume>/<player>/practice/<piece>/<pair>-<yyyyMMdd-HHmmss>.wav", relative to the
+// The piece and the pair an attempt belongs to.
+struct PracticeTarget
+{
+    PracticeInputs piece;
+    int pair = 0; // sub-group 1..6; 0: a recitation of the whole group
+};
+
+// "wav/<volume>/<player key>/practice/<piece>/<pair>-<yyyyMMdd-HHmmss>.wav", relative to the
 // application folder; a recitation (pair 0) is "r-<yyyyMMdd-HHmmss>.wav". Empty when a part is
 // empty or could leave its folder.
-QString practiceTakeRelativePath(const QString& bookName, const QString& userNo,
+QString practiceTakeRelativePath(const QString& bookName, const Player& player,
                                  const QString& wavNo, int pair, const QDateTime& when);
 
 // The practice takes of a piece on disk, oldest first (by the time in their names). Files
 // that practice did not name are not listed, and never removed.
-QStringList practiceTakes(const AppFolder& folder, const QString& bookName, const QString& userNo,
+QStringList practiceTakes(const AppFolder& folder, const QString& bookName, const Player& player,
                           const QString& wavNo);
 
 // Where a kept take went: the full path and the path relative to the application folder.

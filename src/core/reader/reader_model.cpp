@@ -23,9 +23,9 @@ namespace {
 const QString kSettingsApp = u"韵对晨读"_s;
 const QString kPracticeSection = u"Practice"_s;
 
-QString optionKey(const QString& player, QStringView option)
+QString optionKey(const Player& player, QStringView option)
 {
-    return trimBlanks(player) + u'.' + option;
+    return player.name() + u'.' + option;
 }
 
 QList<int> pairLines(int pair)
@@ -80,13 +80,13 @@ QString ReaderModel::volumeCaption() const
 
 const QString& ReaderModel::playerCaption() const
 {
-    return m_session.state().username;
+    return m_session.state().player.name();
 }
 
 QString ReaderModel::avatarFile() const
 {
     const AppFolder& folder = m_session.folder();
-    const QString& name = m_session.state().username;
+    const QString& name = m_session.state().player.name();
     const QString bmp = folder.avatarFile(name, u".bmp"_s).value_or(QString());
     if (!bmp.isEmpty() && QFileInfo::exists(bmp))
         return bmp;
@@ -132,7 +132,7 @@ QString ReaderModel::statusFile() const
 {
     const SessionState& s = m_session.state();
     return m_session.folder()
-        .statusFile(s.BookName, s.username, m_state.TextFlag)
+        .statusFile(s.BookName, s.player.name(), m_state.TextFlag)
         .value_or(QString());
 }
 
@@ -212,7 +212,7 @@ void ReaderModel::loadPieceText()
 
 void ReaderModel::loadOptions()
 {
-    const QString& name = m_session.state().username;
+    const Player& name = m_session.state().player;
     auto read = [&](QStringView option) {
         return m_settings.value(kSettingsApp, kPracticeSection, optionKey(name, option), u"0"_s) ==
                u"1";
@@ -234,7 +234,7 @@ void ReaderModel::setSlowVoice(bool slow)
         return;
     m_slow = slow;
     m_settings.setValue(kSettingsApp, kPracticeSection,
-                        optionKey(m_session.state().username, u"Slow"), slow ? u"1"_s : u"0"_s);
+                        optionKey(m_session.state().player, u"Slow"), slow ? u"1"_s : u"0"_s);
     m_player.setTempo(slow ? kSlowTempo : 1.0);
     emit optionsChanged();
     // Practice takes the new speed at its next narration.
@@ -248,7 +248,7 @@ void ReaderModel::setShowPinyin(bool shown)
         return;
     m_pinyinShown = shown;
     m_settings.setValue(kSettingsApp, kPracticeSection,
-                        optionKey(m_session.state().username, u"Pinyin"), shown ? u"1"_s : u"0"_s);
+                        optionKey(m_session.state().player, u"Pinyin"), shown ? u"1"_s : u"0"_s);
     loadPinyin();
     emit optionsChanged();
 }
@@ -259,7 +259,7 @@ void ReaderModel::setHidingLevel(HidingLevel level)
         return;
     m_hiding = level;
     m_settings.setValue(kSettingsApp, kPracticeSection,
-                        optionKey(m_session.state().username, u"Hiding"), hidingLevelText(level));
+                        optionKey(m_session.state().player, u"Hiding"), hidingLevelText(level));
     emit hidingChanged();
 }
 
@@ -298,15 +298,14 @@ bool ReaderModel::markRecited(bool ok)
     const std::optional<int> group = parseWholeNumberAs<int>(m_state.TextFlag);
     if (!m_history || !volume || !group)
         return false;
-    return m_history->recited(trimBlanks(s.username), m_session.clock().now(), *volume, *group,
-                              piece, ok);
+    return m_history->recited(s.player.name(), m_session.clock().now(), *volume, *group, piece, ok);
 }
 
 void ReaderModel::loadRecited()
 {
     m_recited.fill(false);
     const SessionState& s = m_session.state();
-    const std::optional<QString> relative = journalRelativePath(trimBlanks(s.username));
+    const std::optional<QString> relative = journalRelativePath(s.player.name());
     const std::optional<int> volume = parseWholeNumberAs<int>(s.BookName);
     const std::optional<int> group = parseWholeNumberAs<int>(m_state.TextFlag);
     if (!relative || !volume || !group)
@@ -372,7 +371,7 @@ void ReaderModel::togglePractice()
     const SessionState& s = m_session.state();
     m_playedPairs.clear();
     setSoundingPair(0);
-    const PracticeInputs inputs{m_session.folder(), s.BookName,    s.UserNo, trimBlanks(s.username),
+    const PracticeInputs inputs{m_session.folder(), s.BookName,    s.player,
                                 m_state.TextFlag,   m_state.WavNo, m_history};
     if (m_hiding == HidingLevel::Full)
         m_practice.start(inputs);
@@ -433,7 +432,7 @@ void ReaderModel::playCurrentPiece()
 {
     stopPractice();
     const SessionState& s = m_session.state();
-    const PlaybackInputs inputs{m_session.folder(), s.BookName,    s.UserNo,         s.flag,
+    const PlaybackInputs inputs{m_session.folder(), s.BookName,    s.player,         s.flag,
                                 m_state.TextFlag,   m_state.WavNo, m_state.VoiceFlag};
     const PlayPlan plan = planPlayback(inputs);
     // The queue plays the group's pairs in order; a single file is the group's one pair.
@@ -481,7 +480,7 @@ WriteResult ReaderModel::mark(int code)
         // A child without a history gets one now, while the status file still carries the date
         // of its last change: the history of what the child knew starts there, not today.
         if (m_history)
-            m_history->beforeMarking(m_session.state().username, m_session.clock().now());
+            m_history->beforeMarking(m_session.state().player.name(), m_session.clock().now());
         // On failure the file keeps the old status, and so does everything shown: the piece
         // stays and the board is not recoloured.
         if (const WriteResult written = markPiece(path, piece, code); !written)
@@ -503,7 +502,8 @@ void ReaderModel::noteMarking(int piece, std::optional<int> before, int code)
     const std::optional<int> group = parseWholeNumberAs<int>(m_state.TextFlag);
     if (!m_history || !volume || !group)
         return;
-    m_history->marked(s.username, m_session.clock().now(), *volume, *group, piece, before, code);
+    m_history->marked(s.player.name(), m_session.clock().now(), *volume, *group, piece, before,
+                      code);
 }
 
 void ReaderModel::toggleVoice()

@@ -139,7 +139,7 @@ public:
     const LineGroup* lineGroup() const;
     // "上卷" or "下卷".
     QString volumeCaption() const;
-    // The player's name as stored, padded.
+    // The player's name.
     const QString& playerCaption() const;
     // The avatar picture: the .bmp when there is one, else the .jpg; empty when the name cannot
     // be a file name.

@@ -212,7 +212,7 @@ bool MiniRecorder::SaveRecording()
 {
     // The piece may have changed since the window opened; the path is taken now.
     const QString path = m_folder
-                             .recordingFile(m_session.BookName, m_session.UserNo, m_session.flag,
+                             .recordingFile(m_session.BookName, m_session.player, m_session.flag,
                                             m_wavNo ? m_wavNo() : QString())
                              .value_or(QString());
     const WriteResult saved =
@@ -232,7 +232,7 @@ void MiniRecorder::noteSave()
     if (!m_takeRecorded || !m_history)
         return;
     const std::optional<QString> take = AppFolder::recordingName(
-        m_session.BookName, m_session.UserNo, m_session.flag, m_wavNo ? m_wavNo() : QString());
+        m_session.BookName, m_session.player, m_session.flag, m_wavNo ? m_wavNo() : QString());
     const std::optional<int> volume = parseWholeNumberAs<int>(m_session.BookName);
     const std::optional<int> group = parseWholeNumberAs<int>(m_session.flag);
     const std::optional<int> piece = parseWholeNumberAs<int>(m_wavNo ? m_wavNo() : QString());
@@ -241,7 +241,7 @@ void MiniRecorder::noteSave()
     std::optional<int> length;
     if (m_takeMs && *m_takeMs <= std::numeric_limits<int>::max())
         length = int(*m_takeMs);
-    m_history->tookTake(m_session.username, m_clock.now(), History::Take::Recording, *volume,
+    m_history->tookTake(m_session.player.name(), m_clock.now(), History::Take::Recording, *volume,
                         *group, *piece, *take, length);
 }
 

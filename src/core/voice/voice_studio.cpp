@@ -91,6 +91,9 @@ QString failureNotice(const WriteError& error)
         return u"磁盘已满，这一遍没有保存，原来的朗读还在。"_s;
     case WriteError::Kind::Permission:
         return u"没有写入权限，这一遍没有保存，原来的朗读还在。"_s;
+    case WriteError::Kind::Busy:
+    case WriteError::Kind::Refused:
+    case WriteError::Kind::NotFound:
     case WriteError::Kind::Other:
         break;
     }

@@ -43,7 +43,7 @@ template <typename Base, typename Made> Base& givenOr(Base* given, std::unique_p
 } // namespace
 
 AppController::AppController(Session& session, AppServices services, QObject* parent)
-    : QObject(parent), m_session(session), m_services(services), m_history(session.folder().root()),
+    : QObject(parent), m_session(session), m_services(services), m_history(session.folder()),
       m_readerModel(
           session, services.player, services.settings,
           givenOr<PracticeAudio, QtPracticeAudio>(services.practiceAudio, m_ownPracticeAudio),

@@ -108,7 +108,7 @@ int runProgram(int& argc, char** argv, const StartedHook& started)
     // Lives for the whole run: the reader comes and goes, the player and its thread stay.
     AudioFilePlayer player;
     QtCaptureDevice capture;
-    Session session({location.folder, rosterFallbackFile()}, clock, launcher);
+    Session session({location.folder, rosterFallbackFile()}, clock, launcher, &settings);
     AppServices services{clock, launcher, settings, player, capture};
     services.sound = &platformSoundSystem();
     AppController controller(session, services);

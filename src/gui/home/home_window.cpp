@@ -8,6 +8,7 @@
 #include "common/text_file.h"
 #include "common/units.h"
 #include "common/window_layers.h"
+#include "home/home_layout.h"
 #include "home/picture_button.h"
 #include "home/teacher_tools.h"
 #include "resources/art_resources.h"
@@ -29,25 +30,20 @@ namespace yd {
 
 namespace {
 
-// Design client area of the home window, in twips, and the extent the layout shrinks to fit.
-constexpr int kClientWidth = 29910;
-constexpr int kClientHeight = 15465;
-const QSize kExtent(28800, 15120);
-
+// What the four illustrations show and open; their places are in the window's table.
 struct PictureDesign
 {
     const char* name;
-    int left, top, width, height;
     const char16_t* tooltip;
     const char* art;
     const char* group; // the line group it opens
 };
 
 const PictureDesign kPictures[] = {
-    {"Image1", 3840, 2040, 8475, 4635, u"点击进入  一/二字对", "illustration1.svg", "1"},
-    {"Image2", 14280, 2040, 8475, 4575, u"点击进入  二字对", "illustration2.svg", "2"},
-    {"Image3", 3840, 6960, 8475, 4995, u"点击进入 第一段", "illustration3.svg", "7"},
-    {"Image4", 14280, 6960, 8475, 4995, u"点击进入 全文朗读", "illustration4.svg", "10"},
+    {"Image1", u"点击进入  一/二字对", "illustration1.svg", "1"},
+    {"Image2", u"点击进入  二字对", "illustration2.svg", "2"},
+    {"Image3", u"点击进入 第一段", "illustration3.svg", "7"},
+    {"Image4", u"点击进入 全文朗读", "illustration4.svg", "10"},
 };
 
 // The certificate page's client area in twips, and room left for a window frame whose size is
@@ -56,8 +52,15 @@ constexpr int kPageWidth = 10335;
 constexpr int kPageHeight = 14115;
 constexpr int kFrameAllowance = 40;
 
-// Where the player's picture stands.
-constexpr QRect kAvatarTwips(25320, 360, 3015, 1800);
+// A control's box in the window's table.
+QRect designBoxOf(const QWidget* control)
+{
+    for (const Placement& design : homePlacements()) {
+        if (design.name == control->objectName())
+            return design.twips;
+    }
+    return {};
+}
 
 void centreOnScreen(QWidget* window)
 {
@@ -83,27 +86,63 @@ form0::~form0() = default;
 
 void form0::buildControls(FileChooser& files, const QString& documentsFolder)
 {
-    resize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
-    m_layout = new DesignLayout(this, kExtent);
-    const QFont song24 = designFont(QStringLiteral("宋体"), 24);
-    const QFont song36 = designFont(QStringLiteral("宋体"), 36);
+    resize(twipsToPixels(kHomeClientWidth), twipsToPixels(kHomeClientHeight));
+    m_layout = new DesignLayout(this, QSize(kHomeExtentWidth, kHomeExtentHeight));
+    for (const Placement& design : homePlacements()) {
+        QWidget* control = nullptr;
+        switch (design.kind) {
+        case ControlKind::Label:
+        case ControlKind::Picture:
+            control = new QLabel(this);
+            break;
+        case ControlKind::PictureButton:
+            control = new PictureButton(this);
+            break;
+        case ControlKind::Button:
+            control = new QPushButton(this);
+            break;
+        case ControlKind::List:
+            control = new QListWidget(this);
+            break;
+        case ControlKind::Rule: {
+            auto* rule = new QFrame(this);
+            rule->setFrameShape(QFrame::NoFrame);
+            setBackground(rule, colors::grey);
+            control = rule;
+            break;
+        }
+        }
+        control->setObjectName(design.name.toString());
+        m_layout->place(control, design.twips);
+        if (!design.face.isEmpty())
+            control->setFont(designFont(design.face.toString(), design.points, design.bold));
+    }
+    const auto label = [this](const QString& name) {
+        return findChild<QLabel*>(name, Qt::FindDirectChildrenOnly);
+    };
+    const auto button = [this](const QString& name, const QString& caption) {
+        auto* b = findChild<QPushButton*>(name, Qt::FindDirectChildrenOnly);
+        b->setText(caption);
+        b->setAccessibleName(caption);
+        return b;
+    };
+    const auto list = [this](const QString& name, const QString& accessible) {
+        auto* l = findChild<QListWidget*>(name, Qt::FindDirectChildrenOnly);
+        l->setAccessibleName(accessible);
+        return l;
+    };
 
-    lblTitle = new QLabel(QStringLiteral("童 声 书 房  《韵 对 晨 读》"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    m_layout->place(lblTitle, QRect(4680, 0, 17160, 1185));
+    lblTitle = label(QStringLiteral("lblTitle"));
+    lblTitle->setText(QStringLiteral("童 声 书 房  《韵 对 晨 读》"));
     lblTitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lblTitle->setFont(designFont(QStringLiteral("黑体"), 48, true));
     setTextColour(lblTitle, colors::red);
 
-    Image5 = new QLabel(this);
-    Image5->setObjectName(QStringLiteral("Image5"));
-    m_layout->place(Image5, QRect(2040, 120, 720, 720));
+    Image5 = label(QStringLiteral("Image5"));
     showArt(Image5, QStringLiteral("logo.svg"));
 
     for (const PictureDesign& design : kPictures) {
-        auto* picture = new PictureButton(this);
-        picture->setObjectName(QString::fromLatin1(design.name));
-        m_layout->place(picture, QRect(design.left, design.top, design.width, design.height));
+        auto* picture =
+            findChild<PictureButton*>(QString::fromLatin1(design.name), Qt::FindDirectChildrenOnly);
         picture->setScaledContents(true);
         showArt(picture, QString::fromLatin1(design.art));
         picture->setCursor(Qt::PointingHandCursor);
@@ -113,51 +152,29 @@ void form0::buildControls(FileChooser& files, const QString& documentsFolder)
         connect(picture, &PictureButton::clicked, this, [this, group] { emit groupChosen(group); });
     }
 
-    // The row is not evenly spaced: the first gap is 120 twips narrower than the others.
-    static constexpr int kButtonLefts[] = {3000,  5040,  7200,  9360,  11520,
-                                           13680, 15840, 18000, 20160, 22320};
     for (int k = 1; k <= 10; ++k) {
-        auto* button = new QPushButton(QString::number(k), this);
-        button->setObjectName(QStringLiteral("Commandtext%1").arg(k));
-        m_layout->place(button, QRect(kButtonLefts[k - 1], 12240, 1672, 1000));
-        button->setFont(song36);
-        button->setAccessibleName(button->text());
+        QPushButton* start = button(QStringLiteral("Commandtext%1").arg(k), QString::number(k));
         const QString group = QString::number(k);
-        connect(button, &QPushButton::clicked, this, [this, group] { emit groupChosen(group); });
+        connect(start, &QPushButton::clicked, this, [this, group] { emit groupChosen(group); });
     }
 
-    Line1 = new QFrame(this);
-    Line1->setObjectName(QStringLiteral("Line1"));
-    // A 6-pixel grey rule from (2880, 13440) to (23880, 13440), centred on the line.
-    m_layout->place(Line1, QRect(2880, 13440 - 45, 23880 - 2880, 90));
-    Line1->setFrameShape(QFrame::NoFrame);
-    setBackground(Line1, colors::grey);
+    Line1 = findChild<QFrame*>(QStringLiteral("Line1"), Qt::FindDirectChildrenOnly);
 
-    Label5 = new QLabel(QStringLiteral("启蒙教育，把握机会； 科学训练，事半功倍； "
-                                       "寓教于乐，新颖趣味；童声书房，伴读成长。"),
-                        this);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    m_layout->place(Label5, QRect(3720, 13680, 19815, 735));
-    Label5->setFont(song24);
+    Label5 = label(QStringLiteral("Label5"));
+    Label5->setText(QStringLiteral("启蒙教育，把握机会； 科学训练，事半功倍； "
+                                   "寓教于乐，新颖趣味；童声书房，伴读成长。"));
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    m_layout->place(Label1, QRect(9960, 14400, 7440, 615));
-    Label1->setFont(song24);
+    Label1 = label(QStringLiteral("Label1"));
     setTextColour(Label1, colors::blue);
     Label1->setCursor(Qt::PointingHandCursor);
     Label1->installEventFilter(this);
     Label1->setAccessibleName(QStringLiteral("童声书房  关于本软件"));
 
-    Label4 = new QLabel(QStringLiteral("© 2026 童声书房"), this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    m_layout->place(Label4, QRect(25320, 14400, 3345, 615));
-    Label4->setFont(designFont(QStringLiteral("宋体"), 12));
+    Label4 = label(QStringLiteral("Label4"));
+    Label4->setText(QStringLiteral("© 2026 童声书房"));
     Label4->setAlignment(Qt::AlignCenter);
 
-    Image6 = new QLabel(this);
-    Image6->setObjectName(QStringLiteral("Image6"));
-    m_layout->place(Image6, kAvatarTwips);
+    Image6 = label(QStringLiteral("Image6"));
     Image6->setScaledContents(true);
     // Read again at a new size, never stretched from the old one.
     m_layout->onRescale([this](qreal, qreal) {
@@ -165,44 +182,15 @@ void form0::buildControls(FileChooser& files, const QString& documentsFolder)
             ShowAvatar();
     });
 
-    List1 = new QListWidget(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    m_layout->place(List1, QRect(25320, 2640, 3225, 1050));
-    List1->setFont(song24);
-    List1->setAccessibleName(QStringLiteral("选手"));
-
-    Command4 = new QPushButton(QStringLiteral("软件证书"), this);
-    Command4->setObjectName(QStringLiteral("Command4"));
-    m_layout->place(Command4, QRect(25320, 3960, 3285, 1000));
-    Command4->setFont(song36);
-    Command4->setAccessibleName(Command4->text());
+    List1 = list(QStringLiteral("List1"), QStringLiteral("选手"));
+    Command4 = button(QStringLiteral("Command4"), QStringLiteral("软件证书"));
     connect(Command4, &QPushButton::clicked, this, &form0::Command4_Click);
-
-    List3 = new QListWidget(this);
-    List3->setObjectName(QStringLiteral("List3"));
-    m_layout->place(List3, QRect(25320, 6720, 3345, 1050));
-    List3->setFont(song24);
-    List3->setAccessibleName(QStringLiteral("上卷 或 下卷"));
-
-    List2 = new QListWidget(this);
-    List2->setObjectName(QStringLiteral("List2"));
-    m_layout->place(List2, QRect(25320, 9000, 3345, 2040));
-    List2->setFont(song24);
-    List2->setAccessibleName(QStringLiteral("朗读列表"));
-
-    Command0 = new QPushButton(QStringLiteral("退  出"), this);
-    Command0->setObjectName(QStringLiteral("Command0"));
-    m_layout->place(Command0, QRect(25320, 12240, 3344, 1000));
-    Command0->setFont(song36);
-    Command0->setAccessibleName(Command0->text());
+    List3 = list(QStringLiteral("List3"), QStringLiteral("上卷 或 下卷"));
+    List2 = list(QStringLiteral("List2"), QStringLiteral("朗读列表"));
+    Command0 = button(QStringLiteral("Command0"), QStringLiteral("退  出"));
     connect(Command0, &QPushButton::clicked, this, [this] { emit exitRequested(); });
 
-    // The growth page, in the free space under 退  出.
-    cmdGrowth = new QPushButton(QStringLiteral("成长记录"), this);
-    cmdGrowth->setObjectName(QStringLiteral("cmdGrowth"));
-    m_layout->place(cmdGrowth, QRect(25320, 13400, 3345, 900));
-    cmdGrowth->setFont(designFont(QStringLiteral("宋体"), 36));
-    cmdGrowth->setAccessibleName(cmdGrowth->text());
+    cmdGrowth = button(QStringLiteral("cmdGrowth"), QStringLiteral("成长记录"));
     cmdGrowth->setToolTip(QStringLiteral("看看孩子的进步：曲线、练习日历、录音和今日复习（F9）"));
     connect(cmdGrowth, &QPushButton::clicked, this, [this] { emit growthRequested(); });
 
@@ -313,8 +301,7 @@ void form0::Form_Load()
     session.ReadStateFile();
     const SessionState& state = session.state();
     // 8. The stored player; selecting runs SelectPlayer before step 9.
-    selectEntry(List1,
-                state.UserNo == u"1" ? QStringLiteral("1号选手") : QStringLiteral("2号选手"));
+    selectPlayerEntry(session.storedPlayer());
     // 9.
     ShowAvatar();
     // 10. The stored volume (runs SelectVolume).
@@ -331,6 +318,17 @@ void form0::selectEntry(QListWidget* list, const QString& text)
     const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
     if (!found.isEmpty())
         list->setCurrentItem(found.first());
+}
+
+void form0::selectPlayerEntry(const Player& player)
+{
+    // Roster fields may carry blanks around a name; the name is what is chosen.
+    for (int row = 0; row < List1->count(); ++row) {
+        if (Player::fromText(List1->item(row)->text()) == player) {
+            List1->setCurrentRow(row);
+            return;
+        }
+    }
 }
 
 void form0::List1_Click()
@@ -372,7 +370,7 @@ void form0::ShowAvatar()
     const QString path = m_session.avatarPath(QStringLiteral(".jpg"));
     const qreal ratio = devicePixelRatioF();
     // The box at the layout's scale: the window may not have laid its boxes out yet.
-    const QSize box = (QSizeF(m_layout->toPixels(kAvatarTwips).size()) * ratio).toSize();
+    const QSize box = (QSizeF(m_layout->toPixels(designBoxOf(Image6)).size()) * ratio).toSize();
     // A missing or unreadable picture leaves the box empty.
     const QDateTime modified = isRegularFile(path) ? QFileInfo(path).lastModified() : QDateTime();
     // The loading asks twice for the same picture (selecting the player, then showing it).

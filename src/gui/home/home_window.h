@@ -12,6 +12,7 @@ namespace yd {
 
 class DesignLayout;
 class FileChooser;
+class Player;
 class Session;
 class Notice;
 class TeacherTools;
@@ -66,6 +67,7 @@ private:
     void ShowAvatar();
     void Command4_Click();
     void selectEntry(QListWidget* list, const QString& text);
+    void selectPlayerEntry(const Player& player);
     // Tells the user when the choice just made could not be stored; it is kept for the run.
     void reportStateWrite();
 

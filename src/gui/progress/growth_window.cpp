@@ -293,10 +293,9 @@ void GrowthWindow::Form_Load()
 {
     const SessionState& s = m_session.state();
     m_volume = parseWholeNumberAs<int>(s.BookName).value_or(1) == 2 ? 2 : 1;
-    m_data =
-        loadGrowthData(m_session.folder().root(), s.username, m_volume, m_session.clock().now());
+    m_data = loadGrowthData(m_session.folder(), s.player.name(), m_volume, m_session.clock().now());
     m_headings = volumeHeadings(m_session.folder(), QString::number(m_volume));
-    setWindowTitle(u"成长记录  —  "_s + trimBlanks(s.username));
+    setWindowTitle(u"成长记录  —  "_s + s.player.name());
     showData();
 }
 
@@ -308,7 +307,7 @@ QString GrowthWindow::heading(int piece) const
 
 void GrowthWindow::showData()
 {
-    const QString name = trimBlanks(m_session.state().username);
+    const QString& name = m_session.state().player.name();
     lblPlayer->setText(name + u" · "_s + (m_volume == 1 ? u"上卷"_s : u"下卷"_s));
     const PracticeCalendar& calendar = m_data.calendar;
     lblSummary->setText(u"已会朗读 %1 首（任一朗读组）  ·  背会 %2 首  ·  一共练习了 %3 天"_s
@@ -386,7 +385,7 @@ void GrowthWindow::play(const QString& takeFile)
 
 void GrowthWindow::printReport()
 {
-    const QString name = trimBlanks(m_session.state().username);
+    const QString& name = m_session.state().player.name();
     const QDateTime now = m_session.clock().now();
     const QString folder = QDir::cleanPath(m_reportFolder);
     const QString file =
@@ -395,20 +394,16 @@ void GrowthWindow::printReport()
     if (!QDir().mkpath(folder)) {
         notice = u"未能保存报告：无法建立文件夹 %1"_s.arg(QDir::toNativeSeparators(folder));
     } else {
-        switch (writeProgressReport(m_session.folder().root(), name, now, file)) {
-        case ReportWrite::Written:
+        const WriteResult written = writeProgressReport(m_session.folder(), name, now, file);
+        if (written) {
             notice = u"报告已保存：%1"_s.arg(QDir::toNativeSeparators(file));
             m_session.launcher().openPage(QUrl::fromLocalFile(file));
-            break;
-        case ReportWrite::NoSuchPlayer:
+        } else if (written.failedWith(WriteError::Kind::NotFound)) {
             notice = u"还没有可以打印的记录。"_s;
-            break;
-        case ReportWrite::NameRefused:
+        } else if (written.failedWith(WriteError::Kind::Refused)) {
             notice = u"这个名字不能用作文件名，未能保存报告。"_s;
-            break;
-        case ReportWrite::Failed:
+        } else {
             notice = u"未能保存报告：%1"_s.arg(QDir::toNativeSeparators(file));
-            break;
         }
     }
     m_notice->showMessage(notice);
