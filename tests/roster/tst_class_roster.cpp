@@ -132,8 +132,6 @@ void tst_class_roster::renameAndRemoveKeepEveryFile()
     QCOMPARE(archived.first().player.name(), u"小明"_s);
     QCOMPARE(archived.first().removedAt, kNow);
 
-    // A new child of the same name would take over the archived files' place: refused until
-    // the archived one is brought back.
     QVERIFY(!roster.bringBack(archived.first()));
     QCOMPARE(names(roster).last(), u"小明"_s);
     for (auto it = files.begin(); it != files.end(); ++it)
