@@ -7,6 +7,7 @@
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
 
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -62,6 +63,14 @@ void click(QWidget* widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
+// Chinese names arrive as an input method hands them over: a committed string.
+void typeName(QWidget* box, const QString& text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(box, &commit);
+}
+
 void clickRow(QListWidget* list, int row)
 {
     const QRect box = list->visualItemRect(list->item(row));
@@ -93,7 +102,7 @@ void tst_roster_editor::aTeacherTypesRenamesRemovesAndBringsBack()
     auto* name = f.in<QLineEdit>(editor, u"txtName"_s);
     auto* children = f.in<QListWidget>(editor, u"lstChildren"_s);
     name->setFocus();
-    QTest::keyClicks(name, u"小明"_s);
+    typeName(name, u"小明"_s);
     QTest::keyClick(name, Qt::Key_Return);
     QCOMPARE(f.folder.readGbk(u"选手名单.txt"_s), u"\"小明\"\r\n\"2号选手\"\r\n\"1号选手\"\r\n"_s);
     QCOMPARE(f.homeList(), (QStringList{u"1号选手"_s, u"2号选手"_s, u"小明"_s}));
@@ -103,7 +112,7 @@ void tst_roster_editor::aTeacherTypesRenamesRemovesAndBringsBack()
     f.folder.writeBytes(u"wav/1/%1/3/12.wav"_s.arg(key), "RIFF-take");
     f.folder.writeBytes(u"txt/1/小明3.txt"_s, " 2 \r\n");
     clickRow(children, 2);
-    QTest::keyClicks(name, u"小明明"_s);
+    typeName(name, u"小明明"_s);
     click(f.in<QPushButton>(editor, u"cmdRename"_s));
     QCOMPARE(children->item(2)->text(), u"小明明"_s);
     const QString newKey = Player::fromText(u"小明明")->storageKey();
@@ -131,6 +140,7 @@ void tst_roster_editor::aTeacherTypesRenamesRemovesAndBringsBack()
     click(f.in<QPushButton>(editor, u"cmdClose"_s));
     QTRY_VERIFY(!f.editor());
     f.home()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.home()));
     QTest::keyClick(f.home(), Qt::Key_L, Qt::ControlModifier);
     QVERIFY(f.editor());
 }
@@ -138,13 +148,14 @@ void tst_roster_editor::aTeacherTypesRenamesRemovesAndBringsBack()
 void tst_roster_editor::refusesAHostileNameWithItsReason()
 {
     Fixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.home()));
     QTest::keyClick(f.home(), Qt::Key_L, Qt::ControlModifier);
     RosterEditor* editor = f.editor();
     QVERIFY(editor);
     QVERIFY(QTest::qWaitForWindowExposed(editor));
     const QByteArray before = f.folder.readBytes(u"选手名单.txt"_s);
     auto* name = f.in<QLineEdit>(editor, u"txtName"_s);
-    QTest::keyClicks(name, u"小\"明"_s);
+    typeName(name, u"小\"明"_s);
     click(f.in<QPushButton>(editor, u"cmdAdd"_s));
     QVERIFY(f.in<QLabel>(editor, u"lblReason"_s)->text().contains(u"双引号"_s));
     QCOMPARE(f.folder.readBytes(u"选手名单.txt"_s), before);

@@ -114,7 +114,7 @@ void tst_class_page::aCellOpensTheReaderForThatChildAndPiece()
 void tst_class_page::printLeavesAPdfAndOpensIt()
 {
     Fixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(f.app.homeWindow()));
+    QVERIFY(QTest::qWaitForWindowActive(f.app.homeWindow()));
     QTest::keyClick(f.app.homeWindow(), Qt::Key_F11);
     ClassPage* page = f.page();
     QVERIFY(page);
