@@ -295,12 +295,13 @@ private slots:
                 },
                 {}};
             // The state file: whatever it held, the home window leaves a whole, valid record.
-            QTest::addRow("state %s", s.name) << Case{
-                [how](Day& d) { d.spoil(kState, how); },
-                [](Day& d) {
-                    const QByteArray state = d.folder.readBytes(kState);
-                    QVERIFY2(state.endsWith("\r\n") && state.count(',') == 2, state.left(60));
-                }};
+            QTest::addRow("state %s", s.name)
+                << Case{[how](Day& d) { d.spoil(kState, how); },
+                        [](Day& d) {
+                            const QByteArray state = d.folder.readBytes(kState);
+                            QVERIFY2(state.endsWith("\r\n") && state.count(',') == 2,
+                                     state.left(60).constData());
+                        }};
             // The daily-page file: the page opens once and today's date is stored.
             QTest::addRow("daily file %s", s.name)
                 << Case{[how](Day& d) { d.spoil(kDaily, how); },

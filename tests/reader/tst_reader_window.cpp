@@ -311,7 +311,7 @@ private slots:
         f.open(u"1"_s);
         QCOMPARE(f.label(u"Label1"_s)->text(), u"韵 对 晨 读"_s);
         QCOMPARE(f.label(u"Label7"_s)->text(), u"下卷"_s);
-        QCOMPARE(f.label(u"Label9"_s)->text(), u"2号选手     "_s);
+        QCOMPARE(f.label(u"Label9"_s)->text(), u"2号选手"_s);
         QCOMPARE(f.label(u"Label2_0"_s)->text(), u"一 东 其1"_s);
         QCOMPARE(f.label(u"Label2_1"_s)->text(), u"q1-1。"_s);
         QCOMPARE(f.label(u"Label6"_s)->toolTip(), u"课文编号"_s);
