@@ -47,6 +47,8 @@ int restoreChildren(const AppFolder& appFolder, const QString& zipPath, bool for
         console.out << file << ": restored" << Qt::endl;
     for (const QString& file : result.replaced)
         console.out << file << ": replaced, the old copy is kept" << Qt::endl;
+    for (const QString& name : result.namesAdded)
+        console.out << name << ": added to the roster" << Qt::endl;
     if (!result.ok()) {
         const bool partly = !result.restored.isEmpty() || !result.replaced.isEmpty();
         console.err << "restore " << (partly ? "stopped" : "refused") << ": " << result.reason

@@ -51,7 +51,8 @@ const char* const kHelp =
     "  restore [--app DIR] [--force] FILE.zip\n"
     "                      unpack a backup; --force replaces differing files,\n"
     "                      keeping each old copy in\n"
-    "                      DIR/replaced-by-restore/<date_time>/\n"
+    "                      DIR/replaced-by-restore/<date_time>/; a child whose\n"
+    "                      name the roster lacks is added to it\n"
     "  pinyin FILE\n"
     "                      make the pinyin companion of a volume text with the\n"
     "                      converter\n"
@@ -73,13 +74,18 @@ const char* const kHelp =
     "  report [--app DIR] --player NAME --out FILE.pdf\n"
     "                      print a player's progress: a summary page and an award\n"
     "                      page\n"
+    "  class-report [--app DIR] --volume 1|2 --out FILE.pdf|FILE.csv\n"
+    "                      print the class page: every child of the roster by\n"
+    "                      piece (whole text), with pieces known, streak and last\n"
+    "                      practice; CSV is UTF-8 with a byte-order mark, one row\n"
+    "                      per child\n"
     "\n"
     "Options:\n"
     "      --app DIR      an application folder or a per-user data folder (whose\n"
     "                     narration is the installed template's). Without it,\n"
-    "                     validate, backup, restore, voice and report use the\n"
-    "                     folder the program uses: the application folder beside\n"
-    "                     it, or else this user's data folder.\n"
+    "                     validate, backup, restore, voice and the reports use\n"
+    "                     the folder the program uses: the application folder\n"
+    "                     beside it, or else this user's data folder.\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -183,6 +189,8 @@ int main(int argc, char** argv)
     // The report draws text and so runs its own GUI application.
     if (argc > 1 && qstrcmp(argv[1], "report") == 0)
         return reportCommand(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "class-report") == 0)
+        return classReportCommand(argc, argv);
     QCoreApplication app(argc, argv);
     yd::setProgramNames();
     QTextStream out(stdout);

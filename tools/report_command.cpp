@@ -2,7 +2,9 @@
 
 #include "app_layout.h"
 #include "folder_choice.h"
+#include "progress/class_progress.h"
 #include "progress/progress_report.h"
+#include "roster/class_roster.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -55,6 +57,52 @@ int reportCommand(int argc, char** argv)
         err << "refused: no status files and no journal for " << player << " in " << folder.root()
             << "\n";
         return kExitRefused;
+    }
+    err << "failed: could not write " << outFile << yd::failureReason(written) << "\n";
+    return kExitFailed;
+}
+
+int classReportCommand(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    setProgramNames();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    const QStringList args = app.arguments();
+    QString appFolder, volume, outFile;
+    bool valid = true;
+    for (qsizetype i = 2; i < args.size(); ++i) {
+        QString* target = args.at(i) == u"--app"      ? &appFolder
+                          : args.at(i) == u"--volume" ? &volume
+                          : args.at(i) == u"--out"    ? &outFile
+                                                      : nullptr;
+        if (!target || i + 1 >= args.size() || !target->isEmpty()) {
+            valid = false;
+            break;
+        }
+        *target = args.at(++i);
+    }
+    const bool csv = outFile.endsWith(u".csv", Qt::CaseInsensitive);
+    if (!valid || (volume != u"1" && volume != u"2") ||
+        (!csv && !outFile.endsWith(u".pdf", Qt::CaseInsensitive))) {
+        err << "usage: yd-data class-report [--app DIR] --volume 1|2 --out FILE.pdf|FILE.csv\n";
+        return kExitUsage;
+    }
+    const yd::AppFolder folder = chooseFolder(appFolder, {out, err}).folder;
+    const yd::ClassRoster roster(folder);
+    for (const QString& skipped : roster.skipped())
+        err << "skipped a roster name that cannot be used: \"" << skipped << "\"\n";
+    // The whole text is what the class page shows by default.
+    const yd::ClassProgress progress =
+        yd::loadClassProgress(folder, roster.children(), volume.toInt(), 10, QDate::currentDate());
+    const yd::WriteResult written = yd::writeClassReport(progress, outFile);
+    if (written) {
+        out << "class report written: " << outFile << " (" << progress.children.size()
+            << " children)\n";
+        return kExitOk;
     }
     err << "failed: could not write " << outFile << yd::failureReason(written) << "\n";
     return kExitFailed;

@@ -27,6 +27,8 @@ enum class Action
 
     HomeStartGroup,
     HomeGrowth,
+    HomeClassRoster,
+    HomeClassPage,
 
     ReaderNext,
     ReaderPrevious,

@@ -62,6 +62,7 @@ struct RestoreResult
     QStringList unchanged; // already held the same bytes
     QStringList replaced;  // held other bytes; their old copies are in keptFolder
     QString keptFolder;
+    QStringList namesAdded; // children put on the roster, whose files came without their name
     bool ok() const { return refusal == Refusal::None; }
 };
 

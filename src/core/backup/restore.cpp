@@ -1,4 +1,5 @@
 #include "backup/backup.h"
+#include "roster/class_roster.h"
 
 #include "backup/entry_policy.h"
 #include "backup/zip_io.h"
@@ -212,6 +213,10 @@ RestoreResult restoreBackup(const QString& zipPath, const AppFolder& targetFolde
         (entry.state == Entry::State::Different ? result.replaced : result.restored)
             .append(relative);
     }
+    // A child's own backup carries no roster, and a class's roster is not replaced without
+    // force: a name the roster lacks is added, so every restored child shows on the home list.
+    result.namesAdded = ClassRoster(targetFolder)
+                            .adoptChildrenOf(result.restored + result.unchanged + result.replaced);
     return result;
 }
 

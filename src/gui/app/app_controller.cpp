@@ -5,17 +5,21 @@
 #include "common/notice.h"
 #include "common/sound_streams.h"
 #include "home/home_window.h"
+#include "home/roster_editor.h"
+#include "progress/class_page.h"
 #include "progress/growth_window.h"
 #include "reader/media_player.h"
 #include "reader/practice_devices.h"
 #include "reader/reader_window.h"
 #include "recorder/recorder_window.h"
+#include "roster/class_roster.h"
 #include "studio/studio_window.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace yd {
 
@@ -91,6 +95,8 @@ void AppController::loadHome(bool modal)
     connect(home, &form0::exitRequested, this, &AppController::Exit);
     connect(home, &form0::closedByUser, this, &AppController::windowClosedByUser);
     connect(home, &form0::growthRequested, this, &AppController::openGrowth);
+    connect(home, &form0::rosterRequested, this, &AppController::openRoster);
+    connect(home, &form0::classPageRequested, this, &AppController::openClassPage);
     if (modal)
         home->setWindowModality(Qt::ApplicationModal);
     home->Form_Load();
@@ -135,6 +141,56 @@ void AppController::openReader(const QString& code, int piece, std::optional<Hid
     // side by side in memory, and the child hears the piece no later for it.
     if (leaving)
         leaving->releaseWindow();
+}
+
+void AppController::openRoster()
+{
+    if (!m_home)
+        return;
+    // A child of the home window, modal over it: it goes when the home window goes.
+    auto* editor = new RosterEditor(
+        m_session.folder(), [this] { return m_services.clock.now(); }, m_home);
+    QPointer<form0> home = m_home;
+    connect(editor, &RosterEditor::rosterChanged, this, [home] {
+        if (home)
+            home->refreshPlayers();
+    });
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+}
+
+void AppController::openClassPage()
+{
+    if (!m_home)
+        return;
+    auto* page = new ClassPage(m_session.folder(), ClassRoster(m_session.folder()).children(),
+                               m_session.state().BookName == u"2" ? 2 : 1, m_services.clock,
+                               m_services.launcher, m_reportFolder, m_home);
+    // The reader takes over once the click that asked for it has been handled: the page goes
+    // with the home window, and must not go while it is still in its own mouse handler.
+    connect(page, &ClassPage::readerWanted, this,
+            [this, page](const Player& player, int volume, int group, int piece) {
+                page->hide();
+                QTimer::singleShot(0, this, [this, player, volume, group, piece] {
+                    openChildPiece(player, volume, group, piece);
+                });
+            });
+    page->showMaximized();
+    page->raise();
+    page->activateWindow();
+}
+
+void AppController::openChildPiece(const Player& player, int volume, int group, int piece)
+{
+    m_session.SelectPlayer(player.name());
+    m_session.SelectVolume(volumeListEntries().at(volume == 2 ? 1 : 0));
+    // The cell's piece may have any status: for this opening the reader walks 全部朗读, and the
+    // list chosen on the home window comes back with 返回首页.
+    if (!m_listBeforeReview)
+        m_listBeforeReview = m_session.state().TextGroupFlag;
+    m_session.state().TextGroupFlag = kFilterAll;
+    openReader(QString::number(group), piece);
 }
 
 void AppController::openGrowth()

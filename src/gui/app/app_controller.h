@@ -73,6 +73,12 @@ public:
     void ReturnHome();
     // 成长记录 (or F9): shows the growth page modally over the home window.
     void openGrowth();
+    // 班级 (or Ctrl+L): the class's names, over the home window.
+    void openRoster();
+    // 班级进度 (or F11): the class grid, over the home window.
+    void openClassPage();
+    // A cell of the class page: the reader opens for that child on that piece.
+    void openChildPiece(const Player& player, int volume, int group, int piece);
     // A review entry of the growth page: the reader opens in the group, on the piece.
     void openReview(int group, int piece, bool recite);
     // Where the growth page saves its reports; the user's documents folder unless set.

@@ -46,6 +46,11 @@ constexpr std::array kHome{
     Placement{u"List2", QRect(25320, 9000, 3345, 2040), u"宋体", 24, false, ControlKind::List},
     Placement{u"Command0", QRect(25320, 12240, 3344, 1000), u"宋体", 36, false,
               ControlKind::Button},
+    // A teacher's tools for the whole class, in the free column left of the pictures, above
+    // 备份… and 恢复….
+    Placement{u"cmdClass", QRect(480, 7200, 3000, 1000), u"宋体", 36, false, ControlKind::Button},
+    Placement{u"cmdClassPage", QRect(480, 8400, 3000, 1000), u"宋体", 30, false,
+              ControlKind::Button},
     // The growth page, in the free space under 退  出.
     Placement{u"cmdGrowth", QRect(25320, 13400, 3345, 900), u"宋体", 36, false,
               ControlKind::Button},

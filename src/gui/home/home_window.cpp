@@ -194,6 +194,13 @@ void form0::buildControls(FileChooser& files, const QString& documentsFolder)
     cmdGrowth->setToolTip(QStringLiteral("看看孩子的进步：曲线、练习日历、录音和今日复习（F9）"));
     connect(cmdGrowth, &QPushButton::clicked, this, [this] { emit growthRequested(); });
 
+    cmdClass = button(QStringLiteral("cmdClass"), QStringLiteral("班级"));
+    cmdClass->setToolTip(QStringLiteral("班级名单：输入、改名、移除和排列孩子的名字（Ctrl+L）"));
+    connect(cmdClass, &QPushButton::clicked, this, [this] { emit rosterRequested(); });
+    cmdClassPage = button(QStringLiteral("cmdClassPage"), QStringLiteral("班级进度"));
+    cmdClassPage->setToolTip(QStringLiteral("全班每个孩子每一首的朗读进度（F11）"));
+    connect(cmdClassPage, &QPushButton::clicked, this, [this] { emit classPageRequested(); });
+
     // The handlers run whenever the selected entry changes, also when the program itself
     // selects one: HomeLoad relies on that to set the session from the state file.
     connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); });
@@ -223,6 +230,8 @@ void form0::buildControls(FileChooser& files, const QString& documentsFolder)
             button->click();
     });
     bindKeys(this, keys::Action::HomeGrowth, [this] { cmdGrowth->click(); });
+    bindKeys(this, keys::Action::HomeClassRoster, [this] { cmdClass->click(); });
+    bindKeys(this, keys::Action::HomeClassPage, [this] { cmdClassPage->click(); });
 }
 
 void form0::fitListRows()
@@ -267,6 +276,26 @@ void form0::showArt(QLabel* picture, const QString& art)
 qreal form0::layoutScale() const
 {
     return m_layout->scale();
+}
+
+void form0::refreshPlayers()
+{
+    m_session.LoadPlayerRoster();
+    List1->blockSignals(true);
+    List1->clear();
+    List1->addItems(m_session.playerListEntries());
+    List1->setCurrentRow(-1);
+    List1->blockSignals(false);
+    fitListRows();
+    // The child on show stays chosen while the roster still holds the name.
+    const Player chosen = m_session.state().player;
+    for (int row = 0; row < List1->count(); ++row) {
+        if (Player::fromText(List1->item(row)->text()) == chosen) {
+            List1->blockSignals(true);
+            List1->setCurrentRow(row);
+            List1->blockSignals(false);
+        }
+    }
 }
 
 void form0::Form_Load()

@@ -38,6 +38,8 @@ public:
     // Lets an unloaded window's native window and screen-sized backing store go now, before
     // the window itself is deleted.
     void releaseWindow();
+    // Fills the player list from the roster again (the class's names were edited).
+    void refreshPlayers();
     // A short message over the window that goes away by itself.
     void showNotice(const QString& text);
     // The scale the window's design is drawn at (1 on a screen as large as the design).
@@ -50,6 +52,10 @@ signals:
     void exitRequested();
     // 成长记录 or F9: the growth page is wanted over the home window.
     void growthRequested();
+    // 班级 or Ctrl+L: the class's names are to be edited.
+    void rosterRequested();
+    // 班级进度 or F11: the class page is wanted over the home window.
+    void classPageRequested();
     // The window frame closed the home window while no other window is open.
     void closedByUser();
 
@@ -92,6 +98,8 @@ private:
     QPushButton* Command0 = nullptr;
     QPushButton* Command4 = nullptr;
     QPushButton* cmdGrowth = nullptr;
+    QPushButton* cmdClass = nullptr;
+    QPushButton* cmdClassPage = nullptr;
     Notice* m_notice = nullptr;
     TeacherTools* m_teacherTools = nullptr;
 };

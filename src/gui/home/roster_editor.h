@@ -1,0 +1,64 @@
+#pragma once
+
+#include "roster/class_roster.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QFileSystemWatcher;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace yd {
+
+// 班级名单: the teacher types the class's names, renames, removes (the files wait in the
+// archive) and brings back children, and sets their order on the home list. Every change is
+// written at once; a refusal says why under the name box. A roster edited elsewhere while the
+// page is open is read again and shown, never written over.
+class RosterEditor final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `now` stamps a removal.
+    RosterEditor(const AppFolder& folder, std::function<QDateTime()> now,
+                 QWidget* parent = nullptr);
+
+    const ClassRoster& roster() const { return m_roster; }
+
+signals:
+    // The roster file was changed (here or elsewhere): the home list is filled afresh.
+    void rosterChanged();
+
+private:
+    void showRoster(int selectRow);
+    void rereadIfEdited();
+    void report(const std::optional<QString>& refusal, int selectRow);
+    void addTyped();
+    void renameChosen();
+    void removeChosen();
+    void moveChosen(int by);
+    void bringBackChosen();
+    int chosenRow() const;
+
+    ClassRoster m_roster;
+    std::function<QDateTime()> m_now;
+    QFileSystemWatcher* m_watcher = nullptr;
+
+    QListWidget* lstChildren = nullptr;
+    QLineEdit* txtName = nullptr;
+    QLabel* lblReason = nullptr;
+    QPushButton* cmdAdd = nullptr;
+    QPushButton* cmdRename = nullptr;
+    QPushButton* cmdRemove = nullptr;
+    QPushButton* cmdUp = nullptr;
+    QPushButton* cmdDown = nullptr;
+    QListWidget* lstArchive = nullptr;
+    QPushButton* cmdBringBack = nullptr;
+    QPushButton* cmdClose = nullptr;
+};
+
+} // namespace yd
