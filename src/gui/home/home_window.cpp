@@ -226,8 +226,8 @@ void form0::buildControls(FileChooser& files, const QString& documentsFolder)
 
     // The digit keys do what the start buttons do: 1 to 9, and 0 for 10.
     bindEachKey(this, keys::Action::HomeStartGroup, [this](int i) {
-        if (auto* button = findChild<QPushButton*>(QStringLiteral("Commandtext%1").arg(i + 1)))
-            button->click();
+        if (auto* start = findChild<QPushButton*>(QStringLiteral("Commandtext%1").arg(i + 1)))
+            start->click();
     });
     bindKeys(this, keys::Action::HomeGrowth, [this] { cmdGrowth->click(); });
     bindKeys(this, keys::Action::HomeClassRoster, [this] { cmdClass->click(); });
