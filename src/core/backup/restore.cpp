@@ -213,10 +213,16 @@ RestoreResult restoreBackup(const QString& zipPath, const AppFolder& targetFolde
         (entry.state == Entry::State::Different ? result.replaced : result.restored)
             .append(relative);
     }
-    // A child's own backup carries no roster, and a class's roster is not replaced without
-    // force: a name the roster lacks is added, so every restored child shows on the home list.
-    result.namesAdded = ClassRoster(targetFolder)
-                            .adoptChildrenOf(result.restored + result.unchanged + result.replaced);
+    // A child's own backup carries no roster: a name the folder's roster lacks is added, so
+    // the restored child shows on the home list. A class's backup brings its own roster, which
+    // says who the class is and, differing, is replaced only with force.
+    const bool bringsRoster = std::any_of(entries.begin(), entries.end(), [](const Entry& e) {
+        return e.entry.relative == AppFolder::rosterName();
+    });
+    if (!bringsRoster)
+        result.namesAdded =
+            ClassRoster(targetFolder)
+                .adoptChildrenOf(result.restored + result.unchanged + result.replaced);
     return result;
 }
 

@@ -293,6 +293,9 @@ QStringList ClassRoster::adoptChildrenOf(const QStringList& files)
     }
     if (changedOnDisk())
         reload();
+    // A folder without a roster shows the two numbered players; one is not made for it here.
+    if (!m_bytes)
+        return {};
     QList<Player> after = m_children;
     QStringList added;
     for (const QString& name : std::as_const(names)) {

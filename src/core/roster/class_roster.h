@@ -62,7 +62,8 @@ public:
 
     // Puts on the roster, at the end, every child whose status file or journal is among these
     // files (relative, '/' between parts) and whose name the roster lacks: a child restored from
-    // a backup shows on the home list. Returns the names added.
+    // a backup shows on the home list. Nothing is added to a folder that has no roster file.
+    // Returns the names added.
     QStringList adoptChildrenOf(const QStringList& files);
 
     // 1号选手 and 2号选手 keep their place and names: their files are filed by number.
