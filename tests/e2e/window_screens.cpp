@@ -145,7 +145,8 @@ int main(int argc, char* argv[])
         // 恢复… of a backup made before a status file changed: what it would add and replace.
         QTemporaryDir backups;
         files.answer = backups.filePath(u"韵对晨读备份.zip"_s);
-        backup::writeBackup(folder.path(), backup::allChildFiles(folder.path()), files.answer);
+        const AppFolder appFolder(folder.path());
+        backup::writeBackup(appFolder, backup::allChildFiles(appFolder), files.answer);
         const QString status = u"\\txt\\1\\1号选手3.txt"_s;
         const QByteArray kept = folder.readBytes(status);
         folder.writeGbk(status, u" 0 \r\n"_s.repeated(45));

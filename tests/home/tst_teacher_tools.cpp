@@ -212,7 +212,7 @@ private slots:
         f.press(u"cmdBackup"_s);
         QVERIFY2(f.notice().contains(u"已备份"_s), qPrintable(f.notice()));
         QTemporaryDir elsewhere;
-        QCOMPARE(backup::restoreBackup(archive, elsewhere.path()).restored.size(),
+        QCOMPARE(backup::restoreBackup(archive, AppFolder(elsewhere.path())).restored.size(),
                  kChildFiles.size());
         QVERIFY(!QFileInfo::exists(archive + u".new"_s));
     }
@@ -239,7 +239,8 @@ private slots:
         {
             Fixture source;
             source.seedChildren();
-            QVERIFY(backup::writeBackup(source.folder.path(), kChildFiles, archive).ok);
+            QVERIFY(backup::writeBackup(AppFolder(source.folder.path()), kChildFiles, archive)
+                        .written.ok());
         }
         Fixture f;
         f.folder.writeBytes(u"\\txt\\1\\1号选手1.txt"_s, statusCodes('2'));
@@ -291,7 +292,8 @@ private slots:
         f.start();
         const QString path = f.documents.filePath(u"备份.zip"_s);
         if (archive.isEmpty()) {
-            QVERIFY(backup::writeBackup(f.folder.path(), kChildFiles, path).ok);
+            QVERIFY(
+                backup::writeBackup(AppFolder(f.folder.path()), kChildFiles, path).written.ok());
         } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

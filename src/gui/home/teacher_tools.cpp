@@ -141,7 +141,7 @@ QString TeacherTools::suggestedBackupPath() const
 void TeacherTools::backUp()
 {
     closeConfirmation();
-    const QString root = m_session.folder().root();
+    const AppFolder& root = m_session.folder();
     const QStringList files = backup::allChildFiles(root);
     if (files.isEmpty()) {
         m_notice.showMessage(u"还没有孩子的进度或录音，不用备份。"_s);
@@ -163,8 +163,8 @@ void TeacherTools::backUp()
             writing = path + u".new%1"_s.arg(n);
     }
     const backup::BackupResult result = backup::writeBackup(root, files, writing);
-    if (!result.ok || (replacing && !QFile::remove(path))) {
-        if (result.ok)
+    if (!result.written.ok() || (replacing && !QFile::remove(path))) {
+        if (result.written.ok())
             QFile::remove(writing);
         m_notice.showMessage(u"没能写出备份文件 %1，请换一个地方再试。孩子的文件都没有动。"_s.arg(
             QFileInfo(path).fileName()));
@@ -182,7 +182,7 @@ void TeacherTools::chooseRestore()
     const QString path = m_files.fileToRead(m_window, u"从备份恢复"_s, m_documents, kArchiveFilter);
     if (path.isEmpty())
         return;
-    const backup::RestorePreview preview = backup::previewRestore(path, m_session.folder().root());
+    const backup::RestorePreview preview = backup::previewRestore(path, m_session.folder());
     if (!preview.ok()) {
         m_notice.showMessage(
             u"%1 不是一个完好的韵对晨读备份，什么也没有改动。"_s.arg(QFileInfo(path).fileName()));
@@ -219,7 +219,7 @@ void TeacherTools::restoreChosen()
         return;
     // Forced as the teacher has seen what it replaces; the files it replaces are kept first.
     const backup::RestoreResult result =
-        backup::restoreBackup(path, m_session.folder().root(), {true, m_session.clock().now()});
+        backup::restoreBackup(path, m_session.folder(), {true, m_session.clock().now()});
     const qsizetype changed = result.restored.size() + result.replaced.size();
     if (!result.ok()) {
         m_notice.showMessage(
