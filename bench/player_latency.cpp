@@ -11,6 +11,7 @@
 // Needs a sound server whose default sink has a monitor that can be recorded, such as the
 // null sink the test script starts.
 
+#include "bench_figures.h"
 #include "monitor_tap.h"
 
 #include "reader/audio_file_player.h"
@@ -38,6 +39,8 @@
 #include <vector>
 
 using namespace yd;
+using yd::bench::figures;
+using yd::bench::nowNs;
 using namespace yd::test;
 
 namespace {
@@ -45,12 +48,6 @@ namespace {
 constexpr int kRuns = 7;
 constexpr float kLoud = 0.01f; // -40 dBFS: sound, not noise
 
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 struct Figures
 {

@@ -8,6 +8,7 @@
 // microphone (the output's monitor) records, so every attempt is played back.
 // Usage: practice_latency [narration.mp3]   (without a file a generated tone is used)
 
+#include "bench_figures.h"
 #include "reader/audio_file_player.h"
 #include "reader/echo_practice.h"
 #include "support/audio_probe.h"
@@ -28,32 +29,15 @@
 #include <vector>
 
 using namespace yd;
+using yd::bench::figures;
+using yd::bench::nowNs;
 using namespace yd::test;
 
 namespace {
 
 constexpr int kRuns = 2; // of 全文: six pairs each
 
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
-QString figures(std::vector<double> values)
-{
-    if (values.empty())
-        return QStringLiteral("n/a");
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return QStringLiteral("%1 ms (min %2, max %3, n=%4)")
-        .arg(median, 0, 'f', 1)
-        .arg(values.front(), 0, 'f', 1)
-        .arg(values.back(), 0, 'f', 1)
-        .arg(n);
-}
 
 // The program's own timers, noting when the call that fired last was due.
 class TimingClock final : public PracticeClock

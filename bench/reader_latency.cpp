@@ -6,6 +6,7 @@
 //   - 录  音 in the recorder until the first captured sound arrives.
 // Usage: reader_latency APP_FOLDER   (a laid-out application folder; its state file is set to
 // player 1, 上卷, 全部朗读 first so that every press has a piece to play)
+#include "bench_figures.h"
 #include "monitor_tap.h"
 
 #include "app/app_controller.h"
@@ -29,17 +30,13 @@
 #include <vector>
 
 using namespace yd;
+using yd::bench::figures;
+using yd::bench::nowNs;
 
 namespace {
 
 constexpr int kRuns = 7;
 
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 class NoPages final : public PageLauncher
 {

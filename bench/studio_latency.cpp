@@ -8,6 +8,7 @@
 //     every entry checked; beside it, the same archive merely unpacked, each file written in
 //     one step.
 // Usage: studio_latency
+#include "bench_figures.h"
 #include "backup/entry_policy.h"
 #include "backup/zip_io.h"
 #include "common/text_file.h"
@@ -34,6 +35,8 @@
 #include <vector>
 
 using namespace yd;
+using yd::bench::figures;
+using yd::bench::nowNs;
 using namespace yd::voice;
 
 namespace {
@@ -41,26 +44,7 @@ namespace {
 constexpr int kRuns = 7;
 constexpr int kPackRuns = 5;
 
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
-QString figures(std::vector<double> values)
-{
-    if (values.empty())
-        return QStringLiteral("n/a");
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return QStringLiteral("%1 ms (min %2, max %3, n=%4)")
-        .arg(median, 0, 'f', 1)
-        .arg(values.front(), 0, 'f', 1)
-        .arg(values.back(), 0, 'f', 1)
-        .arg(n);
-}
 
 // A teacher's take at 48 kHz: syllables four a second for `seconds`, with the room's quiet
 // before and the 1.5 s of silence that ended it after.

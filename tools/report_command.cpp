@@ -11,33 +11,51 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 namespace yd::data {
 
-int reportCommand(int argc, char** argv)
+namespace {
+
+// Drawing text needs a GUI application; the reports are made without any window or display.
+void drawWithoutDisplay()
 {
-    // Drawing text needs a GUI application; the report is made without any window or display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The "--name value" pairs after the command word into their targets. False for a name not
+// asked for, a name without a value, or a name given twice.
+bool readOptions(const QStringList& args,
+                 std::initializer_list<std::pair<QStringView, QString*>> options)
+{
+    for (qsizetype i = 2; i < args.size(); ++i) {
+        QString* target = nullptr;
+        for (const auto& [name, value] : options) {
+            if (args.at(i) == name)
+                target = value;
+        }
+        if (!target || i + 1 >= args.size() || !target->isEmpty())
+            return false;
+        *target = args.at(++i);
+    }
+    return true;
+}
+
+} // namespace
+
+int reportCommand(int argc, char** argv)
+{
+    drawWithoutDisplay();
     QGuiApplication app(argc, argv);
     setProgramNames();
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    const QStringList args = app.arguments();
     QString appFolder, player, outFile;
-    bool valid = true;
-    for (qsizetype i = 2; i < args.size(); ++i) {
-        QString* target = args.at(i) == u"--app"      ? &appFolder
-                          : args.at(i) == u"--player" ? &player
-                          : args.at(i) == u"--out"    ? &outFile
-                                                      : nullptr;
-        if (!target || i + 1 >= args.size() || !target->isEmpty()) {
-            valid = false;
-            break;
-        }
-        *target = args.at(++i);
-    }
+    const bool valid = readOptions(
+        app.arguments(), {{u"--app", &appFolder}, {u"--player", &player}, {u"--out", &outFile}});
     if (!valid || player.isEmpty() || outFile.isEmpty()) {
         err << "usage: yd-data report [--app DIR] --player NAME --out FILE.pdf\n";
         return kExitUsage;
@@ -64,27 +82,15 @@ int reportCommand(int argc, char** argv)
 
 int classReportCommand(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    drawWithoutDisplay();
     QGuiApplication app(argc, argv);
     setProgramNames();
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    const QStringList args = app.arguments();
     QString appFolder, volume, outFile;
-    bool valid = true;
-    for (qsizetype i = 2; i < args.size(); ++i) {
-        QString* target = args.at(i) == u"--app"      ? &appFolder
-                          : args.at(i) == u"--volume" ? &volume
-                          : args.at(i) == u"--out"    ? &outFile
-                                                      : nullptr;
-        if (!target || i + 1 >= args.size() || !target->isEmpty()) {
-            valid = false;
-            break;
-        }
-        *target = args.at(++i);
-    }
+    const bool valid = readOptions(
+        app.arguments(), {{u"--app", &appFolder}, {u"--volume", &volume}, {u"--out", &outFile}});
     const bool csv = outFile.endsWith(u".csv", Qt::CaseInsensitive);
     if (!valid || (volume != u"1" && volume != u"2") ||
         (!csv && !outFile.endsWith(u".pdf", Qt::CaseInsensitive))) {

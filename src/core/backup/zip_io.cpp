@@ -37,6 +37,24 @@ struct ZipError
     zip_error_t error{};
 };
 
+// What libzip asks to read, in pieces of at most kStreamChunkBytes.
+zip_int64_t readPiece(QIODevice& file, zip_error_t& error, void* data, zip_uint64_t len)
+{
+    const qint64 wanted = qint64(std::min<zip_uint64_t>(len, kStreamChunkBytes));
+    const qint64 got = file.read(static_cast<char*>(data), wanted);
+    return got < 0 ? fail(error, ZIP_ER_READ) : got;
+}
+
+// A seek as libzip words it (offset and whence in `data`), on a file being read or written.
+zip_int64_t seekAsAsked(QIODevice& file, zip_error_t& error, void* data, zip_uint64_t len)
+{
+    const zip_int64_t pos = zip_source_seek_compute_offset(
+        zip_uint64_t(file.pos()), zip_uint64_t(file.size()), data, len, &error);
+    if (pos < 0)
+        return -1;
+    return file.seek(pos) ? 0 : fail(error, ZIP_ER_SEEK);
+}
+
 // A file packed into the archive, read in pieces when libzip asks for them.
 struct PackedFile
 {
@@ -53,11 +71,8 @@ zip_int64_t packedFileCallback(void* userdata, void* data, zip_uint64_t len, zip
     switch (cmd) {
     case ZIP_SOURCE_OPEN:
         return ctx->file.open(QIODevice::ReadOnly) ? 0 : fail(ctx->error, ZIP_ER_OPEN);
-    case ZIP_SOURCE_READ: {
-        const qint64 wanted = qint64(std::min<zip_uint64_t>(len, kStreamChunkBytes));
-        const qint64 got = ctx->file.read(static_cast<char*>(data), wanted);
-        return got < 0 ? fail(ctx->error, ZIP_ER_READ) : got;
-    }
+    case ZIP_SOURCE_READ:
+        return readPiece(ctx->file, ctx->error, data, len);
     case ZIP_SOURCE_CLOSE:
         ctx->file.close();
         return 0;
@@ -110,13 +125,8 @@ zip_int64_t archiveOutCallback(void* userdata, void* data, zip_uint64_t len, zip
         const qint64 written = ctx->file.write(static_cast<const char*>(data), qint64(len));
         return written == qint64(len) ? written : fail(ctx->error, ZIP_ER_WRITE);
     }
-    case ZIP_SOURCE_SEEK_WRITE: {
-        const zip_int64_t pos = zip_source_seek_compute_offset(
-            zip_uint64_t(ctx->file.pos()), zip_uint64_t(ctx->file.size()), data, len, &ctx->error);
-        if (pos < 0)
-            return -1;
-        return ctx->file.seek(pos) ? 0 : fail(ctx->error, ZIP_ER_SEEK);
-    }
+    case ZIP_SOURCE_SEEK_WRITE:
+        return seekAsAsked(ctx->file, ctx->error, data, len);
     case ZIP_SOURCE_TELL_WRITE:
         return ctx->file.pos();
     case ZIP_SOURCE_COMMIT_WRITE:
@@ -154,21 +164,13 @@ zip_int64_t archiveInCallback(void* userdata, void* data, zip_uint64_t len, zip_
         if (!ctx->file.isOpen() && !ctx->file.open(QIODevice::ReadOnly))
             return fail(ctx->error, ZIP_ER_OPEN);
         return ctx->file.seek(0) ? 0 : fail(ctx->error, ZIP_ER_SEEK);
-    case ZIP_SOURCE_READ: {
-        const qint64 wanted = qint64(std::min<zip_uint64_t>(len, kStreamChunkBytes));
-        const qint64 got = ctx->file.read(static_cast<char*>(data), wanted);
-        return got < 0 ? fail(ctx->error, ZIP_ER_READ) : got;
-    }
+    case ZIP_SOURCE_READ:
+        return readPiece(ctx->file, ctx->error, data, len);
     case ZIP_SOURCE_CLOSE:
         ctx->file.close();
         return 0;
-    case ZIP_SOURCE_SEEK: {
-        const zip_int64_t pos = zip_source_seek_compute_offset(
-            zip_uint64_t(ctx->file.pos()), zip_uint64_t(ctx->file.size()), data, len, &ctx->error);
-        if (pos < 0)
-            return -1;
-        return ctx->file.seek(pos) ? 0 : fail(ctx->error, ZIP_ER_SEEK);
-    }
+    case ZIP_SOURCE_SEEK:
+        return seekAsAsked(ctx->file, ctx->error, data, len);
     case ZIP_SOURCE_TELL:
         return ctx->file.pos();
     case ZIP_SOURCE_STAT: {
