@@ -8,9 +8,9 @@
 #include "common/app_folder.h"
 #include "common/fonts.h"
 #include "common/text_file.h"
+#include "lesson/reader_model.h"
 #include "reader/media_player.h"
 #include "reader/practice_devices.h"
-#include "reader/reader_model.h"
 #include "reader/reader_window.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The reader without its window: what it shows, what it plays and what it writes, step by step.
 #include "app/session.h"
+#include "lesson/reader_model.h"
 #include "progress/journal.h"
 #include "progress/journal_history.h"
-#include "reader/reader_model.h"
 #include "support/fakes.h"
 #include "support/practice_fakes.h"
 #include "support/recording_media_player.h"

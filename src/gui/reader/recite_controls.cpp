@@ -4,9 +4,9 @@
 #include "common/key_binding.h"
 #include "common/look.h"
 #include "common/notice.h"
+#include "lesson/reader_model.h"
 #include "reader/practice_row.h"
 #include "reader/reader_labels.h"
-#include "reader/reader_model.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "reader/reader_model.h"
+#include "lesson/reader_model.h"
 
 #include "app/platform.h"
 #include "app/session.h"
