@@ -111,6 +111,13 @@ void form0::buildControls(FileChooser& files, const QString& documentsFolder)
             control = rule;
             break;
         }
+        case ControlKind::Field:
+        case ControlKind::Slider:
+        case ControlKind::Toolbar:
+        case ControlKind::Panel:
+            // The home window has none of these; its table holds only the kinds made above.
+            control = new QWidget(this);
+            break;
         }
         control->setObjectName(design.name.toString());
         m_layout->place(control, design.twips);
