@@ -9,6 +9,12 @@ namespace yd {
 // The home window's controls, in the order they are made (later ones lie above earlier ones).
 std::span<const Placement> homePlacements();
 
+// A teacher's backup and restore: the two buttons at the foot of the free column left of the
+// pictures, and the restore's confirmation over the four pictures, which wait beneath it.
+std::span<const Placement> teacherToolPlacements();
+// The confirmation's text and buttons, from the confirmation's top-left.
+std::span<const Placement> restoreConfirmationPlacements();
+
 // The home window's design client area and the extent the layout shrinks to fit, in twips.
 inline constexpr int kHomeClientWidth = 29910;
 inline constexpr int kHomeClientHeight = 15465;

@@ -55,11 +55,8 @@ constexpr int kFrameAllowance = 40;
 // A control's box in the window's table.
 QRect designBoxOf(const QWidget* control)
 {
-    for (const Placement& design : homePlacements()) {
-        if (design.name == control->objectName())
-            return design.twips;
-    }
-    return {};
+    const Placement* design = findPlacement(homePlacements(), control->objectName());
+    return design ? design->twips : QRect();
 }
 
 void centreOnScreen(QWidget* window)
