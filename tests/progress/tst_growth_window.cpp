@@ -7,11 +7,13 @@
 #include "common/design_layout.h"
 #include "common/notice.h"
 #include "home/home_window.h"
+#include "progress/growth_layout.h"
 #include "progress/growth_window.h"
 #include "reader/reader_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/growth_fixture.h"
+#include "support/placements_made.h"
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
 
@@ -356,6 +358,15 @@ private slots:
         QVERIFY2(pages[0].contains(u"1号选手的成长记录"_s), qPrintable(pages[0]));
         QVERIFY2(pages[0].contains(u"已会朗读12首"_s), qPrintable(pages[0]));
         QVERIFY2(pages[1].contains(u"1号选手小朋友"_s), qPrintable(pages[1]));
+    }
+
+    // Every row of the page's table is a control the page made, inside the page.
+    void everyPlacementIsMade()
+    {
+        Fixture f;
+        GrowthWindow* page = f.openPage();
+        QString fault;
+        QVERIFY2(placementsAreMade(*page, *page, growthPlacements(), &fault), qPrintable(fault));
     }
 
     // The page as a parent sees it: every button, list and picture whole inside the page and

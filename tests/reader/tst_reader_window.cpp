@@ -2,9 +2,11 @@
 #include "app/session.h"
 #include "common/units.h"
 #include "reader/pinyin_layout.h"
+#include "reader/reader_layout.h"
 #include "reader/reader_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
+#include "support/placements_made.h"
 #include "support/practice_fakes.h"
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
@@ -366,6 +368,17 @@ private slots:
             else
                 QVERIFY2(step == 36 || step == 37, qPrintable(u"tile %1"_s.arg(i)));
         }
+    }
+
+    // Every row of the window's table is a control the window made, inside the window.
+    void everyPlacementIsMade()
+    {
+        Fixture f;
+        lwdy* reader = f.open(u"10"_s);
+        QVERIFY(QTest::qWaitForWindowExposed(reader));
+        QString fault;
+        QVERIFY2(placementsAreMade(*reader, *reader, readerPlacements(), &fault),
+                 qPrintable(fault));
     }
 
     // The captions a child reads, in the design's places and type.

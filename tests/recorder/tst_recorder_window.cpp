@@ -3,10 +3,12 @@
 #include "common/notice.h"
 #include "common/units.h"
 #include "reader/media_player.h"
+#include "recorder/recorder_layout.h"
 #include "recorder/recorder_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/offscreen_screen.h"
+#include "support/placements_made.h"
 #include "support/sandbox_folder.h"
 #include "test_config.h"
 
@@ -135,6 +137,7 @@ private slots:
     void controlsAsDesigned_data();
     void controlsAsDesigned();
     void windowAndToolbar();
+    void everyPlacementIsMade();
     void recordButtonPressedWhereItIsDrawn();
     void placedBelowRightOfReaderOnScreen_data();
     void placedBelowRightOfReaderOnScreen();
@@ -221,6 +224,16 @@ void TestRecorderWindow::windowAndToolbar()
     const QString screens = QStringLiteral(YD_TEST_BINARY_DIR "/../screens");
     QDir().mkpath(screens);
     QVERIFY(shot.save(screens + QStringLiteral("/recorder.png")));
+}
+
+// Every row of the window's table is a control the window made, inside the window.
+void TestRecorderWindow::everyPlacementIsMade()
+{
+    WindowRig rig;
+    rig.window->Form_Load(QRect());
+    QString fault;
+    QVERIFY2(placementsAreMade(*rig.window, *rig.window, recorderPlacements(), &fault),
+             qPrintable(fault));
 }
 
 // What a child meets: 试  听 is drawn as a button face inside its design box, with the window's

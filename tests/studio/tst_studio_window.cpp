@@ -5,10 +5,12 @@
 #include "app/session.h"
 #include "common/units.h"
 #include "reader/reader_window.h"
+#include "studio/studio_layout.h"
 #include "studio/studio_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fake_file_chooser.h"
 #include "support/fakes.h"
+#include "support/placements_made.h"
 #include "support/practice_fakes.h"
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
@@ -129,6 +131,17 @@ private slots:
                 QVERIFY2(b->height() >= twipsToPixels(1000) * std::min(scale, 1.0) - 1,
                          qPrintable(b->objectName()));
         }
+    }
+
+    // Every row of the studio's table is a control the studio made, inside the window.
+    void everyPlacementIsMade()
+    {
+        Fixture f;
+        f.openReader(u"3"_s);
+        StudioWindow* studio = f.openStudio();
+        QString fault;
+        QVERIFY2(placementsAreMade(*studio, *studio, studioPlacements(), &fault),
+                 qPrintable(fault));
     }
 
     // The teacher's buttons stand in one column right of the verse, the six pair tiles in order

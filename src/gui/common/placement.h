@@ -23,7 +23,7 @@ enum class ControlKind
     Field,         // a line of text the user types
     Slider,        // a slider
     Toolbar,       // a toolbar
-    Panel,         // a control that paints itself (a player bar, a level bar, a confirmation)
+    Panel,         // a control that paints itself (a chart, a player bar, a confirmation)
 };
 
 // Where one control of a window stands in its design: its name (also the widget's objectName),
