@@ -10,6 +10,7 @@
 #include "resources/art_resources.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
+#include "support/placements_made.h"
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
 #include "test_config.h"
@@ -152,19 +153,20 @@ private slots:
         }
     }
 
-    // The window makes every control of its table where the table puts it, inside the window;
-    // the design numbers above are the test's own and say where that must be.
+    // Every row of the window's tables, the teacher's tools and the restore's confirmation
+    // with them, is a control the window made, inside the window; the design numbers above are
+    // the test's own and say where it must stand.
     void everyPlacementIsMade()
     {
         Fixture f;
         f.app.start();
-        const QRect client(QPoint(0, 0), f.home()->size());
-        for (const Placement& design : homePlacements()) {
-            const QString name = design.name.toString();
-            QWidget* widget = f.home()->findChild<QWidget*>(name);
-            QVERIFY2(widget, qPrintable(name));
-            QVERIFY2(client.contains(widget->geometry()), qPrintable(name));
-        }
+        form0& home = *f.home();
+        QString fault;
+        QVERIFY2(placementsAreMade(home, home, homePlacements(), &fault), qPrintable(fault));
+        QVERIFY2(placementsAreMade(home, home, teacherToolPlacements(), &fault), qPrintable(fault));
+        QVERIFY2(placementsAreMade(home, *f.control<QWidget>("frmRestore"),
+                                   restoreConfirmationPlacements(), &fault),
+                 qPrintable(fault));
     }
 
     // What the user sees: the red title is drawn inside its designed box, the grey rule along

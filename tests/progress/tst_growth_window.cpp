@@ -7,11 +7,13 @@
 #include "common/design_layout.h"
 #include "common/notice.h"
 #include "home/home_window.h"
+#include "progress/growth_layout.h"
 #include "progress/growth_window.h"
 #include "reader/reader_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/growth_fixture.h"
+#include "support/placements_made.h"
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
 
@@ -356,6 +358,58 @@ private slots:
         QVERIFY2(pages[0].contains(u"1号选手的成长记录"_s), qPrintable(pages[0]));
         QVERIFY2(pages[0].contains(u"已会朗读12首"_s), qPrintable(pages[0]));
         QVERIFY2(pages[1].contains(u"1号选手小朋友"_s), qPrintable(pages[1]));
+    }
+
+    // Every row of the page's table is a control the page made, inside the page.
+    void everyPlacementIsMade()
+    {
+        Fixture f;
+        GrowthWindow* page = f.openPage();
+        QString fault;
+        QVERIFY2(placementsAreMade(*page, *page, growthPlacements(), &fault), qPrintable(fault));
+    }
+
+    // The page as a parent sees it: every button, list and picture whole inside the page and
+    // none over another, each caption within its button, the title in red at the top left; and
+    // a press at the middle of 返回首页 brings the home window back.
+    void laidOutWholeAndLeftByItsButton()
+    {
+        Fixture f;
+        GrowthWindow* page = f.openPage();
+        const QStringList names{u"picChart"_s,   u"picCalendar"_s, u"cmdReview1"_s,
+                                u"cmdReview2"_s, u"cmdReview3"_s,  u"cmdReview4"_s,
+                                u"cmdReview5"_s, u"cmdPrevPage"_s, u"cmdNextPage"_s,
+                                u"lstTakes"_s,   u"cmdReport"_s,   u"cmdHome"_s};
+        QList<QRect> boxes;
+        for (const QString& name : names) {
+            const auto* w = Fixture::control<QWidget>(page, name);
+            QVERIFY2(w->isVisible(), qPrintable(name));
+            QVERIFY2(page->rect().contains(w->geometry()), qPrintable(name));
+            if (const auto* b = qobject_cast<const QPushButton*>(w))
+                QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) < b->width(),
+                         qPrintable(name));
+            boxes.append(w->geometry());
+        }
+        for (int i = 0; i < boxes.size(); ++i) {
+            for (int j = i + 1; j < boxes.size(); ++j)
+                QVERIFY2(!boxes[i].intersects(boxes[j]), qPrintable(names[i] + u' ' + names[j]));
+        }
+
+        const QImage shot = page->grab().toImage();
+        const QRect title =
+            QRect(QPoint(0, 0), QSize(page->width() / 4, page->height() / 12)) & shot.rect();
+        int red = 0;
+        for (int y = title.top(); y <= title.bottom(); ++y) {
+            for (int x = title.left(); x <= title.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+            }
+        }
+        QVERIFY2(red > 500, qPrintable(QString::number(red)));
+
+        Fixture::press(page, u"cmdHome"_s);
+        QTRY_VERIFY(!f.app.growthWindow());
+        QVERIFY(f.app.homeWindow()->isVisible());
     }
 
     // The keys that leave every page leave this one, and the home window is in front again.

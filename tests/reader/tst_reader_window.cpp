@@ -2,9 +2,11 @@
 #include "app/session.h"
 #include "common/units.h"
 #include "reader/pinyin_layout.h"
+#include "reader/reader_layout.h"
 #include "reader/reader_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
+#include "support/placements_made.h"
 #include "support/practice_fakes.h"
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
@@ -366,6 +368,117 @@ private slots:
             else
                 QVERIFY2(step == 36 || step == 37, qPrintable(u"tile %1"_s.arg(i)));
         }
+    }
+
+    // Every row of the window's table is a control the window made, inside the window.
+    void everyPlacementIsMade()
+    {
+        Fixture f;
+        lwdy* reader = f.open(u"10"_s);
+        QVERIFY(QTest::qWaitForWindowExposed(reader));
+        QString fault;
+        QVERIFY2(placementsAreMade(*reader, *reader, readerPlacements(), &fault),
+                 qPrintable(fault));
+    }
+
+    // The captions a child reads, in the design's places and type.
+    void captionsStandWhereDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("title") << u"Label1"_s << QRect(2640, 0, 8115, 1575) << u"隶书"_s << 72.0
+                               << false;
+        QTest::newRow("volume") << u"Label7"_s << QRect(11520, 360, 1935, 840) << u"宋体"_s << 36.0
+                                << true;
+        QTest::newRow("heading") << u"Label2_0"_s << QRect(14280, 480, 4440, 840) << u"宋体"_s
+                                 << 36.0 << true;
+        QTest::newRow("group") << u"Label3"_s << QRect(19080, 480, 3825, 840) << u"宋体"_s << 36.0
+                               << true;
+        QTest::newRow("number") << u"Label6"_s << QRect(23160, 480, 1845, 1575) << u"宋体"_s << 90.0
+                                << true;
+        QTest::newRow("avatar") << u"Image1"_s << QRect(25200, 480, 3015, 2055) << QString() << 0.0
+                                << false;
+        QTest::newRow("name") << u"Label9"_s << QRect(25215, 2760, 3000, 1000) << u"宋体"_s << 26.25
+                              << false;
+        QTest::newRow("known swatch")
+            << u"Label4"_s << QRect(27660, 7605, 600, 795) << QString() << 0.0 << false;
+        QTest::newRow("waiting count")
+            << u"Label12"_s << QRect(27780, 10200, 375, 405) << u"宋体"_s << 15.0 << false;
+    }
+    void captionsStandWhereDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, twips);
+        QFETCH(QString, face);
+        QFETCH(qreal, points);
+        QFETCH(bool, bold);
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(f.open(u"1"_s)));
+        const QWidget* w = f.child<QWidget>(name);
+        QCOMPARE(w->geometry(), twipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+        if (face.isEmpty())
+            return;
+        QCOMPARE(w->font().family(), face);
+        QCOMPARE(w->font().pointSizeF(), points);
+        QCOMPARE(w->font().bold(), bold);
+    }
+
+    // The practice row lies in the free row below the board, from 14600 to 15200 twips: every
+    // button at least 2400 × 560, none over another, nor over the cue or the level bar.
+    void practiceRowKeepsToItsRow()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(f.open(u"10"_s)));
+        const QRect row = twipsRect(0, 14600, 28560, 600);
+        const QSize least = twipsRect(0, 0, 2400, 560).size();
+        const QStringList buttons{u"cmdPractice"_s, u"cmdSlow"_s,    u"cmdPinyin"_s,
+                                  u"cmdRecite"_s,   u"cmdRecited"_s, u"cmdReciteAgain"_s};
+        QList<QRect> taken;
+        for (const QString& name : buttons) {
+            const QRect box = f.button(name)->geometry();
+            QVERIFY2(row.contains(box), qPrintable(name));
+            QVERIFY2(box.width() >= least.width() && box.height() >= least.height(),
+                     qPrintable(name));
+            taken.append(box);
+        }
+        taken.append(f.label(u"lblCue"_s)->geometry());
+        taken.append(f.child<QWidget>(u"barLevel"_s)->geometry());
+        for (int i = 0; i < taken.size(); ++i) {
+            for (int j = i + 1; j < taken.size(); ++j)
+                QVERIFY2(!taken[i].intersects(taken[j]), qPrintable(u"%1 %2"_s.arg(i).arg(j)));
+        }
+        QVERIFY(f.button(u"cmdPractice"_s)->isVisible());
+        QVERIFY(f.button(u"cmdRecite"_s)->isVisible());
+    }
+
+    // What the child sees and presses: the red title inside its box, the green swatch of 已会朗读,
+    // and a press at the middle of 下一首's design box shows the next piece.
+    void drawnAndPressedWhereDesigned()
+    {
+        Fixture f;
+        lwdy* reader = f.open(u"1"_s);
+        QVERIFY(QTest::qWaitForWindowExposed(reader));
+        QCOMPARE(f.label(u"Label6"_s)->text(), u"1"_s);
+        const QImage shot = reader->grab().toImage();
+        QCOMPARE(shot.devicePixelRatio(), 1.0);
+        const QRect title = twipsRect(2640, 0, 8115, 1575);
+        int red = 0;
+        for (int y = title.top(); y <= title.bottom(); ++y) {
+            for (int x = title.left(); x <= title.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+            }
+        }
+        QVERIFY2(red > 3000, qPrintable(QString::number(red)));
+        QCOMPARE(shot.pixelColor(twipsRect(27660, 7605, 600, 795).topLeft() + QPoint(3, 3)),
+                 QColor(0, 192, 0));
+
+        const QPoint next = twipsRect(25215, 12360, 3000, 1000).center();
+        QTest::mouseClick(reader->windowHandle(), Qt::LeftButton, {}, next);
+        QCOMPARE(f.label(u"Label6"_s)->text(), u"2"_s);
     }
 
     void filterButton_data()

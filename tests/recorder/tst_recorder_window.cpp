@@ -3,10 +3,12 @@
 #include "common/notice.h"
 #include "common/units.h"
 #include "reader/media_player.h"
+#include "recorder/recorder_layout.h"
 #include "recorder/recorder_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/offscreen_screen.h"
+#include "support/placements_made.h"
 #include "support/sandbox_folder.h"
 #include "test_config.h"
 
@@ -135,6 +137,8 @@ private slots:
     void controlsAsDesigned_data();
     void controlsAsDesigned();
     void windowAndToolbar();
+    void everyPlacementIsMade();
+    void recordButtonPressedWhereItIsDrawn();
     void placedBelowRightOfReaderOnScreen_data();
     void placedBelowRightOfReaderOnScreen();
     void buttonsAndTimerDriveTheControls();
@@ -220,6 +224,49 @@ void TestRecorderWindow::windowAndToolbar()
     const QString screens = QStringLiteral(YD_TEST_BINARY_DIR "/../screens");
     QDir().mkpath(screens);
     QVERIFY(shot.save(screens + QStringLiteral("/recorder.png")));
+}
+
+// Every row of the window's table is a control the window made, inside the window.
+void TestRecorderWindow::everyPlacementIsMade()
+{
+    WindowRig rig;
+    rig.window->Form_Load(QRect());
+    QString fault;
+    QVERIFY2(placementsAreMade(*rig.window, *rig.window, recorderPlacements(), &fault),
+             qPrintable(fault));
+}
+
+// What a child meets: 试  听 is drawn as a button face inside its design box, with the window's
+// green right below it, and a press at the middle of 录  音's design box starts a recording.
+void TestRecorderWindow::recordButtonPressedWhereItIsDrawn()
+{
+    WindowRig rig;
+    rig.window->Form_Load(QRect());
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window));
+
+    const QColor green(192, 255, 192);
+    const QImage shot = rig.window->grab().toImage();
+    QCOMPARE(shot.devicePixelRatio(), 1.0);
+    const QRect listen = twipsRect(2640, 0, 2400, 1000);
+    const QPoint belowListen(listen.center().x(), listen.bottom() + 4);
+    QCOMPARE(shot.pixelColor(belowListen), green);
+    int ink = 0;
+    int face = 0;
+    for (int y = listen.top() + 4; y < listen.bottom() - 4; ++y) {
+        for (int x = listen.left() + 4; x < listen.right() - 4; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            ink += qGray(c.rgb()) < 100 ? 1 : 0;
+            face += c == green ? 0 : 1;
+        }
+    }
+    QVERIFY2(ink > 100, qPrintable(QString::number(ink))); // the caption's strokes
+    QCOMPARE(face, (listen.width() - 9) * (listen.height() - 9));
+
+    const QPoint record = twipsRect(0, 0, 2400, 1005).center();
+    QTest::mouseClick(rig.window->windowHandle(), Qt::LeftButton, {}, record);
+    QCOMPARE(rig.find<QPushButton>("Command1")->text(), QStringLiteral("停  止"));
+    QVERIFY(rig.find<QTimer>("Timer1")->isActive());
 }
 
 void TestRecorderWindow::placedBelowRightOfReaderOnScreen_data()

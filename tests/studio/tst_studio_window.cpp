@@ -5,10 +5,12 @@
 #include "app/session.h"
 #include "common/units.h"
 #include "reader/reader_window.h"
+#include "studio/studio_layout.h"
 #include "studio/studio_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fake_file_chooser.h"
 #include "support/fakes.h"
+#include "support/placements_made.h"
 #include "support/practice_fakes.h"
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
@@ -129,6 +131,75 @@ private slots:
                 QVERIFY2(b->height() >= twipsToPixels(1000) * std::min(scale, 1.0) - 1,
                          qPrintable(b->objectName()));
         }
+    }
+
+    // Every row of the studio's table is a control the studio made, inside the window.
+    void everyPlacementIsMade()
+    {
+        Fixture f;
+        f.openReader(u"3"_s);
+        StudioWindow* studio = f.openStudio();
+        QString fault;
+        QVERIFY2(placementsAreMade(*studio, *studio, studioPlacements(), &fault),
+                 qPrintable(fault));
+    }
+
+    // The teacher's buttons stand in one column right of the verse, the six pair tiles in order
+    // along the foot below it, none over another or over a verse line. A press at the middle of
+    // the third tile chooses the third pair, and its tile is drawn apart from the others.
+    void laidOutApartAndPressedWhereShown()
+    {
+        Fixture f;
+        f.openReader(u"10"_s);
+        StudioWindow* studio = f.openStudio();
+        const QStringList column{
+            u"cmdRecord"_s,   u"cmdKeep"_s, u"cmdListen"_s, u"cmdMachine"_s, u"cmdNextMissing"_s,
+            u"cmdPrevious"_s, u"cmdNext"_s, u"cmdExport"_s, u"cmdImport"_s,  u"cmdClose"_s};
+        QRect verse;
+        for (int line = 1; line <= 12; ++line)
+            verse |= f.in<QLabel>(studio, u"Label2_%1"_s.arg(line))->geometry();
+        QList<QRect> boxes{verse};
+        QRect previous;
+        for (const QString& name : column) {
+            const QRect box = f.in<QPushButton>(studio, name)->geometry();
+            QVERIFY2(studio->rect().contains(box), qPrintable(name));
+            QVERIFY2(box.left() >= verse.right(), qPrintable(name));
+            if (previous.isValid()) {
+                QCOMPARE(box.left(), previous.left());
+                QVERIFY2(box.top() > previous.bottom(), qPrintable(name));
+            }
+            previous = box;
+            boxes.append(box);
+        }
+        QRect previousTile;
+        for (int pair = 1; pair <= 6; ++pair) {
+            const QRect box = f.in<QPushButton>(studio, u"cmdPair%1"_s.arg(pair))->geometry();
+            QVERIFY(studio->rect().contains(box));
+            QVERIFY(box.top() > verse.bottom());
+            if (previousTile.isValid()) {
+                QCOMPARE(box.top(), previousTile.top());
+                QVERIFY(box.left() > previousTile.right());
+            }
+            previousTile = box;
+            boxes.append(box);
+        }
+        for (int i = 0; i < boxes.size(); ++i) {
+            for (int j = i + 1; j < boxes.size(); ++j)
+                QVERIFY2(!boxes[i].intersects(boxes[j]), qPrintable(u"%1 %2"_s.arg(i).arg(j)));
+        }
+
+        auto* third = f.in<QPushButton>(studio, u"cmdPair3"_s);
+        const QPoint middle = third->geometry().center();
+        QTest::mouseClick(studio->windowHandle(), Qt::LeftButton, {}, middle);
+        QVERIFY(third->isChecked());
+        QVERIFY(!f.in<QPushButton>(studio, u"cmdPair1"_s)->isChecked());
+        const QImage shot = studio->grab().toImage();
+        const auto face = [&](const QString& name) {
+            const QRect box = f.in<QPushButton>(studio, name)->geometry();
+            return shot.pixelColor(box.left() + 6, box.top() + 6);
+        };
+        QCOMPARE_NE(face(u"cmdPair3"_s), face(u"cmdPair2"_s));
+        QCOMPARE(face(u"cmdPair2"_s), face(u"cmdPair4"_s));
     }
 
     // A pair chosen by a press on its tile, recorded with R, stopped by silence, kept with

@@ -56,11 +56,37 @@ constexpr std::array kHome{
               ControlKind::Button},
 };
 
+constexpr std::array kTeacherTools{
+    // The room above the two buttons is kept for more of a teacher's tools.
+    Placement{u"cmdBackup", QRect(480, 9600, 3000, 1000), u"宋体", 36, false, ControlKind::Button},
+    Placement{u"cmdRestore", QRect(480, 10800, 3000, 1000), u"宋体", 36, false,
+              ControlKind::Button},
+    Placement{u"frmRestore", QRect(3840, 2040, 18915, 9915), {}, 0, false, ControlKind::Panel},
+};
+
+constexpr std::array kRestoreConfirmation{
+    Placement{u"lblRestore", QRect(360, 240, 18195, 7875), u"宋体", 26, false, ControlKind::Label},
+    Placement{u"cmdRestoreNow", QRect(8760, 8520, 4200, 1000), u"宋体", 36, false,
+              ControlKind::Button},
+    Placement{u"cmdRestoreCancel", QRect(13560, 8520, 4200, 1000), u"宋体", 36, false,
+              ControlKind::Button},
+};
+
 } // namespace
 
 std::span<const Placement> homePlacements()
 {
     return kHome;
+}
+
+std::span<const Placement> teacherToolPlacements()
+{
+    return kTeacherTools;
+}
+
+std::span<const Placement> restoreConfirmationPlacements()
+{
+    return kRestoreConfirmation;
 }
 
 } // namespace yd

@@ -55,11 +55,8 @@ constexpr int kFrameAllowance = 40;
 // A control's box in the window's table.
 QRect designBoxOf(const QWidget* control)
 {
-    for (const Placement& design : homePlacements()) {
-        if (design.name == control->objectName())
-            return design.twips;
-    }
-    return {};
+    const Placement* design = findPlacement(homePlacements(), control->objectName());
+    return design ? design->twips : QRect();
 }
 
 void centreOnScreen(QWidget* window)
@@ -111,6 +108,13 @@ void form0::buildControls(FileChooser& files, const QString& documentsFolder)
             control = rule;
             break;
         }
+        case ControlKind::Field:
+        case ControlKind::Slider:
+        case ControlKind::Toolbar:
+        case ControlKind::Panel:
+            // The home window has none of these; its table holds only the kinds made above.
+            control = new QWidget(this);
+            break;
         }
         control->setObjectName(design.name.toString());
         m_layout->place(control, design.twips);

@@ -7,7 +7,9 @@
 #include "common/file_chooser.h"
 #include "common/look.h"
 #include "common/notice.h"
+#include "common/placement.h"
 #include "common/units.h"
+#include "home/home_layout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,16 +25,6 @@ namespace yd {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The free column left of the pictures. The two buttons stand at its foot; the room above them
-// is kept for more of a teacher's tools.
-const QRect kBackupBox(480, 9600, 3000, 1000);
-const QRect kRestoreBox(480, 10800, 3000, 1000);
-// The confirmation lies over the four pictures, which wait beneath it.
-const QRect kConfirmBox(3840, 2040, 18915, 9915);
-const QRect kConfirmTextBox(360, 240, 18195, 7875);
-const QRect kRestoreNowBox(8760, 8520, 4200, 1000);
-const QRect kCancelBox(13560, 8520, 4200, 1000);
 
 const QString kArchiveFilter = u"韵对晨读备份 (*.zip)"_s;
 
@@ -92,18 +84,15 @@ TeacherTools::TeacherTools(QWidget* window, DesignLayout& layout, Session& sessi
     : QObject(window), m_window(window), m_session(session), m_files(files),
       m_documents(std::move(documentsFolder)), m_notice(notice)
 {
-    const QFont buttonFont = designFont(u"宋体"_s, 36);
-    auto button = [&](QWidget* parent, const QString& name, const QString& text, const QRect& box) {
+    auto button = [&](QWidget* parent, const QString& name, const QString& text) {
         auto* b = new QPushButton(text, parent);
         b->setObjectName(name);
-        b->setFont(buttonFont);
         b->setAccessibleName(text);
-        layout.place(b, box);
         return b;
     };
-    cmdBackup = button(window, u"cmdBackup"_s, u"备份…"_s, kBackupBox);
+    cmdBackup = button(window, u"cmdBackup"_s, u"备份…"_s);
     cmdBackup->setToolTip(u"把所有孩子的进度、录音和成长记录存进一个文件，换电脑或重装前用"_s);
-    cmdRestore = button(window, u"cmdRestore"_s, u"恢复…"_s, kRestoreBox);
+    cmdRestore = button(window, u"cmdRestore"_s, u"恢复…"_s);
     cmdRestore->setToolTip(u"从备份文件取回孩子的进度和录音；先告诉你会改动什么"_s);
     connect(cmdBackup, &QPushButton::clicked, this, &TeacherTools::backUp);
     connect(cmdRestore, &QPushButton::clicked, this, &TeacherTools::chooseRestore);
@@ -114,15 +103,14 @@ TeacherTools::TeacherTools(QWidget* window, DesignLayout& layout, Session& sessi
     frmRestore->setLineWidth(2);
     frmRestore->setAutoFillBackground(true);
     setBackground(frmRestore, colors::white);
-    layout.place(frmRestore, kConfirmBox);
     lblRestore = new QLabel(frmRestore);
     lblRestore->setObjectName(u"lblRestore"_s);
     lblRestore->setWordWrap(true);
     lblRestore->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblRestore->setFont(designFont(u"宋体"_s, 26));
-    layout.place(lblRestore, kConfirmTextBox);
-    cmdRestoreNow = button(frmRestore, u"cmdRestoreNow"_s, u"恢复"_s, kRestoreNowBox);
-    cmdRestoreCancel = button(frmRestore, u"cmdRestoreCancel"_s, u"取消"_s, kCancelBox);
+    cmdRestoreNow = button(frmRestore, u"cmdRestoreNow"_s, u"恢复"_s);
+    cmdRestoreCancel = button(frmRestore, u"cmdRestoreCancel"_s, u"取消"_s);
+    placeControls(layout, *window, teacherToolPlacements());
+    placeControls(layout, *frmRestore, restoreConfirmationPlacements());
     connect(cmdRestoreNow, &QPushButton::clicked, this, &TeacherTools::restoreChosen);
     connect(cmdRestoreCancel, &QPushButton::clicked, this, &TeacherTools::closeConfirmation);
     frmRestore->hide();

@@ -7,10 +7,12 @@
 #include "common/look.h"
 #include "common/notice.h"
 #include "common/numbers.h"
+#include "common/placement.h"
 #include "common/records.h"
 #include "common/text_file.h"
 #include "common/units.h"
 #include "common/window_layers.h"
+#include "progress/growth_layout.h"
 #include "progress/progress_report.h"
 #include "reader/media_player.h"
 #include "reader/volume_text.h"
@@ -35,7 +37,6 @@ namespace yd {
 namespace {
 
 // The page's design in twips: as wide as the home window's extent, so both scale alike.
-const QSize kExtent(28800, 15120);
 
 // The chart and the calendar carry their own type; on a classroom screen it is drawn this much
 // larger than on paper, so the dates and counts read from the back of the room.
@@ -142,40 +143,30 @@ ProgressStyle GrowthWindow::pictureStyle() const
 
 void GrowthWindow::buildControls()
 {
-    resize(twipsToPixels(kExtent.width()), twipsToPixels(kExtent.height()));
-    m_layout = new DesignLayout(this, kExtent);
+    resize(twipsToPixels(kGrowthExtent.width()), twipsToPixels(kGrowthExtent.height()));
+    m_layout = new DesignLayout(this, kGrowthExtent);
 
-    auto label = [this](const QString& name, const QRect& twips, const QFont& font,
-                        const QColor& colour) {
+    auto label = [this](const QString& name, const QColor& colour) {
         auto* l = new QLabel(this);
         l->setObjectName(name);
-        m_layout->place(l, twips);
-        l->setFont(font);
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setTextColour(l, colour);
         return l;
     };
-    auto button = [this](const QString& name, const QString& caption, const QRect& twips,
-                         qreal points) {
+    auto button = [this](const QString& name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
-        m_layout->place(b, twips);
-        b->setFont(designFont(u"宋体"_s, points));
         b->setAccessibleName(caption);
         return b;
     };
-    const QFont hei20 = designFont(u"黑体"_s, 20);
 
     // The left half: title, summary, chart, calendar and streak.
-    lblTitle = label(u"lblTitle"_s, QRect(600, 120, 6600, 1050), designFont(u"黑体"_s, 40, true),
-                     colors::red);
+    lblTitle = label(u"lblTitle"_s, colors::red);
     lblTitle->setText(u"成长记录"_s);
-    lblPlayer = label(u"lblPlayer"_s, QRect(7200, 240, 9000, 900), designFont(u"楷体"_s, 30),
-                      colors::darkBlue);
-    lblSummary =
-        label(u"lblSummary"_s, QRect(600, 1250, 15600, 650), designFont(u"宋体"_s, 20), kInk);
+    lblPlayer = label(u"lblPlayer"_s, colors::darkBlue);
+    lblSummary = label(u"lblSummary"_s, kInk);
 
-    lblChartCaption = label(u"lblChartCaption"_s, QRect(600, 2000, 15600, 600), hei20, kCaption);
+    lblChartCaption = label(u"lblChartCaption"_s, kCaption);
     lblChartCaption->setText(u"会读的课文：每个朗读组已会朗读的首数"_s);
     picChart = new PictureView(
         [this](QPainter& painter, const QRectF& area) {
@@ -184,11 +175,9 @@ void GrowthWindow::buildControls()
         this);
     picChart->setObjectName(u"picChart"_s);
     picChart->setAccessibleName(u"会读的课文曲线"_s);
-    m_layout->place(picChart, QRect(600, 2600, 15600, 5900));
 
     // A journal with nothing in it yet: a word of welcome where the curve will be.
-    lblEmpty = label(u"lblEmpty"_s, QRect(600, 2600, 15600, 5900), designFont(u"楷体"_s, 30),
-                     colors::darkBlue);
+    lblEmpty = label(u"lblEmpty"_s, colors::darkBlue);
     lblEmpty->setAlignment(Qt::AlignCenter);
     lblEmpty->setWordWrap(true);
     lblEmpty->setText(u"还没有成长记录。\n在朗读页点“已会朗读”、用“我要录音”录一段，\n"
@@ -196,8 +185,7 @@ void GrowthWindow::buildControls()
     setBackground(lblEmpty, QColor(255, 255, 255));
     lblEmpty->hide();
 
-    lblCalendarCaption =
-        label(u"lblCalendarCaption"_s, QRect(600, 8700, 10800, 600), hei20, kCaption);
+    lblCalendarCaption = label(u"lblCalendarCaption"_s, kCaption);
     lblCalendarCaption->setText(u"练习日历：最近十二周"_s);
     picCalendar = new PictureView(
         [this](QPainter& painter, const QRectF& area) {
@@ -206,26 +194,21 @@ void GrowthWindow::buildControls()
         this);
     picCalendar->setObjectName(u"picCalendar"_s);
     picCalendar->setAccessibleName(u"练习日历"_s);
-    m_layout->place(picCalendar, QRect(600, 9300, 10800, 5100));
 
-    lblStreakCaption = label(u"lblStreakCaption"_s, QRect(11800, 9300, 4400, 700), hei20, kCaption);
+    lblStreakCaption = label(u"lblStreakCaption"_s, kCaption);
     lblStreakCaption->setText(u"连续练习"_s);
-    lblStreak = label(u"lblStreak"_s, QRect(11800, 10000, 4400, 1800),
-                      designFont(u"黑体"_s, 60, true), QColor(235, 120, 0));
-    lblStreakNote =
-        label(u"lblStreakNote"_s, QRect(11800, 11900, 4400, 2400), designFont(u"宋体"_s, 18), kInk);
+    lblStreak = label(u"lblStreak"_s, QColor(235, 120, 0));
+    lblStreakNote = label(u"lblStreakNote"_s, kInk);
     lblStreakNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblStreakNote->setWordWrap(true);
 
-    lblNote = label(u"lblNote"_s, QRect(600, 14450, 15600, 550), designFont(u"宋体"_s, 13), kQuiet);
+    lblNote = label(u"lblNote"_s, kQuiet);
 
     // The right half: today's review, the takes, the report and the way back.
-    lblReviewCaption =
-        label(u"lblReviewCaption"_s, QRect(16800, 1250, 11400, 650), hei20, kCaption);
+    lblReviewCaption = label(u"lblReviewCaption"_s, kCaption);
     lblReviewCaption->setText(u"今日复习：点一首，马上去读"_s);
     for (int i = 0; i < kReviewListSize; ++i) {
-        QPushButton* b = button(u"cmdReview%1"_s.arg(i + 1), QString(),
-                                QRect(16800, 1950 + i * 960, 11400, 860), 20);
+        QPushButton* b = button(u"cmdReview%1"_s.arg(i + 1), QString());
         b->setStyleSheet(u"text-align: left; padding-left: 0.5em;"_s);
         b->hide();
         connect(b, &QPushButton::clicked, this, [this, i] {
@@ -235,20 +218,18 @@ void GrowthWindow::buildControls()
         });
         cmdReview[size_t(i)] = b;
     }
-    lblNoReview =
-        label(u"lblNoReview"_s, QRect(16800, 1950, 11400, 1900), designFont(u"宋体"_s, 20), kQuiet);
+    lblNoReview = label(u"lblNoReview"_s, kQuiet);
     lblNoReview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblNoReview->setWordWrap(true);
     lblNoReview->hide();
 
-    lblTakesCaption = label(u"lblTakesCaption"_s, QRect(16800, 6900, 5200, 650), hei20, kCaption);
+    lblTakesCaption = label(u"lblTakesCaption"_s, kCaption);
     lblTakesCaption->setText(u"第一次和最近的录音"_s);
-    cmdPrevPage = button(u"cmdPrevPage"_s, u"上一页"_s, QRect(22100, 6850, 2950, 750), 18);
-    cmdNextPage = button(u"cmdNextPage"_s, u"下一页"_s, QRect(25250, 6850, 2950, 750), 18);
+    cmdPrevPage = button(u"cmdPrevPage"_s, u"上一页"_s);
+    cmdNextPage = button(u"cmdNextPage"_s, u"下一页"_s);
     m_takes = new TakesPanel(this);
     m_takes->setObjectName(u"lstTakes"_s);
     m_takes->setAccessibleName(u"第一次和最近的录音"_s);
-    m_layout->place(m_takes, QRect(16800, 7700, 11400, 5900));
     connect(m_takes, &TakesPanel::playRequested, this, &GrowthWindow::play);
     connect(m_takes, &TakesPanel::pageChanged, this, &GrowthWindow::showTakesPage);
     connect(cmdPrevPage, &QPushButton::clicked, this,
@@ -261,11 +242,12 @@ void GrowthWindow::buildControls()
             m_takes->setPlaying(QString());
     });
 
-    cmdReport = button(u"cmdReport"_s, u"打印报告"_s, QRect(16800, 13900, 5600, 1000), 26);
+    cmdReport = button(u"cmdReport"_s, u"打印报告"_s);
     cmdReport->setToolTip(u"把成长记录和奖状存成 PDF，打开后可以打印"_s);
-    cmdHome = button(u"cmdHome"_s, u"返回首页"_s, QRect(22600, 13900, 5600, 1000), 26);
+    cmdHome = button(u"cmdHome"_s, u"返回首页"_s);
     connect(cmdReport, &QPushButton::clicked, this, &GrowthWindow::printReport);
     connect(cmdHome, &QPushButton::clicked, this, &QWidget::close);
+    placeControls(*m_layout, *this, growthPlacements());
 
     sinkDecorations(this);
 

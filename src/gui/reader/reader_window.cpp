@@ -6,6 +6,7 @@
 #include "common/look.h"
 #include "common/notice.h"
 #include "common/numbers.h"
+#include "common/placement.h"
 #include "common/records.h"
 #include "common/sound_streams.h"
 #include "common/text_file.h"
@@ -17,6 +18,7 @@
 #include "reader/media_player_bar.h"
 #include "reader/practice_row.h"
 #include "reader/reader_labels.h"
+#include "reader/reader_layout.h"
 #include "reader/reading_status.h"
 #include "reader/recite_controls.h"
 #include "reader/volume_text.h"
@@ -37,20 +39,8 @@ namespace yd {
 
 namespace {
 
-// Design client area of the reader, in twips, and the extent the layout shrinks to fit: the
-// design with one row free below the status board.
-constexpr int kClientWidth = 28560;
-constexpr int kClientHeight = 15315;
-const QSize kExtent(28800, 15300);
-// Where the player's picture stands.
-constexpr QRect kAvatarTwips(25200, 480, 3015, 2055);
-
 const QString kTitle = u"韵对晨读"_s;
 
-// The practice row, in the free row below the status board.
-constexpr int kPracticeRowTop = 14640;
-constexpr int kToggleWidth = 2400;
-constexpr int kToggleHeight = 560;
 // How far the highlight band reaches past the lit lines' boxes.
 constexpr int kBandMargin = 120;
 // The verse column ends here; the avatar, the name and the buttons stand to the right.
@@ -133,27 +123,20 @@ const QString& lwdy::textFlag() const
 
 void lwdy::buildControls()
 {
-    resize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
+    resize(twipsToPixels(kReaderClientWidth), twipsToPixels(kReaderClientHeight));
     setWindowTitle(kTitle + u"  —  版权所有 © 2026 童声书房"_s);
-    m_layout = new DesignLayout(this, kExtent);
+    m_layout = new DesignLayout(this, kReaderExtent);
 
-    const QFont buttonFont = designFont(u"宋体"_s, 26.25);
-    const QFont song36Bold = designFont(u"宋体"_s, 36, true);
-
-    auto label = [this](const QString& name, const QRect& rect) {
+    auto label = [this](const QString& name) {
         auto* l = new QLabel(this);
         l->setObjectName(name);
-        m_layout->place(l, rect);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return l;
     };
-    auto button = [this, &buttonFont](const QString& name, const QString& caption,
-                                      const QRect& rect, const QString& tip) {
+    auto button = [this](const QString& name, const QString& caption, const QString& tip) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
-        m_layout->place(b, rect);
         b->setAccessibleName(caption);
-        b->setFont(buttonFont);
         if (!tip.isEmpty())
             b->setToolTip(tip);
         return b;
@@ -161,93 +144,78 @@ void lwdy::buildControls()
 
     // The band beneath the pair that sounds, the lowest of all: every caption, picture and verse
     // line lies over it.
-    lblBand = label(u"lblBand"_s, QRect(1000, 2000, 24000, 1500));
+    lblBand = label(u"lblBand"_s);
     lblBand->setAutoFillBackground(true);
     lblBand->hide();
 
-    Label1 = label(u"Label1"_s, QRect(2640, 0, 8115, 1575));
-    Label1->setFont(designFont(u"隶书"_s, 72));
+    Label1 = label(u"Label1"_s);
     setTextColour(Label1, colors::red);
 
-    Label7 = label(u"Label7"_s, QRect(11520, 360, 1935, 840));
-    Label7->setFont(song36Bold);
+    Label7 = label(u"Label7"_s);
     setTextColour(Label7, colors::red);
 
     Label2[0] = new VerseLabel(this);
     Label2[0]->setObjectName(u"Label2_0"_s);
-    m_layout->place(Label2[0], QRect(14280, 480, 4440, 840));
     Label2[0]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2[0]->setFont(song36Bold);
     setTextColour(Label2[0], colors::grey);
 
-    Label3 = label(u"Label3"_s, QRect(19080, 480, 3825, 840));
-    Label3->setFont(song36Bold);
+    Label3 = label(u"Label3"_s);
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setTextColour(Label3, colors::darkBlue);
 
-    Label6 = label(u"Label6"_s, QRect(23160, 480, 1845, 1575));
-    Label6->setFont(designFont(u"宋体"_s, 90, true));
+    Label6 = label(u"Label6"_s);
     Label6->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Label6->setToolTip(u"课文编号"_s);
     setTextColour(Label6, colors::red);
 
-    Image1 = label(u"Image1"_s, kAvatarTwips);
+    Image1 = label(u"Image1"_s);
     Image1->setScaledContents(true);
     // Read again at a new size, never stretched from the old one.
     m_layout->onRescale([this](qreal, qreal ratio) {
         if (!Image1->pixmap().isNull() &&
-            m_avatarBox != (QSizeF(m_layout->toPixels(kAvatarTwips).size()) * ratio).toSize())
+            m_avatarBox != (QSizeF(m_layout->toPixels(kReaderAvatarTwips).size()) * ratio).toSize())
             showAvatar();
     });
 
     Label9 = new NameLabel(this);
     Label9->setObjectName(u"Label9"_s);
-    m_layout->place(Label9, QRect(25215, 2760, 3000, 1000));
-    Label9->setFont(buttonFont);
     Label9->setAlignment(Qt::AlignCenter);
     setBackground(Label9, colors::white);
 
-    Command11 = button(u"Command11"_s, u"系统朗读"_s, QRect(25215, 3960, 3000, 1000),
-                       u"系统朗读 与 我的朗读 切换"_s);
+    Command11 = button(u"Command11"_s, u"系统朗读"_s, u"系统朗读 与 我的朗读 切换"_s);
 
     WindowsMediaPlayer1 = new MediaPlayerBar(m_player, this);
     WindowsMediaPlayer1->setObjectName(u"WindowsMediaPlayer1"_s);
     WindowsMediaPlayer1->setAccessibleName(u"播放器"_s);
-    m_layout->place(WindowsMediaPlayer1, QRect(25215, 5160, 3000, 1000));
 
-    Command8 = button(u"Command8"_s, u"我要录音"_s, QRect(25215, 6360, 3000, 1000),
-                      u"打开迷你录音机进行录音"_s);
-    Command9 = button(u"Command9"_s, u"已会朗读"_s, QRect(25215, 7560, 2400, 1000),
-                      u"将当前诗词转入 已会背诵 "_s);
-    Command10 = button(u"Command10"_s, u"正在朗读"_s, QRect(25215, 8760, 2400, 1000),
-                       u"将当前诗词转入 正在背诵"_s);
-    Command12 = button(u"Command12"_s, u"等待朗读"_s, QRect(25215, 9960, 2400, 1000),
-                       u"将当前诗词转入 等待背诵"_s);
+    Command8 = button(u"Command8"_s, u"我要录音"_s, u"打开迷你录音机进行录音"_s);
+    Command9 = button(u"Command9"_s, u"已会朗读"_s, u"将当前诗词转入 已会背诵 "_s);
+    Command10 = button(u"Command10"_s, u"正在朗读"_s, u"将当前诗词转入 正在背诵"_s);
+    Command12 = button(u"Command12"_s, u"等待朗读"_s, u"将当前诗词转入 等待背诵"_s);
 
-    Label4 = label(u"Label4"_s, QRect(27660, 7605, 600, 795));
+    Label4 = label(u"Label4"_s);
     setBackground(Label4, colors::green);
-    Label5 = label(u"Label5"_s, QRect(27660, 8880, 600, 795));
+    Label5 = label(u"Label5"_s);
     setBackground(Label5, colors::blue);
-    Label8 = label(u"Label8"_s, QRect(27660, 10035, 600, 795));
+    Label8 = label(u"Label8"_s);
     setBackground(Label8, colors::red);
 
-    const QFont song15 = designFont(u"宋体"_s, 15);
-    Label10 = label(u"Label10"_s, QRect(27780, 7800, 375, 405));
-    Label11 = label(u"Label11"_s, QRect(27780, 9060, 375, 405));
-    Label12 = label(u"Label12"_s, QRect(27780, 10200, 375, 405));
+    Label10 = label(u"Label10"_s);
+    Label11 = label(u"Label11"_s);
+    Label12 = label(u"Label12"_s);
     for (QLabel* counter : {Label10, Label11, Label12}) {
-        counter->setFont(song15);
         counter->setAlignment(Qt::AlignCenter);
         setBackground(counter, colors::white);
     }
 
-    Command1 = button(u"Command1"_s, u"上一首"_s, QRect(25215, 11160, 3000, 1000), {});
-    Command2 = button(u"Command2"_s, u"下一首"_s, QRect(25215, 12360, 3000, 1000), {});
-    Command4 = button(u"Command4"_s, u"返回首页"_s, QRect(25200, 13560, 3000, 1000), {});
+    Command1 = button(u"Command1"_s, u"上一首"_s, {});
+    Command2 = button(u"Command2"_s, u"下一首"_s, {});
+    Command4 = button(u"Command4"_s, u"返回首页"_s, {});
 
     const QFont hei = designFont(u"黑体"_s, 15.75);
     for (int i = 0; i < kPiecesPerVolume; ++i) {
-        QLabel* tile = label(u"Label13_%1"_s.arg(i), statusTileTwips(i));
+        QLabel* tile = label(u"Label13_%1"_s.arg(i));
+        m_layout->place(tile, statusTileTwips(i));
         tile->setText(QString::number(i + 1));
         tile->setFont(hei);
         tile->setAlignment(Qt::AlignCenter);
@@ -258,30 +226,24 @@ void lwdy::buildControls()
     }
 
     // The verse lines; a line group gives them place, size and colour.
-    const QFont kai = designFont(u"楷体"_s, 70);
     for (int i = 1; i <= 12; ++i) {
         Label2[i] = new VerseLabel(this);
         Label2[i]->setObjectName(u"Label2_%1"_s.arg(i));
-        m_layout->place(Label2[i], QRect(1000, 2000, 24000, 1500));
         Label2[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        Label2[i]->setFont(kai);
         setTextColour(Label2[i], colors::darkBlue);
     }
 
-    lblNotice = label(u"lblNotice"_s, QRect(1000, 2000, 24000, 1500));
-    lblNotice->setFont(buttonFont);
+    lblNotice = label(u"lblNotice"_s);
     setTextColour(lblNotice, colors::red);
     lblNotice->hide();
 
     // A list with no piece says so in the verse area, with a hint where to go.
-    lblEmpty = label(u"lblEmpty"_s, QRect(1000, 4000, 23500, 2000));
-    lblEmpty->setFont(designFont(u"楷体"_s, 60));
+    lblEmpty = label(u"lblEmpty"_s);
     lblEmpty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblEmpty->setText(u"这个列表里还没有课文。"_s);
     setTextColour(lblEmpty, colors::darkBlue);
     lblEmpty->hide();
-    lblEmptyHint = label(u"lblEmptyHint"_s, QRect(1000, 6400, 23500, 900));
-    lblEmptyHint->setFont(buttonFont);
+    lblEmptyHint = label(u"lblEmptyHint"_s);
     lblEmptyHint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblEmptyHint->setText(u"请点“返回首页”，换一个朗读列表。"_s);
     setTextColour(lblEmptyHint, colors::grey);
@@ -306,8 +268,8 @@ void lwdy::buildControls()
         static_cast<MediaPlayerBar*>(WindowsMediaPlayer1)->setScale(scale);
     });
     addKeys();
-    m_recite = new ReciteControls(m_model, {this, m_layout, m_notice, cmdPractice, Label2},
-                                  kPracticeRowTop, kToggleWidth, kToggleHeight);
+    m_recite = new ReciteControls(m_model, {this, m_layout, m_notice, cmdPractice, Label2});
+    placeControls(*m_layout, *this, readerPlacements());
     // The player outlives this window; the connection ends with it.
     connect(&m_player, &MediaPlayer::soundDeviceUnavailable, this,
             [this] { m_notice->showMessage(soundUnavailableNotice()); });
@@ -316,22 +278,17 @@ void lwdy::buildControls()
 void lwdy::buildPracticeRow()
 {
     // The free row below the status board: four toggles, the cue, the level bar and the marks.
-    const QFont toggleFont = designFont(u"宋体"_s, 18, true);
-    auto toggle = [&](const QString& name, const QString& caption, int left, const QString& tip) {
+    auto toggle = [&](const QString& name, const QString& caption, const QString& tip) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
         b->setCheckable(true);
-        b->setFont(toggleFont);
         b->setAccessibleName(caption);
         b->setToolTip(tip);
-        m_layout->place(b, QRect(left, kPracticeRowTop, kToggleWidth, kToggleHeight));
         return b;
     };
-    cmdPractice = toggle(u"cmdPractice"_s, u"跟读"_s, 345, u"听一句，跟着说一句，再听自己（F5）"_s);
-    cmdSlow =
-        toggle(u"cmdSlow"_s, u"慢速"_s, 345 + kToggleWidth + 240, u"范读放慢，音调不变（F6）"_s);
-    cmdPinyin = toggle(u"cmdPinyin"_s, u"拼音"_s, 345 + 2 * (kToggleWidth + 240),
-                       u"在每个字上面标出拼音（F7）"_s);
+    cmdPractice = toggle(u"cmdPractice"_s, u"跟读"_s, u"听一句，跟着说一句，再听自己（F5）"_s);
+    cmdSlow = toggle(u"cmdSlow"_s, u"慢速"_s, u"范读放慢，音调不变（F6）"_s);
+    cmdPinyin = toggle(u"cmdPinyin"_s, u"拼音"_s, u"在每个字上面标出拼音（F7）"_s);
     connect(cmdPractice, &QPushButton::clicked, this, [this] {
         m_model.togglePractice();
         showPractice();
@@ -343,8 +300,6 @@ void lwdy::buildPracticeRow()
 
     lblCue = new QLabel(this);
     lblCue->setObjectName(u"lblCue"_s);
-    m_layout->place(lblCue, QRect(10800, kPracticeRowTop - 40, 4300, kToggleHeight + 80));
-    lblCue->setFont(designFont(u"黑体"_s, 20));
     lblCue->setAlignment(Qt::AlignCenter);
     lblCue->setAutoFillBackground(true);
     lblCue->hide();
@@ -352,7 +307,6 @@ void lwdy::buildPracticeRow()
     m_levelBar = new LevelBar(this);
     m_levelBar->setObjectName(u"barLevel"_s);
     m_levelBar->setAccessibleName(u"话筒音量"_s);
-    m_layout->place(m_levelBar, QRect(15300, kPracticeRowTop + 100, 4000, 360));
     m_levelBar->hide();
 }
 
@@ -547,7 +501,7 @@ void lwdy::showAvatar()
     const QString path = m_model.avatarFile();
     const qreal ratio = devicePixelRatioF();
     // The box at the layout's scale: the window may not have laid its boxes out yet.
-    m_avatarBox = (QSizeF(m_layout->toPixels(kAvatarTwips).size()) * ratio).toSize();
+    m_avatarBox = (QSizeF(m_layout->toPixels(kReaderAvatarTwips).size()) * ratio).toSize();
     // A missing or unreadable picture leaves the box empty.
     QPixmap picture = isRegularFile(path) ? pictureAt(path, m_avatarBox) : QPixmap();
     picture.setDevicePixelRatio(ratio);

@@ -42,26 +42,20 @@ const std::array<ReciteControls::Key, 6>& ReciteControls::keys()
     return table;
 }
 
-ReciteControls::ReciteControls(ReaderModel& model, const Parts& parts, int rowTop, int width,
-                               int height)
+ReciteControls::ReciteControls(ReaderModel& model, const Parts& parts)
     : QObject(parts.window), m_model(model), m_parts(parts)
 {
     QWidget* window = parts.window;
-    const QFont font = designFont(u"宋体"_s, 18, true);
-    auto button = [&](const QString& name, const QString& caption, int left, const QString& tip) {
+    auto button = [&](const QString& name, const QString& caption, const QString& tip) {
         auto* b = new QPushButton(caption, window);
         b->setObjectName(name);
-        b->setFont(font);
         b->setAccessibleName(caption);
         b->setToolTip(tip);
-        parts.layout->place(b, QRect(left, rowTop, width, height));
         return b;
     };
-    m_level = button(u"cmdRecite"_s, u"背诵"_s, kReciteLeft,
-                     u"把字藏起来背一背：首字提示、全隐藏（F8）"_s);
-    m_ok = button(u"cmdRecited"_s, u"背会"_s, kMarkLeft, u"这首背会了（B）"_s);
-    m_again = button(u"cmdReciteAgain"_s, u"再练练"_s, kMarkLeft + width + 200,
-                     u"还要再练练（Shift+B）"_s);
+    m_level = button(u"cmdRecite"_s, u"背诵"_s, u"把字藏起来背一背：首字提示、全隐藏（F8）"_s);
+    m_ok = button(u"cmdRecited"_s, u"背会"_s, u"这首背会了（B）"_s);
+    m_again = button(u"cmdReciteAgain"_s, u"再练练"_s, u"还要再练练（Shift+B）"_s);
     for (int i = 0; i < int(m_stars.size()); ++i) {
         auto* star = new QLabel(u"★"_s, window);
         star->setObjectName(u"lblStar_%1"_s.arg(i + 1));

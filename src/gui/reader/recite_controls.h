@@ -32,11 +32,9 @@ public:
         std::array<QLabel*, 13> verse{}; // VerseLabels: the heading, then lines 1..12
     };
 
-    // The practice row's places for the controls made here, in twips.
-    static constexpr int kReciteLeft = 8265;
-    static constexpr int kMarkLeft = 19500;
-
-    ReciteControls(ReaderModel& model, const Parts& parts, int rowTop, int width, int height);
+    // The controls made here stand where the reader's table puts them; the stars follow the
+    // board's tiles.
+    ReciteControls(ReaderModel& model, const Parts& parts);
 
     // Every key of learning by heart, with what it does, in the order a guide lists them.
     struct Key

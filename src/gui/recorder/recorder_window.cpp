@@ -3,8 +3,10 @@
 #include "common/design_layout.h"
 #include "common/look.h"
 #include "common/notice.h"
+#include "common/placement.h"
 #include "common/units.h"
 #include "common/window_layers.h"
+#include "recorder/recorder_layout.h"
 #include "resources/art_resources.h"
 
 #include <QAction>
@@ -21,8 +23,6 @@ namespace yd {
 
 namespace {
 
-constexpr int kClientWidth = 8160;
-constexpr int kClientHeight = 2265;
 constexpr int kReaderOffsetLeft = 12000;
 constexpr int kReaderOffsetTop = 13000;
 constexpr int kTickMs = 300;
@@ -61,8 +61,8 @@ newrecorder::~newrecorder() = default;
 
 void newrecorder::buildControls()
 {
-    setFixedSize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
-    m_layout = new DesignLayout(this, QSize(kClientWidth, kClientHeight));
+    setFixedSize(twipsToPixels(kRecorderClientWidth), twipsToPixels(kRecorderClientHeight));
+    m_layout = new DesignLayout(this, QSize(kRecorderClientWidth, kRecorderClientHeight));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colors::recorderGreen);
     setPalette(pal);
@@ -72,7 +72,6 @@ void newrecorder::buildControls()
     // lies beneath them.
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    m_layout->place(Toolbar1, QRect(0, 0, kClientWidth, 780));
     Toolbar1->setMovable(false);
     Toolbar1->setFloatable(false);
     Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -85,30 +84,22 @@ void newrecorder::buildControls()
         m_recorder.Toolbar1_ButtonClick(action->data().toString());
     });
 
-    const QFont buttonFont = designFont(QStringLiteral("宋体"), 26.25);
     Command1 = new QPushButton(MiniRecorder::kRecordCaption, this);
     Command1->setObjectName(QStringLiteral("Command1"));
-    m_layout->place(Command1, QRect(0, 0, 2400, 1005));
-    Command1->setFont(buttonFont);
     connect(Command1, &QPushButton::clicked, this, [this] { m_recorder.Command1_Click(); });
 
     Command2 = new QPushButton(QStringLiteral("试  听"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
-    m_layout->place(Command2, QRect(2640, 0, 2400, 1000));
-    Command2->setFont(buttonFont);
     Command2->setAccessibleName(Command2->text());
     connect(Command2, &QPushButton::clicked, this, [this] { m_recorder.Command2_Click(); });
 
     Command3 = new QPushButton(QStringLiteral("保  存"), this);
     Command3->setObjectName(QStringLiteral("Command3"));
-    m_layout->place(Command3, QRect(5280, 0, 2760, 1000));
-    Command3->setFont(buttonFont);
     Command3->setAccessibleName(Command3->text());
     connect(Command3, &QPushButton::clicked, this, [this] { m_recorder.Command3_Click(); });
 
     Slider1 = new QSlider(Qt::Horizontal, this);
     Slider1->setObjectName(QStringLiteral("Slider1"));
-    m_layout->place(Slider1, QRect(120, 1320, 5475, 675));
     Slider1->setAccessibleName(QStringLiteral("从这里开始播放"));
     Slider1->setToolTip(QStringLiteral("You can choose a beginning for playing the recording"));
     connect(Slider1, &QSlider::valueChanged, this, [this](int value) {
@@ -118,8 +109,8 @@ void newrecorder::buildControls()
 
     Lbl_Lenth = new QLabel(this);
     Lbl_Lenth->setObjectName(QStringLiteral("Lbl_Lenth"));
-    m_layout->place(Lbl_Lenth, QRect(6000, 1320, 1995, 675));
-    Lbl_Lenth->setFont(designFont(QStringLiteral("宋体"), 15.75));
+
+    placeControls(*m_layout, *this, recorderPlacements());
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -169,7 +160,8 @@ void newrecorder::Form_Load(const QRect& readerFrame, qreal scale)
     // The recorder is drawn at the reader's scale, so it keeps its size beside the reader's
     // buttons on a small screen.
     m_layout->applyScale(scale);
-    setFixedSize(m_layout->toPixels(kClientWidth), m_layout->toPixels(kClientHeight));
+    setFixedSize(m_layout->toPixels(kRecorderClientWidth),
+                 m_layout->toPixels(kRecorderClientHeight));
     QPoint topLeft = readerFrame.topLeft() + QPoint(m_layout->toPixels(kReaderOffsetLeft),
                                                     m_layout->toPixels(kReaderOffsetTop));
     // The offsets were chosen for a large classroom screen; on a smaller one the window would

@@ -5,6 +5,7 @@
 #include "common/key_binding.h"
 #include "common/look.h"
 #include "common/notice.h"
+#include "common/placement.h"
 #include "common/units.h"
 #include "common/window_layers.h"
 #include "common/write_result.h"
@@ -12,6 +13,7 @@
 #include "reader/practice_row.h"
 #include "reader/reader_labels.h"
 #include "reader/volume_text.h"
+#include "studio/studio_layout.h"
 #include "voice/voice_pack.h"
 #include "voice/voice_studio.h"
 
@@ -38,19 +40,9 @@ namespace {
 using voice::VoiceStudio;
 
 // The reader's extent: the studio is drawn at the same scale, the verse at the same size.
-const QSize kExtent(28800, 15300);
-constexpr int kColumnLeft = 25215;
-constexpr int kButtonWidth = 3000;
-constexpr int kButtonHeight = 1000;
-constexpr int kButtonStep = 1130;
-constexpr int kTileTop = 13250;
-constexpr int kTileHeight = 1300;
-constexpr int kTileWidth = 3900;
-constexpr int kTileStep = 4110;
 constexpr int kBandMargin = 120;
 constexpr int kTextColumnRight = 25000;
 constexpr int kVerseAreaTop = 2000;
-constexpr int kConfirmHeight = 1400;
 
 // A pair's tile: which pair, whose voice it has and how long; the microphone's level along its
 // foot while that pair is recorded.
@@ -114,7 +106,7 @@ protected:
         QFrame::resizeEvent(event);
         const int h = height();
         const int w = width();
-        const int buttonHeight = h * kButtonHeight / kConfirmHeight;
+        const int buttonHeight = h * kStudioButtonHeight / kStudioConfirmHeight;
         const int top = (h - buttonHeight) / 2;
         const int gap = w / 60;
         const int buttonWidth = w * 22 / 100;
@@ -150,46 +142,40 @@ StudioWindow::~StudioWindow() = default;
 
 void StudioWindow::buildControls()
 {
-    resize(twipsToPixels(kExtent.width()), twipsToPixels(kExtent.height()));
-    m_layout = new DesignLayout(this, kExtent);
-    const QFont buttonFont = designFont(u"宋体"_s, 24);
+    resize(twipsToPixels(kStudioExtent.width()), twipsToPixels(kStudioExtent.height()));
+    m_layout = new DesignLayout(this, kStudioExtent);
 
-    auto label = [this](const QString& name, const QRect& rect, const QFont& font) {
+    auto label = [this](const QString& name) {
         auto* l = new QLabel(this);
         l->setObjectName(name);
-        l->setFont(font);
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_layout->place(l, rect);
         return l;
     };
 
     // Beneath the verse: the band under the pair being recorded.
-    lblBand = label(u"lblBand"_s, QRect(1000, 2000, 24000, 1500), font());
+    lblBand = label(u"lblBand"_s);
     lblBand->setAutoFillBackground(true);
 
-    lblTitle = label(u"lblTitle"_s, QRect(345, 60, 3200, 1000), designFont(u"隶书"_s, 48));
+    lblTitle = label(u"lblTitle"_s);
     lblTitle->setText(u"录示范"_s);
     setTextColour(lblTitle, colors::red);
-    lblProgress =
-        label(u"lblProgress"_s, QRect(3700, 200, 8800, 800), designFont(u"宋体"_s, 26.25, true));
+    lblProgress = label(u"lblProgress"_s);
     setTextColour(lblProgress, colors::darkBlue);
-    lblPiece = label(u"lblPiece"_s, QRect(12600, 200, 7900, 800), designFont(u"宋体"_s, 26.25));
+    lblPiece = label(u"lblPiece"_s);
     setTextColour(lblPiece, colors::grey);
-    lblReader = label(u"lblReader"_s, QRect(20600, 200, 1600, 800), designFont(u"宋体"_s, 20));
+    lblReader = label(u"lblReader"_s);
     lblReader->setText(u"朗读人"_s);
     edtReader = new QLineEdit(this);
     edtReader->setObjectName(u"edtReader"_s);
-    edtReader->setFont(designFont(u"宋体"_s, 20));
     edtReader->setPlaceholderText(u"老师的名字"_s);
     edtReader->setAccessibleName(u"朗读人"_s);
     edtReader->setMaxLength(32);
-    m_layout->place(edtReader, QRect(22200, 200, 2800, 800));
     connect(edtReader, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_studio.setReaderName(text); });
     // Enter in the name field ends the name; it keeps no take.
     connect(edtReader, &QLineEdit::returnPressed, this, [this] { setFocus(); });
 
-    lblStatus = label(u"lblStatus"_s, QRect(345, 1080, 24600, 860), designFont(u"黑体"_s, 22));
+    lblStatus = label(u"lblStatus"_s);
     lblStatus->setWordWrap(true);
 
     // The piece as the reader lays out its full text.
@@ -207,21 +193,17 @@ void StudioWindow::buildControls()
         }
     }
 
-    lblKeys = label(u"lblKeys"_s, QRect(345, 14650, 24600, 560), designFont(u"宋体"_s, 15));
+    lblKeys = label(u"lblKeys"_s);
     lblKeys->setText(u"1–6 选一对　R 录音／停止　Enter 保存　空格 听一听　Delete 换回机器朗读　"
                      u"N 跳到没录的一对　PageUp／PageDown 换一首　Esc 关闭"_s);
     setTextColour(lblKeys, colors::grey);
 
-    const QFont tileFont = designFont(u"宋体"_s, 20, true);
     for (int pair = 1; pair <= voice::kPairs; ++pair) {
         auto* tile = new PairTile(this);
         tile->setObjectName(u"cmdPair%1"_s.arg(pair));
-        tile->setFont(tileFont);
         tile->setCheckable(true);
         tile->setAccessibleName(u"第%1对"_s.arg(pair));
         tile->setToolTip(u"选第%1对（%2）"_s.arg(pair).arg(pair));
-        m_layout->place(tile,
-                        QRect(345 + (pair - 1) * kTileStep, kTileTop, kTileWidth, kTileHeight));
         connect(tile, &QPushButton::clicked, this, [this, pair] {
             m_studio.choosePair(pair);
             showStudio();
@@ -231,16 +213,12 @@ void StudioWindow::buildControls()
         tile->meter()->setObjectName(u"barLevel%1"_s.arg(pair));
     }
 
-    int row = 0;
     auto button = [&](const QString& name, const QString& caption, const QString& tip,
                       auto action) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
-        b->setFont(buttonFont);
         b->setAccessibleName(caption);
         b->setToolTip(tip);
-        m_layout->place(b,
-                        QRect(kColumnLeft, 120 + row++ * kButtonStep, kButtonWidth, kButtonHeight));
         connect(b, &QPushButton::clicked, this, action);
         return b;
     };
@@ -266,6 +244,7 @@ void StudioWindow::buildControls()
     cmdClose = button(u"cmdClose"_s, u"关闭"_s, u"回到朗读（Esc）"_s, [this] { requestClose(); });
 
     buildConfirmation();
+    placeControls(*m_layout, *this, studioPlacements());
     sinkDecorations(this, {frmConfirm});
     m_notice = new Notice(this, 26.25);
     m_layout->scaleFontOf(m_notice);
@@ -283,7 +262,6 @@ void StudioWindow::buildConfirmation()
     frmConfirm->setAutoFillBackground(true);
     setBackground(frmConfirm, colors::white);
     setTextColour(frmConfirm, colors::red);
-    m_layout->place(frmConfirm, QRect(2400, 1000, 20400, kConfirmHeight));
     lblConfirm = bar->text;
     lblConfirm->setObjectName(u"lblConfirm"_s);
     lblConfirm->setText(u"这一遍还没有保存，关闭就会丢掉。"_s);
