@@ -56,7 +56,7 @@ void writeChild(const AppFolder& app, const Player& child, QRandomGenerator& ran
         StatusValues status{};
         for (int piece = 1; piece <= kPiecesPerVolume; ++piece)
             status[piece] = int(random.bounded(3));
-        writeStatusFile(*app.statusFile(QStringLiteral("1"), child.name(), QString::number(group)),
+        writeStatusFile(*app.statusFile(Volume::Upper, child.name(), *GroupCode::fromNumber(group)),
                         status);
     }
 }

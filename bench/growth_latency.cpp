@@ -192,7 +192,7 @@ int main(int argc, char** argv)
     SilentPlayer player;
     Session session({yd::AppFolder(folder), QString()}, clock, pages);
     session.state().UserNo = QStringLiteral("1");
-    session.state().BookName = QStringLiteral("1");
+    session.state().BookName = Volume::Upper;
     session.state().player = *yd::Player::fromText(kPlayer);
     int reviewShown = 0;
     const Timing page = timeMs([&] {

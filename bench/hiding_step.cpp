@@ -137,10 +137,10 @@ int main(int argc, char** argv)
     Session session({folder, QString()}, clock, pages);
     SessionState& s = session.state();
     s.UserNo = QStringLiteral("1");
-    s.BookName = QStringLiteral("1");
+    s.BookName = Volume::Upper;
     s.TextGroupFlag = 3;
     s.player = Player::numbered(1);
-    s.flag = QStringLiteral("10");
+    s.flag = GroupCode::fromNumber(10);
     ReaderModel model(session, player, settings, sound, practiceClock);
     model.open();
     lwdy window(model, player, settings);

@@ -125,16 +125,18 @@ int main(int argc, char* argv[])
         else if (practice.phase() != EchoPractice::Phase::YourTurn)
             child.reset();
     });
-    const PracticeInputs inputs{AppFolder(dir.filePath(QStringLiteral("app"))), QStringLiteral("1"),
-                                yd::Player::numbered(1), QStringLiteral("10"), QStringLiteral("1")};
+    const PracticeInputs inputs{AppFolder(dir.filePath(QStringLiteral("app"))),
+                                yd::Player::numbered(1),
+                                PieceAddress{Volume::Upper, 1, *GroupCode::fromNumber(10)}};
     for (int run = 0; run < kRuns; ++run) {
         // A plain event loop, as in the program: QTest's waiting sleeps between its rounds of
         // events and would add its naps to every figure.
         QEventLoop loop;
         QObject::connect(&practice, &EchoPractice::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-        if (!practice.start(inputs) ||
-            (loop.exec(), practice.phase() != EchoPractice::Phase::Done)) {
+        practice.start(inputs);
+        loop.exec();
+        if (practice.phase() != EchoPractice::Phase::Done) {
             std::fprintf(stderr, "practice did not come to its end\n");
             return 1;
         }

@@ -158,9 +158,7 @@ int main(int argc, char* argv[])
     }();
     const QByteArray machineMp3 = machine ? encodeLibraryMp3(*machine).mp3 : QByteArray();
     if (machineMp3.isEmpty() ||
-        !writeFileAtomically(
-            folder.narrationFile(QStringLiteral("1"), 1, QStringLiteral("1")).value(),
-            machineMp3)) {
+        !writeFileAtomically(folder.narrationFile(Volume::Upper, 1, 1), machineMp3)) {
         std::fprintf(stderr, "cannot make the machine's narration\n");
         return 1;
     }
@@ -200,8 +198,7 @@ int main(int argc, char* argv[])
         played = -1;
         const qint64 enter = nowNs();
         studio.keep();
-        player.setUrl(modelReadingFile(folder, QStringLiteral("1"), 1, QStringLiteral("1"))
-                          .value_or(QString()));
+        player.setUrl(modelReadingFile(folder, Volume::Upper, 1, 1));
         if (!waitFor([&] { return played >= 0; }, 3000)) {
             std::fprintf(stderr, "the reader did not play the new voice\n");
             return 1;
@@ -219,7 +216,7 @@ int main(int argc, char* argv[])
         speaker.stopPlayback();
         played = -1;
         const qint64 start = nowNs();
-        player.setUrl(folder.narrationFile(QStringLiteral("1"), 1, QStringLiteral("1")).value());
+        player.setUrl(folder.narrationFile(Volume::Upper, 1, 1));
         waitFor([&] { return played >= 0; }, 3000);
         const double alone = (played - start) / 1e6;
         player.setUrl(QString());
@@ -250,8 +247,7 @@ int main(int argc, char* argv[])
         const QByteArray mp3 = encodeLibraryMp3(*voice).mp3;
         const QByteArray take = encodeFlac(pcm, 48000, 1);
         const QList<QStringList> pieces =
-            readAllPieces(folder.volumeFile(QStringLiteral("1")).value())
-                .value_or(QList<QStringList>());
+            readAllPieces(folder.volumeFile(Volume::Upper)).value_or(QList<QStringList>());
         QList<VoiceOverlay::Voice> all;
         for (int piece = 1; piece <= kPieces && piece <= pieces.size(); ++piece) {
             PairRecord record;
@@ -268,7 +264,8 @@ int main(int argc, char* argv[])
     const QString pack = dir.filePath(QStringLiteral("pack.zip"));
     const ExportResult made = exportPack(folder, 1, pack, true, QDateTime::currentDateTime());
     if (!made.ok()) {
-        std::fprintf(stderr, "cannot make the pack: %s\n", qPrintable(made.error));
+        std::fprintf(stderr, "cannot make the pack: %s\n",
+                     qPrintable(made.written.error().message));
         return 1;
     }
     std::vector<double> imports;

@@ -70,8 +70,11 @@ WriteResult writeImportMarks(const AppFolder& appFolder, const QMap<int, QByteAr
 
 QString statusRelative(int book, const QString& player, int group)
 {
-    return AppFolder::statusName(QString::number(book), player, QString::number(group))
-        .value_or(QString());
+    const std::optional<Volume> volume = volumeFromNumber(book);
+    const std::optional<GroupCode> code = GroupCode::fromNumber(group);
+    if (!volume || !code)
+        return {};
+    return AppFolder::statusName(*volume, player, *code).value_or(QString());
 }
 
 QString avatarRelative(const QString& player)

@@ -27,7 +27,7 @@ int exportVoices(const AppFolder& folder, int book, const QString& zipPath, bool
     const voice::ExportResult result =
         voice::exportPack(folder, book, zipPath, withTakes, QDateTime::currentDateTime());
     if (!result.ok()) {
-        console.err << "export refused: " << result.error << Qt::endl;
+        console.err << "export refused: " << result.written.error().message << Qt::endl;
         return kExitRefused;
     }
     console.out << zipPath << ": " << result.pairs << " teacher's voices of " << volumeName(book)
@@ -56,8 +56,8 @@ int importVoices(const AppFolder& folder, const QString& zipPath, bool force, Co
         console.err << shown(id)
                     << ": skipped, recorded on this computer (give --force to replace it)"
                     << Qt::endl;
-    if (result.writeError) {
-        console.err << "import stopped: " << result.writeError->message
+    if (!result.written) {
+        console.err << "import stopped: " << result.written.error().message
                     << "; the voices not yet written keep what they had" << Qt::endl;
         return kExitFailed;
     }

@@ -39,7 +39,7 @@ int main(int argc, char* argv[])
         yd::SessionState& state = session.state();
         state.UserNo = odd ? QStringLiteral("2") : QStringLiteral("1");
         state.userNoIsNumber = false;
-        state.BookName = odd ? QStringLiteral("2") : QStringLiteral("1");
+        state.BookName = odd ? yd::Volume::Lower : yd::Volume::Upper;
         state.TextGroupFlag = odd ? 3 : 0;
         session.WriteStateFile();
         yd::writeStatusFile(statusFile, odd ? second : first);

@@ -22,11 +22,12 @@ int main(int argc, char* argv[])
     for (const QString& line : yd::seedProblemLines(seeded, location))
         err << line << Qt::endl;
     QTextStream out(stdout);
-    if (!seeded.failure) {
+    if (seeded.lastWrite) {
         out << (seeded.ok() ? "seeded" : "incomplete") << Qt::endl;
         return 0;
     }
     const char* kinds[] = {"disk-full", "permission", "other"};
-    out << "failed " << kinds[int(seeded.failure->kind)] << ' ' << seeded.failedName << Qt::endl;
+    out << "failed " << kinds[int(seeded.lastWrite.error().kind)] << ' ' << seeded.failedName
+        << Qt::endl;
     return 0;
 }

@@ -28,7 +28,7 @@ int main(int argc, char* argv[])
         yd::Session session({yd::AppFolder(folder), QString()}, clock, pages);
         yd::SessionState& state = session.state();
         state.UserNo = QStringLiteral("2");
-        state.BookName = QStringLiteral("2");
+        state.BookName = yd::Volume::Lower;
         state.TextGroupFlag = 3;
         result = session.WriteStateFile();
     } else if (what == "status") {

@@ -149,7 +149,7 @@ private slots:
             beside.isEmpty() ? installed.templateFolder : installed.programDir;
         QCOMPARE(location.templateFolder, templateFolder);
         const QString narration = ownNarration ? installed.dataFolder : templateFolder;
-        QCOMPARE(location.folder.narrationFile(u"1"_s, 3, u"7"_s).value(),
+        QCOMPARE(location.folder.narrationFile(Volume::Upper, 3, 7),
                  narration + u"/mp3/1/3/7.mp3"_s);
     }
 
@@ -273,7 +273,7 @@ private slots:
         const DataLocation location = installed.location();
         const SeedResult seeded = seedDataFolder(location);
         QVERIFY(!seeded.ok());
-        QVERIFY(!seeded.failure);
+        QVERIFY(seeded.lastWrite);
         QCOMPARE(seedNotice(seeded), u"安装不完整，缺少数据文件。"_s);
         const QStringList lines = seedProblemLines(seeded, location);
         const QString templateShown = QDir::toNativeSeparators(installed.templateFolder);
@@ -303,8 +303,8 @@ private slots:
         const SeedResult seeded = seedDataFolder(location);
         QVERIFY(setReadOnly(installed.dataFolder, false));
 
-        QVERIFY(seeded.failure);
-        QCOMPARE(seeded.failure->kind, WriteError::Kind::Permission);
+        QVERIFY(!seeded.lastWrite);
+        QCOMPARE(seeded.lastWrite.error().kind, WriteError::Kind::Permission);
         QCOMPARE(seedNotice(seeded), u"没有写入权限，数据文件夹未能准备好。"_s);
         const QStringList lines = seedProblemLines(seeded, location);
         QCOMPARE(lines.size(), 1);

@@ -80,6 +80,11 @@ private slots:
         QTest::newRow("empty file gives defaults") << QByteArray() << u"1"_s << true << u"1"_s << 0;
         QTest::newRow("truncated after one field")
             << QByteArray("\"2\",") << u"2"_s << false << u"1"_s << 0;
+        // Only 上卷 and 下卷 exist: another volume is read as a missing one.
+        QTest::newRow("volume 3") << QByteArray("\"2\",\"3\",1\r\n") << u"2"_s << false << u"1"_s
+                                  << 1;
+        QTest::newRow("volume not a number")
+            << QByteArray("\"2\",\"下\",1\r\n") << u"2"_s << false << u"1"_s << 1;
         QTest::newRow("group not a number")
             << QByteArray("\"2\",\"2\",x\r\n") << u"2"_s << false << u"2"_s << 0;
         // Undecodable bytes could never be written back; the field takes its default.
@@ -102,7 +107,7 @@ private slots:
         f.session.ReadStateFile();
         QTEST(f.session.state().UserNo, "userNo");
         QTEST(f.session.state().userNoIsNumber, "numeric");
-        QTEST(f.session.state().BookName, "bookName");
+        QTEST(volumeText(f.session.state().BookName), "bookName");
         QTEST(int(f.session.state().TextGroupFlag), "group");
     }
 
@@ -110,7 +115,7 @@ private slots:
     {
         Fixture f;
         f.folder.writeBytes(kState, "\"2\",\"1\",2\r\n");
-        f.session.state().BookName = u"2"_s; // memory disagrees; the file wins
+        f.session.state().BookName = Volume::Lower; // memory disagrees; the file wins
         f.session.SelectStatusList(u"全部朗读"_s);
         QCOMPARE(f.folder.readBytes(kState), QByteArray("\"2\",\"1\",3\r\n"));
         f.session.SelectVolume(u"下卷"_s);
@@ -418,7 +423,7 @@ private slots:
         f.session.SelectStatusList(u"全部朗读"_s);
         const SessionState& s = f.session.state();
         QCOMPARE(s.UserNo, u"2"_s);
-        QCOMPARE(s.BookName, u"2"_s);
+        QCOMPARE(s.BookName, Volume::Lower);
         QCOMPARE(int(s.TextGroupFlag), 3);
         QCOMPARE(f.folder.readBytes(kState), QByteArray("\"1\",\"1\",2\r\n"));
 
@@ -430,7 +435,7 @@ private slots:
         f.folder.writeBytes(kState, "\"1\",\"2\",0\r\n");
         f.session.ReadStateFile();
         QCOMPARE(s.UserNo, u"1"_s);
-        QCOMPARE(s.BookName, u"2"_s);
+        QCOMPARE(s.BookName, Volume::Lower);
     }
 
     // A read-only txt folder on the first start: no state file can be made; the defaults hold.
@@ -445,7 +450,7 @@ private slots:
         QVERIFY(!f.session.stateWrite());
         QVERIFY(!f.folder.exists(kState));
         QCOMPARE(f.session.state().UserNo, u"1"_s);
-        QCOMPARE(f.session.state().BookName, u"1"_s);
+        QCOMPARE(f.session.state().BookName, Volume::Upper);
         QCOMPARE(int(f.session.state().TextGroupFlag), 0);
     }
 };

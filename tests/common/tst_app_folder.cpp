@@ -52,114 +52,93 @@ private slots:
 
     void statusFile_data()
     {
-        QTest::addColumn<QString>("book");
+        QTest::addColumn<int>("book");
         QTest::addColumn<QString>("username");
-        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("group");
         QTest::addColumn<QString>("expected"); // empty: no file
-        QTest::newRow("padded name")
-            << u"1"_s << u"1号选手     "_s << u"7"_s << u"/app/txt/1/1号选手7.txt"_s;
-        QTest::newRow("blanks trimmed")
-            << u" 2 "_s << u"2号选手"_s << u" 10"_s << u"/app/txt/2/2号选手10.txt"_s;
-        QTest::newRow("renamed player")
-            << u"1"_s << u"小明"_s << u"3"_s << u"/app/txt/1/小明3.txt"_s;
-        QTest::newRow("no player") << u"1"_s << u"         "_s << u"3"_s << QString();
-        QTest::newRow("name leaves folder") << u"1"_s << u"../x"_s << u"3"_s << QString();
-        QTest::newRow("volume leaves folder") << u".."_s << u"1号选手"_s << u"3"_s << QString();
+        QTest::newRow("padded name") << 1 << u"1号选手     "_s << 7 << u"/app/txt/1/1号选手7.txt"_s;
+        QTest::newRow("下卷, two-digit group")
+            << 2 << u"2号选手"_s << 10 << u"/app/txt/2/2号选手10.txt"_s;
+        QTest::newRow("renamed player") << 1 << u"小明"_s << 3 << u"/app/txt/1/小明3.txt"_s;
+        QTest::newRow("no player") << 1 << u"         "_s << 3 << QString();
+        QTest::newRow("name leaves folder") << 1 << u"../x"_s << 3 << QString();
     }
     void statusFile()
     {
-        QFETCH(QString, book);
+        QFETCH(int, book);
         QFETCH(QString, username);
-        QFETCH(QString, group);
+        QFETCH(int, group);
         QFETCH(QString, expected);
-        QCOMPARE(AppFolder(kApp).statusFile(book, username, group).value_or(QString()), expected);
+        QCOMPARE(AppFolder(kApp)
+                     .statusFile(*volumeFromNumber(book), username, *GroupCode::fromNumber(group))
+                     .value_or(QString()),
+                 expected);
     }
 
-    void volumeFile_data()
-    {
-        QTest::addColumn<QString>("bookName");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("上卷") << u"1"_s << u"/app/txt/韵对晨读上卷.txt"_s;
-        QTest::newRow("下卷") << u"2"_s << u"/app/txt/韵对晨读下卷.txt"_s;
-        QTest::newRow("blank-padded is not exact") << u" 1"_s << QString();
-        QTest::newRow("three") << u"3"_s << QString();
-        QTest::newRow("empty") << QString() << QString();
-    }
     void volumeFile()
     {
-        QFETCH(QString, bookName);
-        QFETCH(QString, expected);
-        QCOMPARE(AppFolder(kApp).volumeFile(bookName).value_or(QString()), expected);
+        QCOMPARE(AppFolder(kApp).volumeFile(Volume::Upper), u"/app/txt/韵对晨读上卷.txt"_s);
+        QCOMPARE(AppFolder(kApp).volumeFile(Volume::Lower), u"/app/txt/韵对晨读下卷.txt"_s);
     }
 
     void recordingFile_data()
     {
-        QTest::addColumn<QString>("book");
-        QTest::addColumn<QString>("user");
-        QTest::addColumn<QString>("group");
-        QTest::addColumn<QString>("wavNo");
+        QTest::addColumn<int>("book");
+        QTest::addColumn<QString>("user"); // empty: no player chosen
+        QTest::addColumn<int>("pair");
+        QTest::addColumn<int>("piece");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("example") << u"1"_s << u"2号选手"_s << u"3"_s << u"12"_s
-                                 << u"/app/wav/1/2/3/12.wav"_s;
-        QTest::newRow("blanks trimmed")
-            << u" 2 "_s << u"1号选手"_s << u" 6"_s << u"  45 "_s << u"/app/wav/2/1/6/45.wav"_s;
-        QTest::newRow("two-digit group")
-            << u"1"_s << u"2号选手"_s << u"10"_s << u"4"_s << u"/app/wav/1/2/10/4.wav"_s;
-        QTest::newRow("no piece shown")
-            << u"1"_s << u"2号选手"_s << u"3"_s << QString() << QString();
-        QTest::newRow("piece climbs out")
-            << u"1"_s << u"2号选手"_s << u"3"_s << u".."_s << QString();
-        QTest::newRow("piece with a separator")
-            << u"1"_s << u"2号选手"_s << u"3"_s << u"..\\..\\x"_s << QString();
-        QTest::newRow("volume with a slash")
-            << u"1/.."_s << u"2号选手"_s << u"3"_s << u"4"_s << QString();
-        QTest::newRow("tab is not trimmed")
-            << u"1"_s << u"2号选手"_s << u"\t3"_s << u"4"_s << QString();
+        QTest::newRow("example") << 1 << u"2号选手"_s << 3 << 12 << u"/app/wav/1/2/3/12.wav"_s;
+        QTest::newRow("下卷") << 2 << u"1号选手"_s << 6 << 45 << u"/app/wav/2/1/6/45.wav"_s;
+        QTest::newRow("no player") << 1 << QString() << 3 << 12 << QString();
         // Any other child has a folder of its own, never 1号选手's or 2号选手's.
-        QTest::newRow("a third child") << u"1"_s << u"小明"_s << u"3"_s << u"12"_s
-                                       << u"/app/wav/1/小明-df3ea25a4369/3/12.wav"_s;
+        QTest::newRow("a third child")
+            << 1 << u"小明"_s << 3 << 12 << u"/app/wav/1/小明-df3ea25a4369/3/12.wav"_s;
         QTest::newRow("a name that is a path")
-            << u"1"_s << u"../2"_s << u"3"_s << u"12"_s << u"/app/wav/1/_2-9e8cd7b1845b/3/12.wav"_s;
+            << 1 << u"../2"_s << 3 << 12 << u"/app/wav/1/_2-9e8cd7b1845b/3/12.wav"_s;
     }
     void recordingFile()
     {
-        QFETCH(QString, book);
+        QFETCH(int, book);
         QFETCH(QString, user);
-        QFETCH(QString, group);
-        QFETCH(QString, wavNo);
+        QFETCH(int, pair);
+        QFETCH(int, piece);
         QFETCH(QString, expected);
+        const Player player = Player::fromText(user).value_or(Player());
         QCOMPARE(AppFolder(kApp)
-                     .recordingFile(book, *Player::fromText(user), group, wavNo)
+                     .recordingFile(*volumeFromNumber(book), player, pair, piece)
                      .value_or(QString()),
                  expected);
     }
 
     // The recorder saves a take under the group chosen at home; the reader's own voice must
-    // play that very file, however the values are padded.
+    // play that very file.
     void theReaderPlaysTheTakeTheRecorderSaved_data()
     {
-        QTest::addColumn<QString>("book");
+        QTest::addColumn<int>("book");
         QTest::addColumn<QString>("user");
-        QTest::addColumn<QString>("group");
-        QTest::addColumn<QString>("wavNo");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("piece");
         for (int g = 1; g <= 6; ++g)
-            QTest::newRow(qPrintable(u"pair %1"_s.arg(g)))
-                << u"1"_s << u"2号选手"_s << QString::number(g) << u"12"_s;
-        QTest::newRow("padded") << u" 2 "_s << u"1号选手"_s << u" 4"_s << u" 7 "_s;
-        QTest::newRow("a third child") << u"1"_s << u"小明"_s << u"2"_s << u"5"_s;
+            QTest::newRow(qPrintable(u"pair %1"_s.arg(g))) << 1 << u"2号选手"_s << g << 12;
+        QTest::newRow("下卷") << 2 << u"1号选手"_s << 4 << 7;
+        QTest::newRow("a third child") << 1 << u"小明"_s << 2 << 5;
     }
     void theReaderPlaysTheTakeTheRecorderSaved()
     {
-        QFETCH(QString, book);
+        QFETCH(int, book);
         QFETCH(QString, user);
-        QFETCH(QString, group);
-        QFETCH(QString, wavNo);
+        QFETCH(int, group);
+        QFETCH(int, piece);
         const AppFolder folder(kApp);
+        const Volume volume = *volumeFromNumber(book);
+        const GroupCode code = *GroupCode::fromNumber(group);
+        const Player player = *Player::fromText(user);
         const QString saved =
-            folder.recordingFile(book, *Player::fromText(user), group, wavNo).value_or(QString());
+            folder.recordingFile(volume, player, group, piece).value_or(QString());
         QVERIFY(!saved.isEmpty());
-        const PlayPlan plan = planPlayback(
-            {folder, book, *Player::fromText(user), group, group.trimmed(), wavNo, kVoiceOwn});
+        const PlayPlan plan =
+            planPlayback({folder, player, PieceAddress{volume, piece, code}, code, kVoiceOwn});
         QCOMPARE(plan.kind, PlayPlan::Kind::Single);
         QCOMPARE(plan.paths, QStringList{saved});
     }
@@ -167,12 +146,10 @@ private slots:
     void narrationMayLiveApart()
     {
         const AppFolder installed(u"/home/child/data"_s, u"/usr/share/yunduichendu"_s);
-        QCOMPARE(installed.narrationFile(u"2"_s, 3, u"12"_s).value_or(QString()),
+        QCOMPARE(installed.narrationFile(Volume::Lower, 3, 12),
                  u"/usr/share/yunduichendu/mp3/2/3/12.mp3"_s);
         QCOMPARE(installed.stateFile(), u"/home/child/data/txt/init.txt"_s);
-        QCOMPARE(AppFolder(kApp).narrationFile(u" 1 "_s, 6, u"45"_s).value_or(QString()),
-                 u"/app/mp3/1/6/45.mp3"_s);
-        QVERIFY(!AppFolder(kApp).narrationFile(u"1"_s, 1, u"../../x"_s));
+        QCOMPARE(AppFolder(kApp).narrationFile(Volume::Upper, 6, 45), u"/app/mp3/1/6/45.mp3"_s);
     }
 
     void journalAndAvatar()

@@ -224,9 +224,9 @@ private slots:
         lwdy* reader = f.openReader(u"1"_s, QSize(1366, 768));
         const qreal scale = reader->layoutScale();
         QVERIFY(scale < 1);
-        QCOMPARE(f.app.readerState().WavNo, u"1"_s);
+        QCOMPARE(f.app.readerState().WavNo, std::optional(1));
         clickAt(reader, scaledRect(25215, 12360, 3000, 1000, scale).center());
-        QCOMPARE(f.app.readerState().WavNo, u"2"_s);
+        QCOMPARE(f.app.readerState().WavNo, std::optional(2));
     }
 
     void readerKeys_data()
@@ -252,12 +252,12 @@ private slots:
         f.folder.writeGbk(u"\\txt\\init.txt"_s, u"\"1\",\"1\",1\r\n"_s);
         lwdy* reader = f.openReader(u"1"_s, QSize(1366, 768));
         reader->findChild<QPushButton*>(u"Command2"_s)->click();
-        QCOMPARE(f.app.readerState().WavNo, u"2"_s);
+        QCOMPARE(f.app.readerState().WavNo, std::optional(2));
         // A button that has the focus must not take the key for itself.
         reader->findChild<QPushButton*>(u"Command9"_s)->setFocus();
         f.player.log.clear();
         QTest::keyClick(reader->windowHandle(), Qt::Key(key));
-        QCOMPARE(f.app.readerState().WavNo, piece);
+        QCOMPARE(f.app.readerState().WavNo, std::optional(piece.toInt()));
         QVERIFY2(!f.player.log.isEmpty() &&
                      f.player.log.last() ==
                          u"setUrl "_s + f.folder.file(u"\\mp3\\1\\1\\%1.mp3"_s.arg(played)),
@@ -276,7 +276,7 @@ private slots:
         f.player.log.clear();
         for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Left, Qt::Key_Right})
             QTest::keyClick(reader->windowHandle(), key);
-        QCOMPARE(f.app.readerState().WavNo, u"7"_s);
+        QCOMPARE(f.app.readerState().WavNo, std::optional(7));
         QVERIFY(f.player.log.isEmpty());
     }
 
@@ -310,7 +310,7 @@ private slots:
         home->findChild<QListWidget*>(u"List1"_s)->setFocus();
         QTest::keyClick(home->windowHandle(), Qt::Key(key));
         QVERIFY(f.app.readerWindow());
-        QCOMPARE(f.app.readerState().TextFlag, group);
+        QCOMPARE(f.app.readerState().TextFlag, GroupCode::fromText(group));
     }
 
     void everyControlHasAnAccessibleName()

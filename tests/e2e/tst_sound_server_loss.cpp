@@ -79,7 +79,7 @@ struct Lesson
                 qFatal("cannot write the narration");
         SessionState& state = session.state();
         state.UserNo = u"1"_s;
-        state.BookName = u"1"_s;
+        state.BookName = Volume::Upper;
         state.TextGroupFlag = 3;
         state.player = yd::Player::numbered(1);
         AppServices services{clock, launcher, settings, player, capture};
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(heardSince(monitor, practiceFrom, kNarrationHz));
         QVERIFY(heardSince(monitor, playbackFrom, kVoiceHz));
         const QStringList tries =
-            practiceTakes(AppFolder(lesson.folder.path()), u"1"_s, Player::numbered(1), u"3"_s);
+            practiceTakes(AppFolder(lesson.folder.path()), Volume::Upper, Player::numbered(1), 3);
         QCOMPARE(tries.size(), 1);
         const std::vector<float> attempt = firstChannelOf(tries.first(), &rate);
         QVERIFY(findTone(attempt, rate, kVoiceHz, 0.1));

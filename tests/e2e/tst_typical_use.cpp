@@ -110,7 +110,7 @@ private slots:
         // Button 3: the waiting pieces 4 and 9, piece 4 shown in 三/二字对 and read at once.
         qint64 mark = monitor.sampleCount();
         click(home, u"Commandtext3"_s);
-        QCOMPARE(session.state().flag, u"3"_s);
+        QCOMPARE(session.state().flag, GroupCode::fromNumber(3));
         lwdy* reader = app.readerWindow();
         QVERIFY(reader);
         QCOMPARE(reader->findChild<QLabel*>(u"Label6"_s)->text(), u"4"_s);

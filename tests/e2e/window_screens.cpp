@@ -173,7 +173,7 @@ int main(int argc, char* argv[])
         Session growthSession({AppFolder(growthFolder.path()), QString()}, clock, launcher);
         SessionState& s = growthSession.state();
         s.UserNo = u"1"_s;
-        s.BookName = u"1"_s;
+        s.BookName = Volume::Upper;
         s.player = yd::Player::numbered(1);
         GrowthWindow page(growthSession, player, growthFolder.file(u"\\报告"_s));
         page.setAttribute(Qt::WA_DeleteOnClose, false);

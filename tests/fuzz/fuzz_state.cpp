@@ -23,7 +23,7 @@ bool representable(const QString& value)
 
 bool representable(const yd::SessionState& s)
 {
-    return representable(s.UserNo) && representable(s.BookName);
+    return representable(s.UserNo);
 }
 
 bool same(const yd::SessionState& a, const yd::SessionState& b)

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (piece.outcome == yd::PieceText::Outcome::Loaded) {
         if (piece.fields.size() != yd::kFieldsPerPiece)
             std::abort();
-        (void)yd::longLineFontSize(QStringLiteral("6"), piece.fields.at(12));
+        (void)yd::longLineFontSize(*yd::GroupCode::fromNumber(6), piece.fields.at(12));
     }
     return 0;
 }

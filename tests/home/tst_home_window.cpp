@@ -288,7 +288,7 @@ private slots:
         QPointer<form0> home = f.home();
         QWidget* target = home->findChild<QWidget*>(button);
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-        QCOMPARE(f.session.state().flag, code);
+        QCOMPARE(f.session.state().flag, GroupCode::fromText(code));
         QVERIFY(f.app.readerWindow());
         QCOMPARE(f.app.readerWindow()->windowModality(), Qt::ApplicationModal);
         QVERIFY(!f.app.homeWindow());
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(f.current("List1"), u"2号选手"_s);
         QCOMPARE(f.current("List3"), u"下卷"_s);
         QCOMPARE(f.current("List2"), u"等待朗读"_s);
-        QCOMPARE(f.session.state().flag, code);
+        QCOMPARE(f.session.state().flag, GroupCode::fromText(code));
     }
 
     void choosingAPlayerShowsTheirAvatarAndStoresTheChoice()

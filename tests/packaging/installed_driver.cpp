@@ -67,7 +67,11 @@ int main(int argc, char* argv[])
             QObject::connect(&player, &yd::MediaPlayer::itemStarted, &app,
                              [&app, mark](int, const QString& path) {
                                  out() << "narration: " << path << Qt::endl;
-                                 out() << "piece: " << app.readerState().WavNo << Qt::endl;
+                                 out() << "piece: "
+                                       << (app.readerState().WavNo
+                                               ? QString::number(*app.readerState().WavNo)
+                                               : QString())
+                                       << Qt::endl;
                                  if (mark && app.readerWindow()) {
                                      click(app.readerWindow(), QStringLiteral("Command9"));
                                      out() << "marked" << Qt::endl;

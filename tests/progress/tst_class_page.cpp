@@ -104,8 +104,8 @@ void tst_class_page::aCellOpensTheReaderForThatChildAndPiece()
     clickIn(grid, grid->cellRect(row, 7).center());
     QTRY_VERIFY(f.app.readerWindow());
     QCOMPARE(f.session.state().player.name(), u"小红"_s);
-    QCOMPARE(f.session.state().flag, u"10"_s);
-    QCOMPARE(f.app.readerModel().state().WavNo, u"7"_s);
+    QCOMPARE(f.session.state().flag, GroupCode::fromNumber(10));
+    QCOMPARE(f.app.readerModel().state().WavNo, std::optional(7));
     // Back home, the status list chosen there is as it was.
     f.app.ReturnHome();
     QCOMPARE(f.session.state().TextGroupFlag, qint16(0));

@@ -203,8 +203,8 @@ private slots:
         QVERIFY(!f.app.homeWindow());
         lwdy* reader = f.app.readerWindow();
         QVERIFY(reader);
-        QCOMPARE(f.session.state().flag, QString::number(expected[entry].first));
-        QCOMPARE(f.app.readerModel().state().WavNo, QString::number(expected[entry].second));
+        QCOMPARE(f.session.state().flag, GroupCode::fromNumber(expected[entry].first));
+        QCOMPARE(f.app.readerModel().state().WavNo, std::optional<int>(expected[entry].second));
         // The reader walks the known pieces from there.
         QCOMPARE(f.session.state().TextGroupFlag, qint16(kStatusKnown));
 
@@ -234,8 +234,8 @@ private slots:
 
         Fixture::press(page, u"cmdReview1"_s);
         QTRY_VERIFY(!f.app.growthWindow());
-        QCOMPARE(f.session.state().flag, u"7"_s);
-        QCOMPARE(f.app.readerModel().state().WavNo, u"9"_s);
+        QCOMPARE(f.session.state().flag, GroupCode::fromNumber(7));
+        QCOMPARE(f.app.readerModel().state().WavNo, std::optional(9));
         QCOMPARE(f.session.state().TextGroupFlag, qint16(3));
         QCOMPARE(f.app.readerModel().hidingLevel(), HidingLevel::FirstCharacters);
         QCOMPARE(f.app.readerWindow()->findChild<QPushButton*>(u"cmdRecite"_s)->text(),

@@ -46,8 +46,8 @@ struct Rig
 
     PracticeInputs inputs(const QString& group)
     {
-        return {
-            AppFolder(folder.path()), u"1"_s, *Player::fromText(kPlayer), group, u"12"_s, &history};
+        return {AppFolder(folder.path()), *Player::fromText(kPlayer),
+                PieceAddress{Volume::Upper, 12, *GroupCode::fromText(group)}, &history};
     }
 
     // The timeline the window would show: one entry per change of phase, pair or highlight.
@@ -122,7 +122,7 @@ private slots:
         QTest::newRow("一/二字对") << u"1"_s << QList<int>{1} << qint64(2000);
         QTest::newRow("三/二字对") << u"3"_s << QList<int>{3} << qint64(1500);
         QTest::newRow("歌谣二") << u"8"_s << QList<int>{3, 4} << qint64(2000);
-        QTest::newRow("全文") << u" 10 "_s << QList<int>{1, 2, 3, 4, 5, 6} << qint64(1800);
+        QTest::newRow("全文") << u"10"_s << QList<int>{1, 2, 3, 4, 5, 6} << qint64(1800);
         // At 慢速 the player reports the length as heard; the pause follows it.
         QTest::newRow("slowed narration") << u"5"_s << QList<int>{5} << qint64(2667);
     }
@@ -139,7 +139,7 @@ private slots:
         for (int i = 0; i < pairs.size(); ++i)
             rig.audio.attempts << FakePracticeAudio::voice(int(pauseMs) - 100 * i);
         QSignalSpy finished(rig.practice.get(), &EchoPractice::finished);
-        QVERIFY(rig.practice->start(rig.inputs(group)));
+        rig.practice->start(rig.inputs(group));
         QCOMPARE(rig.practice->pairCount(), pairs.size());
 
         QStringList expected;
@@ -202,7 +202,7 @@ private slots:
         Rig rig;
         rig.audio.attempts << FakePracticeAudio::voice(3400);
         QSignalSpy levels(rig.practice.get(), &EchoPractice::levelChanged);
-        QVERIFY(rig.practice->start(rig.inputs(u"2"_s)));
+        rig.practice->start(rig.inputs(u"2"_s));
         rig.player.beginItem(0, 2400);
         QCOMPARE(rig.practice->highlightedLines(), (QList<int>{3, 4}));
         QCOMPARE(rig.practice->highlight(), Highlight::Model);
@@ -254,7 +254,7 @@ private slots:
         QFETCH(bool, playedBack);
         Rig rig;
         rig.audio.attempts << FakePracticeAudio::voice(2000, rms);
-        QVERIFY(rig.practice->start(rig.inputs(u"4"_s)));
+        rig.practice->start(rig.inputs(u"4"_s));
         rig.narrate(1000);
         rig.clock.advance(2000);
         QCOMPARE(rig.practice->phase(), playedBack ? Phase::Playback : Phase::Retry);
@@ -276,7 +276,7 @@ private slots:
         rig.audio.attempts << FakePracticeAudio::silence(3000)
                            << (voiceOnSecondTry ? FakePracticeAudio::voice(3000)
                                                 : FakePracticeAudio::silence(3000));
-        QVERIFY(rig.practice->start(rig.inputs(u"7"_s)));
+        rig.practice->start(rig.inputs(u"7"_s));
         rig.narrate(2000);
         rig.clock.advance(3000);
         QCOMPARE(rig.practice->phase(), Phase::Retry);
@@ -342,7 +342,7 @@ private slots:
         Rig rig;
         rig.audio.attempts << (when == u"retry cue"_s ? FakePracticeAudio::silence(2000)
                                                       : FakePracticeAudio::voice(2000));
-        QVERIFY(rig.practice->start(rig.inputs(when == u"done"_s ? u"1"_s : u"7"_s)));
+        rig.practice->start(rig.inputs(when == u"done"_s ? u"1"_s : u"7"_s));
         if (when != u"narration asked for"_s) {
             rig.player.beginItem(0, 1000);
             if (when != u"narration sounding"_s) {
@@ -381,48 +381,21 @@ private slots:
     {
         Rig rig;
         rig.audio.attempts << FakePracticeAudio::voice(2000) << FakePracticeAudio::voice(2000);
-        QVERIFY(rig.practice->start(rig.inputs(u"9"_s)));
+        rig.practice->start(rig.inputs(u"9"_s));
         rig.narrate(1000);
         rig.clock.advance(2000);
         rig.audio.finishPlayback();
         rig.clock.advance(EchoPractice::kBetweenPairsMs);
         QCOMPARE(rig.practice->pair(), 6);
         rig.player.beginItem(0, 1000);
-        QVERIFY(rig.practice->start(rig.inputs(u"9"_s)));
+        rig.practice->start(rig.inputs(u"9"_s));
         QCOMPARE(rig.practice->pair(), 5);
         QCOMPARE(rig.player.log.mid(rig.player.log.size() - 2),
                  (QStringList{u"stop"_s, u"setUrl "_s + rig.narrationPath(5)}));
         QCOMPARE(rig.clock.pending(), 1); // only the new narration's start
         rig.practice->stop();
-        QVERIFY(rig.practice->start(rig.inputs(u"9"_s)));
+        rig.practice->start(rig.inputs(u"9"_s));
         QCOMPARE(rig.practice->phase(), Phase::Model);
-    }
-
-    void inputsThatNameNoPiece_data()
-    {
-        QTest::addColumn<QString>("group");
-        QTest::addColumn<QString>("piece");
-        QTest::addColumn<QString>("book");
-        QTest::newRow("no group") << u""_s << u"12"_s << u"1"_s;
-        QTest::newRow("group 11") << u"11"_s << u"12"_s << u"1"_s;
-        QTest::newRow("no piece") << u"3"_s << u""_s << u"1"_s;
-        QTest::newRow("piece leaving its folder") << u"3"_s << u"..\\..\\x"_s << u"1"_s;
-        QTest::newRow("volume leaving its folder") << u"3"_s << u"12"_s << u"../1"_s;
-    }
-    void inputsThatNameNoPiece()
-    {
-        QFETCH(QString, group);
-        QFETCH(QString, piece);
-        QFETCH(QString, book);
-        Rig rig;
-        PracticeInputs inputs = rig.inputs(group);
-        inputs.wavNo = piece;
-        inputs.bookName = book;
-        QVERIFY(!rig.practice->start(inputs));
-        QCOMPARE(rig.practice->phase(), Phase::Idle);
-        QVERIFY(rig.player.log.isEmpty());
-        QVERIFY(rig.audio.log.isEmpty());
-        QCOMPARE(rig.clock.pending(), 0);
     }
 
     void withoutMicrophoneTheModelStillPlays_data()
@@ -439,7 +412,7 @@ private slots:
         Rig rig;
         rig.audio.microphone = microphone;
         rig.audio.refuseCapture = true;
-        QVERIFY(rig.practice->start(rig.inputs(u"7"_s)));
+        rig.practice->start(rig.inputs(u"7"_s));
         for (int k = 1; k <= 2; ++k) {
             QCOMPARE(rig.player.log.last(), u"setUrl "_s + rig.narrationPath(k));
             rig.narrate(1500);
@@ -474,7 +447,7 @@ private slots:
         Rig rig;
         rig.audio.attempts << FakePracticeAudio::voice(2500);
         rig.audio.refusePlayback = what == u"refused"_s;
-        QVERIFY(rig.practice->start(rig.inputs(u"10"_s)));
+        rig.practice->start(rig.inputs(u"10"_s));
         rig.player.beginItem(0, 1500);
         if (what == u"player"_s) {
             emit rig.player.soundDeviceUnavailable();
@@ -509,7 +482,7 @@ private slots:
         Rig rig;
         if (fault == u"missing"_s)
             rig.folder.remove(Rig::narration(3));
-        QVERIFY(rig.practice->start(rig.inputs(u"8"_s)));
+        rig.practice->start(rig.inputs(u"8"_s));
         if (fault == u"silent"_s) {
             QCOMPARE(rig.player.log.last(), u"setUrl "_s + rig.narrationPath(3));
             rig.clock.advance(EchoPractice::kStartTimeoutMs - 1);
@@ -535,7 +508,7 @@ private slots:
         for (int k = 1; k <= 6; ++k)
             rig.folder.remove(Rig::narration(k));
         QSignalSpy finished(rig.practice.get(), &EchoPractice::finished);
-        QVERIFY(rig.practice->start(rig.inputs(u"10"_s)));
+        rig.practice->start(rig.inputs(u"10"_s));
         QCOMPARE(rig.practice->phase(), Phase::Done);
         QCOMPARE(finished.size(), 1);
         expectAtRest(rig);
@@ -547,7 +520,7 @@ private slots:
     {
         Rig rig;
         rig.audio.attempts << FakePracticeAudio::voice(2000) << FakePracticeAudio::voice(2000);
-        QVERIFY(rig.practice->start(rig.inputs(u"7"_s)));
+        rig.practice->start(rig.inputs(u"7"_s));
         rig.player.beginItem(0, 1000);
         rig.clock.advance(1000 + EchoPractice::kEndGraceMs - 1);
         QCOMPARE(rig.practice->phase(), Phase::Model);
@@ -647,7 +620,7 @@ private slots:
         Rig rig;
         EchoPractice practice(rig.player, audio, rig.clock);
         QSignalSpy notices(&practice, &EchoPractice::notice);
-        QVERIFY(practice.start(rig.inputs(u"1"_s)));
+        practice.start(rig.inputs(u"1"_s));
         QCOMPARE(rig.player.log.last(), u"setUrl "_s + rig.narrationPath(1));
         rig.narrate(1000);
         QCOMPARE(practice.phase(), Phase::YourTurn);
@@ -680,7 +653,7 @@ private slots:
         Rig rig;
         rig.audio.attempts << FakePracticeAudio::voice(2000) << FakePracticeAudio::voice(2000);
         QVERIFY(limitFileSize(16 * 1024));
-        QVERIFY(rig.practice->start(rig.inputs(u"7"_s)));
+        rig.practice->start(rig.inputs(u"7"_s));
         rig.narrate(1000);
         rig.clock.advance(2000);
         rig.audio.finishPlayback();

@@ -117,7 +117,8 @@ private slots:
             QCOMPARE(verse.size(), pinyin.size());
             for (qsizetype p = 0; p < verse.size(); ++p) {
                 const QStringList& fields = verse.at(p).lines;
-                const std::optional<int> longSize = longLineFontSize(group, fields.value(12));
+                const std::optional<int> longSize =
+                    longLineFontSize(*GroupCode::fromText(group), fields.value(12));
                 for (const LineLayout& line : layout->lines) {
                     const QString text = fields.value(line.line + 1);
                     const std::optional<QStringList> above =

@@ -21,7 +21,9 @@ PlaybackInputs inputs(const QString& group, int voice, const QString& user = u"1
     const Player player = user == u"1"   ? Player::numbered(1)
                           : user == u"2" ? Player::numbered(2)
                                          : *Player::fromText(user);
-    return {AppFolder(u"/app"_s), book, player, group, group, piece, voice};
+    const GroupCode code = *GroupCode::fromText(group);
+    return {AppFolder(u"/app"_s), player,
+            PieceAddress{*volumeFromText(book), *pieceFromText(piece), code}, code, voice};
 }
 
 QStringList queue(const QStringList& paths)
@@ -69,22 +71,9 @@ private slots:
         for (int k = 1; k <= 6; ++k)
             six.append(u"/app/wav/1/2/%1/7.wav"_s.arg(k));
         QTest::newRow("group 10 own") << inputs(u"10"_s, kVoiceOwn, u"2"_s, u"7"_s) << queue(six);
-        QTest::newRow("values trimmed") << PlaybackInputs{AppFolder(u"/app"_s),
-                                                          u" 1 "_s,
-                                                          Player::numbered(2),
-                                                          u" 4 "_s,
-                                                          u" 4 "_s,
-                                                          u"  12 "_s,
-                                                          kVoiceOwn}
-                                        << QStringList{u"setUrl /app/wav/1/2/4/12.wav"_s};
-        QTest::newRow("group not a number") << inputs(u"abc"_s, kVoiceNarration) << QStringList{};
-        QTest::newRow("no group") << inputs(QString(), kVoiceNarration) << QStringList{};
-        QTest::newRow("group 11") << inputs(u"11"_s, kVoiceNarration) << QStringList{};
-        QTest::newRow("group 0") << inputs(u"0"_s, kVoiceOwn) << QStringList{};
-        QTest::newRow("no piece") << inputs(u"10"_s, kVoiceNarration, u"1"_s, QString())
-                                  << QStringList{};
-        QTest::newRow("piece leaves folder")
-            << inputs(u"1"_s, kVoiceNarration, u"1"_s, u"../../x"_s) << QStringList{};
+        PlaybackInputs withoutPlayer = inputs(u"2"_s, kVoiceOwn);
+        withoutPlayer.player = Player();
+        QTest::newRow("own voice without a player") << withoutPlayer << QStringList{};
         // A name is never a path: "..", too, has a folder of its own.
         QTest::newRow("a name of two dots")
             << inputs(u"1"_s, kVoiceOwn, u".."_s)
@@ -113,10 +102,14 @@ private slots:
     {
         // The pair is named by the group chosen at home; narration by the reader's own group.
         PlaybackInputs in = inputs(u"2"_s, kVoiceOwn);
-        in.flag = u"5"_s;
+        in.flag = GroupCode::fromNumber(5);
         QCOMPARE(planPlayback(in).paths, QStringList{u"/app/wav/1/1/5/12.wav"_s});
         in.voiceFlag = kVoiceNarration;
         QCOMPARE(planPlayback(in).paths, QStringList{u"/app/mp3/1/2/12.mp3"_s});
+        // A composite group chosen at home names no one pair: no own recording plays.
+        in.voiceFlag = kVoiceOwn;
+        in.flag = GroupCode::fromNumber(7);
+        QCOMPARE(planPlayback(in).kind, PlayPlan::Kind::Nothing);
     }
 
     // A teacher's voice in the data folder plays in place of the library's reading of its pair,
@@ -134,17 +127,17 @@ private slots:
         PlaybackInputs in = inputs(u"3"_s, kVoiceNarration);
         in.folder = folder;
         QCOMPARE(planPlayback(in).paths, QStringList{voice});
-        in.textFlag = u"8"_s;
+        in.address.group = *GroupCode::fromNumber(8);
         QCOMPARE(planPlayback(in).paths,
                  (QStringList{voice, u"/usr/share/yunduichendu/mp3/1/4/12.mp3"_s}));
         // The child's own recordings are not model readings.
         in.voiceFlag = kVoiceOwn;
-        in.flag = u"3"_s;
-        in.textFlag = u"3"_s;
+        in.flag = GroupCode::fromNumber(3);
+        in.address.group = *GroupCode::fromNumber(3);
         QCOMPARE(planPlayback(in).paths, QStringList{folder.file(u"wav/1/1/3/12.wav"_s)});
         // A folder in the voice's place plays the library's reading.
         QVERIFY(file.remove() && QDir().mkpath(voice));
-        QCOMPARE(modelReadingFile(folder, u"1"_s, 3, u"12"_s).value(),
+        QCOMPARE(modelReadingFile(folder, Volume::Upper, 3, 12),
                  u"/usr/share/yunduichendu/mp3/1/3/12.mp3"_s);
     }
 

@@ -78,7 +78,8 @@ struct Rig
     MonitorRecorder monitor;
     QList<Phase> phases;
     QList<qint64> startedAt;
-    PracticeInputs inputs{AppFolder(folder.path()), u"1"_s, Player::numbered(2), u"3"_s, u"4"_s};
+    PracticeInputs inputs{AppFolder(folder.path()), Player::numbered(2),
+                          PieceAddress{Volume::Upper, 4, *GroupCode::fromNumber(3)}};
 };
 
 } // namespace
@@ -104,7 +105,7 @@ private slots:
                 child = std::make_unique<TonePlayer>(kChildHz, 1.0);
         });
         QVERIFY(rig.monitor.start());
-        QVERIFY(rig.practice.start(rig.inputs));
+        rig.practice.start(rig.inputs);
         QTRY_COMPARE_WITH_TIMEOUT(rig.practice.phase(), Phase::Done, 15000);
         QTest::qWait(200);
         rig.monitor.stop();
@@ -150,7 +151,7 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.monitor.start());
-        QVERIFY(rig.practice.start(rig.inputs));
+        rig.practice.start(rig.inputs);
         QTRY_COMPARE_WITH_TIMEOUT(rig.practice.phase(), Phase::Done, 20000);
         rig.monitor.stop();
         QCOMPARE(rig.phases, (QList<Phase>{Phase::Model, Phase::YourTurn, Phase::Retry,
@@ -178,7 +179,7 @@ private slots:
                 QTimer::singleShot(300, this, [&] { stopped = stopSoundServer(); });
             }
         });
-        QVERIFY(rig.practice.start(rig.inputs));
+        rig.practice.start(rig.inputs);
         QTRY_VERIFY_WITH_TIMEOUT(stopped, 10000);
         m_serverDown = true;
         QTRY_COMPARE_WITH_TIMEOUT(rig.practice.phase(), Phase::Idle, 15000);

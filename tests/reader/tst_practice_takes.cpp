@@ -24,9 +24,9 @@ const QString kPlayer = u"2号选手"_s;
 
 PracticeTarget target(const SandboxFolder& folder, int pair, History* history)
 {
-    return {
-        {AppFolder(folder.path()), u"1"_s, *Player::fromText(kPlayer), u"10"_s, u"12"_s, history},
-        pair};
+    return {{AppFolder(folder.path()), *Player::fromText(kPlayer),
+             PieceAddress{Volume::Upper, 12, *GroupCode::fromNumber(10)}, history},
+            pair};
 }
 
 QString folderOfPiece(const SandboxFolder& folder)
@@ -57,40 +57,37 @@ class TestPracticeTakes : public QObject
 private slots:
     void takePath_data()
     {
-        QTest::addColumn<QString>("book");
+        QTest::addColumn<int>("book");
         QTest::addColumn<QString>("user");
-        QTest::addColumn<QString>("piece");
+        QTest::addColumn<int>("piece");
         QTest::addColumn<int>("pair");
         QTest::addColumn<QDateTime>("when");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("as stored") << u"1"_s << u"2号选手"_s << u"12"_s << 3 << kWhen
+        QTest::newRow("as stored") << 1 << u"2号选手"_s << 12 << 3 << kWhen
                                    << u"wav/1/2/practice/12/3-20250314-160509.wav"_s;
-        QTest::newRow("blanks trimmed") << u" 2 "_s << u"1号选手"_s << u"45 "_s << 6
-                                        << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))
-                                        << u"wav/2/1/practice/45/6-20261231-235959.wav"_s;
+        QTest::newRow("下卷") << 2 << u"1号选手"_s << 45 << 6
+                              << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))
+                              << u"wav/2/1/practice/45/6-20261231-235959.wav"_s;
         QTest::newRow("pair 0: a recitation of the whole piece")
-            << u"1"_s << u"2号选手"_s << u"12"_s << 0 << kWhen
+            << 1 << u"2号选手"_s << 12 << 0 << kWhen
             << u"wav/1/2/practice/12/r-20250314-160509.wav"_s;
-        QTest::newRow("pair -1") << u"1"_s << u"2号选手"_s << u"12"_s << -1 << kWhen << QString();
-        QTest::newRow("pair 7") << u"1"_s << u"2号选手"_s << u"12"_s << 7 << kWhen << QString();
-        QTest::newRow("no piece") << u"1"_s << u"2号选手"_s << u" "_s << 1 << kWhen << QString();
-        QTest::newRow("piece climbing out")
-            << u"1"_s << u"2号选手"_s << u".."_s << 1 << kWhen << QString();
+        QTest::newRow("pair -1") << 1 << u"2号选手"_s << 12 << -1 << kWhen << QString();
+        QTest::newRow("pair 7") << 1 << u"2号选手"_s << 12 << 7 << kWhen << QString();
         QTest::newRow("a name with separators has its own folder")
-            << u"1"_s << u"2\\..\\1"_s << u"12"_s << 1 << kWhen
+            << 1 << u"2\\..\\1"_s << 12 << 1 << kWhen
             << u"wav/1/2_1-1f92f464f796/practice/12/1-20250314-160509.wav"_s;
-        QTest::newRow("no time") << u"1"_s << u"2号选手"_s << u"12"_s << 1 << QDateTime()
-                                 << QString();
+        QTest::newRow("no time") << 1 << u"2号选手"_s << 12 << 1 << QDateTime() << QString();
     }
     void takePath()
     {
-        QFETCH(QString, book);
+        QFETCH(int, book);
         QFETCH(QString, user);
-        QFETCH(QString, piece);
+        QFETCH(int, piece);
         QFETCH(int, pair);
         QFETCH(QDateTime, when);
         QFETCH(QString, expected);
-        QCOMPARE(practiceTakeRelativePath(book, *Player::fromText(user), piece, pair, when),
+        QCOMPARE(practiceTakeRelativePath(*volumeFromNumber(book), *Player::fromText(user), piece,
+                                          pair, when),
                  expected);
     }
 
@@ -125,7 +122,7 @@ private slots:
         QCOMPARE(entry.takeMilliseconds, std::optional<int>(1500));
         QCOMPARE(entry.takeFile, u"wav\\1\\2\\practice\\12\\3-20250314-160509.wav"_s);
         QCOMPARE(journalDateTime(entry.time), kWhen);
-        QCOMPARE(practiceTakes(AppFolder(folder.path()), u"1"_s, Player::numbered(2), u"12"_s),
+        QCOMPARE(practiceTakes(AppFolder(folder.path()), Volume::Upper, Player::numbered(2), 12),
                  QStringList{kept.path});
     }
 
@@ -148,16 +145,16 @@ private slots:
                                      when)
                         .ok());
             expected << u"%1-%2.wav"_s.arg(pair).arg(when.toString(u"yyyyMMdd-HHmmss"_s));
-            QVERIFY(practiceTakes(AppFolder(folder.path()), u"1"_s, Player::numbered(2), u"12"_s)
+            QVERIFY(practiceTakes(AppFolder(folder.path()), Volume::Upper, Player::numbered(2), 12)
                         .size() <= kPracticeTakesPerPiece);
         }
         std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
             return a.mid(2) != b.mid(2) ? a.mid(2) < b.mid(2) : a < b;
         });
         const QStringList newest = expected.mid(expected.size() - kPracticeTakesPerPiece);
-        QCOMPARE(
-            namesOf(practiceTakes(AppFolder(folder.path()), u"1"_s, Player::numbered(2), u"12"_s)),
-            newest);
+        QCOMPARE(namesOf(practiceTakes(AppFolder(folder.path()), Volume::Upper, Player::numbered(2),
+                                       12)),
+                 newest);
         for (const QString& mine : {u"notes.txt"_s, u"3-old.wav"_s, u"7-20200101-000000.wav"_s})
             QVERIFY2(QFileInfo::exists(folderOfPiece(folder) + u'/' + mine), qPrintable(mine));
         // Every take that was kept is in the journal, dropped ones included.
@@ -168,19 +165,19 @@ private slots:
         QVERIFY(keepPracticeTake(target(folder, 4, &history), FakePracticeAudio::voice(200),
                                  backInTime, &kept)
                     .ok());
-        const QStringList now =
-            namesOf(practiceTakes(AppFolder(folder.path()), u"1"_s, Player::numbered(2), u"12"_s));
+        const QStringList now = namesOf(
+            practiceTakes(AppFolder(folder.path()), Volume::Upper, Player::numbered(2), 12));
         QCOMPARE(now.size(), kPracticeTakesPerPiece);
         QCOMPARE(now.first(), QFileInfo(kept.path).fileName());
         QCOMPARE(now.mid(1), newest.mid(1));
     }
 
-    void takeWithoutSafePathIsRefused()
+    void takeWithoutAPlayerIsRefused()
     {
         SandboxFolder folder;
         JournalHistory history(AppFolder(folder.path()));
         PracticeTarget unsafe = target(folder, 2, &history);
-        unsafe.piece.wavNo = u".."_s;
+        unsafe.piece.player = Player();
         QVERIFY(!keepPracticeTake(unsafe, FakePracticeAudio::voice(500), kWhen).ok());
         QVERIFY(!folder.exists(u"\\wav\\1\\practice"_s));
         QVERIFY(!journalOf(folder).exists);
@@ -196,13 +193,13 @@ private slots:
         QVERIFY(keepPracticeTake(target(folder, 1, &history), FakePracticeAudio::voice(100), kWhen)
                     .ok());
         const QStringList before =
-            practiceTakes(AppFolder(folder.path()), u"1"_s, Player::numbered(2), u"12"_s);
+            practiceTakes(AppFolder(folder.path()), Volume::Upper, Player::numbered(2), 12);
         QVERIFY(limitFileSize(16 * 1024));
         const WriteResult result = keepPracticeTake(
             target(folder, 2, &history), FakePracticeAudio::voice(2000), kWhen.addSecs(5));
         QVERIFY(!result.ok());
         QCOMPARE(result.error().kind, WriteError::Kind::DiskFull);
-        QCOMPARE(practiceTakes(AppFolder(folder.path()), u"1"_s, Player::numbered(2), u"12"_s),
+        QCOMPARE(practiceTakes(AppFolder(folder.path()), Volume::Upper, Player::numbered(2), 12),
                  before);
         QCOMPARE(QDir(folderOfPiece(folder)).entryList(QDir::Files).size(), 1);
         QCOMPARE(journalOf(folder).entries.size(), size_t(1));

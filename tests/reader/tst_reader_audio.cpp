@@ -36,7 +36,7 @@ private slots:
         Session session({yd::AppFolder(folder.path()), QString()}, clock, launcher);
         SessionState& state = session.state();
         state.UserNo = u"1"_s;
-        state.BookName = u"1"_s;
+        state.BookName = Volume::Upper;
         state.TextGroupFlag = 3; // 全部朗读: piece 1 comes first
         state.player = yd::Player::numbered(1);
         AppController app(session, {clock, launcher, settings, player, capture});

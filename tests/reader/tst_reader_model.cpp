@@ -38,13 +38,16 @@ struct Fixture
         folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
         SessionState& s = session.state();
         s.UserNo = u"2"_s;
-        s.BookName = u"1"_s;
+        s.BookName = Volume::Upper;
         s.TextGroupFlag = filter;
         s.player = yd::Player::numbered(2);
-        s.flag = group;
+        s.flag = GroupCode::fromText(group);
     }
 
-    QString statusFile() const { return u"\\txt\\1\\2号选手"_s + session.state().flag + u".txt"; }
+    QString statusFile() const
+    {
+        return u"\\txt\\1\\2号选手"_s + session.state().flag->text() + u".txt";
+    }
     // The player's history as the growth page reads it.
     Journal journal() const
     {
@@ -97,7 +100,7 @@ private slots:
         f.model.open();
         QCOMPARE(opened.size(), 1);
         QCOMPARE(f.model.pieceView(), ReaderModel::PieceView::Shown);
-        QCOMPARE(f.model.state().WavNo, u"4"_s);
+        QCOMPARE(f.model.state().WavNo, std::optional(4));
         QCOMPARE(f.model.state().PieceFields.at(6),
                  u"p4-5。"_s); // field 0 is the number, 1 the heading
         QCOMPARE(f.player.log, QStringList{u"setUrl "_s + f.mp3(3, 4)});
@@ -127,12 +130,13 @@ private slots:
         Fixture f(u"3"_s, 0);
         f.folder.writeGbk(f.statusFile(), statusText({{4, 2}, {9, 1}}, 0));
         f.model.openAt(asked);
-        QCOMPARE(f.model.state().WavNo, shown);
+        QCOMPARE(f.model.state().WavNo, std::optional(shown.toInt()));
         QCOMPARE(f.player.log, QStringList{u"setUrl "_s + f.mp3(3, shown.toInt())});
         // The list goes on from there.
         f.player.log.clear();
         f.model.stepForward();
-        QCOMPARE(f.model.state().WavNo, QString::number(shown == u"45"_s ? 45 : shown.toInt() + 1));
+        QCOMPARE(f.model.state().WavNo,
+                 std::optional<int>(shown == u"45"_s ? 45 : shown.toInt() + 1));
     }
 
     void stepsThroughTheListStoppingBeforeEachNextPiece()
@@ -144,13 +148,13 @@ private slots:
         f.model.stepForward();
         f.model.stepForward();
         f.model.stepForward(); // at the end: stops, moves nowhere, plays nothing new
-        QCOMPARE(f.model.state().WavNo, u"20"_s);
+        QCOMPARE(f.model.state().WavNo, std::optional(20));
         QVERIFY(!f.model.state().navigation.canStepForward());
         QCOMPARE(f.player.log, (QStringList{u"setUrl "_s, u"setUrl "_s + f.mp3(3, 9), u"setUrl "_s,
                                             u"setUrl "_s + f.mp3(3, 20), u"setUrl "_s}));
         f.player.log.clear();
         f.model.stepBack();
-        QCOMPARE(f.model.state().WavNo, u"9"_s);
+        QCOMPARE(f.model.state().WavNo, std::optional(9));
         QCOMPARE(f.player.log, QStringList{u"setUrl "_s + f.mp3(3, 9)});
     }
 
@@ -162,7 +166,7 @@ private slots:
         QSignalSpy board(&f.model, &ReaderModel::boardChanged);
         QVERIFY(f.model.mark(0));
         QCOMPARE(f.folder.readGbk(f.statusFile()), statusText({{9, 2}}, 0));
-        QCOMPARE(f.model.state().WavNo, u"9"_s);
+        QCOMPARE(f.model.state().WavNo, std::optional(9));
         QCOMPARE(f.model.board().waiting, 1);
         QCOMPARE(board.size(), 1);
     }
@@ -174,7 +178,7 @@ private slots:
         Fixture f;
         QVERIFY(QDir().mkpath(f.folder.file(f.statusFile())));
         f.model.open();
-        const QString shown = f.model.state().WavNo;
+        const std::optional<int> shown = f.model.state().WavNo;
         QSignalSpy piece(&f.model, &ReaderModel::pieceChanged);
         f.player.log.clear();
         const WriteResult written = f.model.mark(0);
@@ -220,7 +224,7 @@ private slots:
         QVERIFY(f.model.mark(code));
         f.clock.time = QTime(18, 5, 9);
         f.model.stepForward();
-        const int second = f.model.state().WavNo.toInt();
+        const int second = f.model.state().WavNo.value_or(0);
         QVERIFY(second > 1);
         QVERIFY(f.model.mark(0));
 
@@ -285,7 +289,7 @@ private slots:
         f.model.open();
         QVERIFY(f.model.mark(0));
         QCOMPARE(f.folder.readGbk(f.statusFile()), statusText({{9, 2}}, 0));
-        QCOMPARE(f.model.state().WavNo, u"9"_s);
+        QCOMPARE(f.model.state().WavNo, std::optional(9));
         QCOMPARE(f.model.board().waiting, 1);
     }
 
@@ -307,7 +311,7 @@ private slots:
             f.folder.remove(u"\\txt\\韵对晨读上卷.txt"_s);
         f.model.open();
         QCOMPARE(int(f.model.pieceView()), view);
-        QVERIFY(f.model.state().WavNo.isEmpty());
+        QVERIFY(!f.model.state().WavNo);
         QVERIFY(f.player.log.isEmpty());
     }
 

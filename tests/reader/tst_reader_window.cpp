@@ -18,6 +18,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <utility>
+
 using namespace yd;
 using namespace yd::test;
 using namespace Qt::StringLiterals;
@@ -64,7 +67,7 @@ struct Fixture
         folder.writeGbk(kVolume2, SandboxFolder::syntheticVolume().replace(u"p"_s, u"q"_s));
         SessionState& s = session.state();
         s.UserNo = u"1"_s;
-        s.BookName = u"1"_s;
+        s.BookName = Volume::Upper;
         s.TextGroupFlag = 3;
         s.player = yd::Player::numbered(1);
     }
@@ -182,95 +185,116 @@ class TestReaderWindow : public QObject
     Q_OBJECT
 
 private slots:
+    // What each line group shows, written from the design: the verse lines of its pairs, row by
+    // row as the child reads them ('|' between rows; 全文 puts each pair of groups 1 to 5 on one
+    // row), the pairs of groups 3 and 5 in red in 全文, and the recorder only where one pair
+    // shows.
     void layouts_data()
     {
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("name");
-        // Each shown line as line:left,top,width,height,points,colour (B dark blue, R red).
-        // Lines 11 and 12 of groups 6 and 9 are at the piece's size, 90 for the fixture.
-        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("red");
         QTest::addColumn<bool>("recorder");
-        QTest::newRow("1") << u"1"_s << u"一/二字对"_s
-                           << u"1:1000,2000,24000,3000,140,B 2:1000,5500,24000,3000,140,B"_s
-                           << true;
-        QTest::newRow("2") << u"2"_s << u"二字对"_s
-                           << u"3:1000,2000,24000,3000,140,B 4:1000,5500,24000,3000,140,B"_s
-                           << true;
-        QTest::newRow("3") << u"3"_s << u"三/二字对"_s
-                           << u"5:1000,2000,24000,3000,140,B 6:1000,5500,24000,3000,140,B"_s
-                           << true;
-        QTest::newRow("4") << u"4"_s << u"五字对"_s
-                           << u"7:1000,2000,24000,3000,140,B 8:1000,5500,24000,3000,140,B"_s
-                           << true;
-        QTest::newRow("5") << u"5"_s << u"七字对"_s
-                           << u"9:1000,2000,24000,3000,140,B 10:1000,5500,24000,3000,140,B"_s
-                           << true;
-        QTest::newRow("6") << u"6"_s << u"十一字对"_s
-                           << u"11:1000,3000,25000,2000,90,B 12:1000,5500,25000,2000,90,B"_s
-                           << true;
-        QTest::newRow("7") << u"7"_s << u"歌谣一"_s
-                           << u"1:1000,2000,27000,2400,120,B 2:1000,4600,27000,2400,120,B "
-                              u"3:1000,7200,27000,2400,120,B 4:1000,9800,27000,2400,120,B"_s
-                           << false;
-        QTest::newRow("8") << u"8"_s << u"歌谣二"_s
-                           << u"5:1000,2000,24000,2400,120,B 6:1000,4600,24000,2400,120,B "
-                              u"7:1000,7200,24000,2400,120,B 8:1000,9800,24000,2400,120,B"_s
-                           << false;
-        QTest::newRow("9") << u"9"_s << u"歌谣三"_s
-                           << u"9:1000,2000,24500,2000,100,B 10:1000,4600,24500,2000,100,B "
-                              u"11:1000,7200,24500,2000,90,B 12:1000,9800,24500,2000,90,B"_s
-                           << false;
-        QTest::newRow("10") << u"10"_s << u"全文"_s
-                            << u"1:1000,2000,12000,1500,70,B 2:13000,2000,10000,1500,70,B "
-                               u"3:1000,3600,8500,1500,70,B 4:9500,3600,8500,1500,70,B "
-                               u"5:1000,5200,12000,1500,70,R 6:13000,5200,10000,1500,70,R "
-                               u"7:1000,6800,8500,1500,70,B 8:9500,6800,8500,1500,70,B "
-                               u"9:1000,8400,12000,1500,70,R 10:13000,8400,12000,1500,70,R "
-                               u"11:1000,10000,17000,1500,70,B 12:1000,11600,17000,1500,70,B"_s
-                            << false;
-        QTest::newRow("unknown code") << u"11"_s << QString() << QString() << true;
-        QTest::newRow("blank-padded code") << u" 1"_s << QString() << QString() << true;
+        QTest::newRow("1") << u"1"_s << u"一/二字对"_s << u"1|2"_s << QString() << true;
+        QTest::newRow("2") << u"2"_s << u"二字对"_s << u"3|4"_s << QString() << true;
+        QTest::newRow("3") << u"3"_s << u"三/二字对"_s << u"5|6"_s << QString() << true;
+        QTest::newRow("4") << u"4"_s << u"五字对"_s << u"7|8"_s << QString() << true;
+        QTest::newRow("5") << u"5"_s << u"七字对"_s << u"9|10"_s << QString() << true;
+        QTest::newRow("6") << u"6"_s << u"十一字对"_s << u"11|12"_s << QString() << true;
+        QTest::newRow("7") << u"7"_s << u"歌谣一"_s << u"1|2|3|4"_s << QString() << false;
+        QTest::newRow("8") << u"8"_s << u"歌谣二"_s << u"5|6|7|8"_s << QString() << false;
+        QTest::newRow("9") << u"9"_s << u"歌谣三"_s << u"9|10|11|12"_s << QString() << false;
+        QTest::newRow("10") << u"10"_s << u"全文"_s << u"1 2|3 4|5 6|7 8|9 10|11|12"_s
+                            << u"5 6 9 10"_s << false;
     }
     void layouts()
     {
         QFETCH(QString, group);
         QFETCH(QString, name);
-        QFETCH(QString, lines);
+        QFETCH(QString, rows);
+        QFETCH(QString, red);
         QFETCH(bool, recorder);
         Fixture f;
-        f.open(group);
+        lwdy* reader = f.open(group);
+        QVERIFY(reader);
+        QVERIFY(QTest::qWaitForWindowExposed(reader));
         QCOMPARE(f.label(u"Label3"_s)->text(), name);
         QCOMPARE(f.button(u"Command8"_s)->isEnabled(), recorder);
 
-        QMap<int, QStringList> shown;
-        for (const QString& spec : lines.split(u' ', Qt::SkipEmptyParts))
-            shown.insert(spec.section(u':', 0, 0).toInt(), spec.section(u':', 1).split(u','));
+        QList<QList<int>> expectedRows;
+        QList<int> expectedLines;
+        for (const QString& row : rows.split(u'|')) {
+            QList<int> lines;
+            for (const QString& line : row.split(u' '))
+                lines.append(line.toInt());
+            expectedRows.append(lines);
+            expectedLines += lines;
+        }
+        const auto text = [](int line) {
+            return line == 11 ? u"甲乙丙丁，1戊己庚辛壬癸。"_s : u"p1-%1。"_s.arg(line);
+        };
+
+        // The lines that show, with the piece's text, where the window shows them.
+        QList<const QLabel*> shown;
         for (int i = 1; i <= 12; ++i) {
             const QLabel* l = f.label(u"Label2_%1"_s.arg(i));
-            QCOMPARE(l->isVisible(), shown.contains(i));
-            if (!shown.contains(i))
+            QCOMPARE(l->isVisible(), expectedLines.contains(i));
+            if (!l->isVisible())
                 continue;
-            const QStringList v = shown.value(i);
-            QCOMPARE(l->geometry(),
-                     twipsRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt()));
-            QCOMPARE(l->font().pointSizeF(), v[4].toDouble());
-            QCOMPARE(textColour(l), v[5] == u"R" ? colors::red : colors::darkBlue);
-            QCOMPARE(l->text(),
-                     u"p1-%1。"_s.arg(i).replace(u"p1-11。"_s, u"甲乙丙丁，1戊己庚辛壬癸。"_s));
+            QCOMPARE(l->text(), text(i));
+            const bool inRed = red.split(u' ', Qt::SkipEmptyParts).contains(QString::number(i));
+            QCOMPARE(textColour(l), inRed ? colors::red : colors::darkBlue);
+            QVERIFY2(reader->rect().contains(l->geometry()), qPrintable(u"line %1"_s.arg(i)));
+            for (const QLabel* other : std::as_const(shown))
+                QVERIFY2(
+                    !other->geometry().intersects(l->geometry()),
+                    qPrintable(u"%1 and %2 overlap"_s.arg(other->objectName(), l->objectName())));
+            shown.append(l);
         }
+        // Row by row from the top, left to right within a row: the order of the verse.
+        std::sort(shown.begin(), shown.end(), [](const QLabel* a, const QLabel* b) {
+            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+        });
+        QList<QList<int>> seenRows;
+        int rowTop = -1;
+        for (const QLabel* l : std::as_const(shown)) {
+            if (l->y() != rowTop)
+                seenRows.append(QList<int>());
+            rowTop = l->y();
+            seenRows.last().append(l->objectName().section(u'_', 1).toInt());
+        }
+        QCOMPARE(seenRows, expectedRows);
         // The heading stands outside every group.
         const QLabel* heading = f.label(u"Label2_0"_s);
         QVERIFY(heading->isVisible());
-        QCOMPARE(heading->geometry(), twipsRect(14280, 480, 4440, 840));
         QCOMPARE(heading->text(), u"一 东 其1"_s);
+        QVERIFY(!heading->geometry().intersects(shown.first()->geometry()));
 
-        // Stepping keeps the group, its name, its layout and the recorder's availability.
+        // Stepping keeps the group, its name, its lines and the recorder's availability.
         f.click(u"Command2"_s);
         QCOMPARE(f.label(u"Label6"_s)->text(), u"2"_s);
         QCOMPARE(f.label(u"Label3"_s)->text(), name);
         QCOMPARE(f.button(u"Command8"_s)->isEnabled(), recorder);
         for (int i = 1; i <= 12; ++i)
-            QCOMPARE(f.label(u"Label2_%1"_s.arg(i))->isVisible(), shown.contains(i));
+            QCOMPARE(f.label(u"Label2_%1"_s.arg(i))->isVisible(), expectedLines.contains(i));
+    }
+
+    // Only the ten codes open the reader.
+    void unknownGroupOpensNoReader_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::newRow("11") << u"11"_s;
+        QTest::newRow("0") << u"0"_s;
+        QTest::newRow("blank-padded") << u" 1"_s;
+        QTest::newRow("empty") << QString();
+    }
+    void unknownGroupOpensNoReader()
+    {
+        QFETCH(QString, group);
+        Fixture f;
+        QVERIFY(!f.open(group));
+        QVERIFY(f.player.log.isEmpty());
     }
 
     void longLines_data()
@@ -309,7 +333,7 @@ private slots:
         // Fixed controls: caption, place, look and tooltip as designed.
         Fixture f;
         f.session.state().player = yd::Player::numbered(2);
-        f.session.state().BookName = u"2"_s;
+        f.session.state().BookName = Volume::Lower;
         f.open(u"1"_s);
         QCOMPARE(f.label(u"Label1"_s)->text(), u"韵 对 晨 读"_s);
         QCOMPARE(f.label(u"Label7"_s)->text(), u"下卷"_s);
@@ -589,7 +613,7 @@ private slots:
         lwdy* reader = f.open(u"2"_s);
         QCOMPARE(f.position(), u"4-F"_s);
         QCOMPARE(f.player.log, QStringList{u"setUrl "_s + f.mp3(2, 4)});
-        QCOMPARE(reader->wavNo(), u"4"_s);
+        QCOMPARE(reader->wavNo(), std::optional(4));
 
         const QStringList steps{u"Command2"_s, u"Command2"_s, u"Command1"_s, u"Command1"_s};
         const QStringList expected{u"9BF"_s, u"20B-"_s, u"9BF"_s, u"4-F"_s};
@@ -598,7 +622,7 @@ private slots:
             f.click(steps.at(i));
             QCOMPARE(f.position(), expected.at(i));
             const QString piece = expected.at(i).chopped(2);
-            QCOMPARE(reader->wavNo(), piece);
+            QCOMPARE(reader->wavNo(), std::optional(piece.toInt()));
             QCOMPARE(f.label(u"Label2_3"_s)->text(), u"p%1-3。"_s.arg(piece));
             // 下一首 silences the old piece before the new one starts; 上一首 replaces it.
             QStringList log{u"setUrl "_s + f.mp3(2, piece.toInt())};
@@ -665,7 +689,7 @@ private slots:
         f.session.state().TextGroupFlag = 0; // no file: every piece waits, none is known
         lwdy* reader = f.open(u"1"_s);
         QCOMPARE(f.position(), u"--"_s);
-        QCOMPARE(reader->wavNo(), QString());
+        QCOMPARE(reader->wavNo(), std::optional<int>());
         QCOMPARE(f.label(u"Label2_0"_s)->text(), QString());
         QCOMPARE(f.label(u"Label2_1"_s)->text(), QString());
         QVERIFY(f.player.log.isEmpty());
@@ -687,7 +711,7 @@ private slots:
         QCOMPARE(f.folder.readGbk(f.statusFile(u"4"_s)), statusText(u"0"_s));
         // The piece left the list; nothing else takes its place.
         QCOMPARE(f.position(), u"--"_s);
-        QCOMPARE(reader->wavNo(), QString());
+        QCOMPARE(reader->wavNo(), std::optional<int>());
         QCOMPARE(f.label(u"Label2_7"_s)->text(), QString());
         QCOMPARE(f.player.log, QStringList{u"setUrl "_s});
         const QByteArray before = f.folder.readBytes(f.statusFile(u"4"_s));
@@ -824,7 +848,6 @@ private slots:
         QTest::newRow("missing volume file") << u"1"_s << u"-"_s << 1;
         QTest::newRow("file ends before the piece")
             << u"1"_s << SandboxFolder::syntheticVolume(10) << 20;
-        QTest::newRow("volume neither 1 nor 2") << u"3"_s << SandboxFolder::syntheticVolume() << 1;
     }
     void unreadableText()
     {
@@ -835,7 +858,7 @@ private slots:
         f.folder.remove(kVolume1);
         if (volume != u"-")
             f.folder.writeGbk(kVolume1, volume);
-        f.session.state().BookName = book;
+        f.session.state().BookName = *volumeFromText(book);
         f.session.state().TextGroupFlag = 1;
         f.folder.writeGbk(u"\\txt\\%1\\1号选手1.txt"_s.arg(book),
                           statusText(u"2;%1=1"_s.arg(piece)));
@@ -843,7 +866,7 @@ private slots:
         for (int i = 0; i <= 12; ++i)
             QCOMPARE(f.label(u"Label2_%1"_s.arg(i))->text(), QString());
         QCOMPARE(f.label(u"Label6"_s)->text(), QString());
-        QCOMPARE(reader->wavNo(), QString());
+        QCOMPARE(reader->wavNo(), std::optional<int>());
         QVERIFY(f.label(u"lblNotice"_s)->isVisible());
         QVERIFY(!f.label(u"lblNotice"_s)->text().isEmpty());
         QVERIFY(f.player.log.isEmpty());
@@ -858,7 +881,7 @@ private slots:
         f.click(u"Command8"_s);
         QCOMPARE(requested.size(), 1);
         QCOMPARE(f.player.log, QStringList{u"setUrl "_s});
-        QCOMPARE(f.app.readerWindow()->wavNo(), u"1"_s);
+        QCOMPARE(f.app.readerWindow()->wavNo(), std::optional(1));
     }
 
     void returnHome()

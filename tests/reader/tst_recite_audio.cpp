@@ -99,7 +99,7 @@ private slots:
         Session session({AppFolder(folder.path()), QString()}, clock, launcher);
         SessionState& state = session.state();
         state.UserNo = u"1"_s;
-        state.BookName = u"1"_s;
+        state.BookName = Volume::Upper;
         state.TextGroupFlag = 3;
         state.player = yd::Player::numbered(1);
         AppController app(session, {clock, launcher, settings, player, capture});

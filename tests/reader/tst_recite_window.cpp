@@ -49,7 +49,7 @@ struct Fixture
         folder.writeGbk(AppFolder::volumeName(1), fourByFourVolume());
         SessionState& s = session.state();
         s.UserNo = u"1"_s;
-        s.BookName = u"1"_s;
+        s.BookName = Volume::Upper;
         s.TextGroupFlag = 3;
         s.player = yd::Player::numbered(1);
     }
@@ -265,7 +265,7 @@ private slots:
         f.open(u"1"_s);
         f.key(Qt::Key_F8);
         f.key(Qt::Key_PageDown);
-        QCOMPARE(f.app.readerState().WavNo, u"2"_s);
+        QCOMPARE(f.app.readerState().WavNo, std::optional(2));
         QCOMPARE(f.button(u"cmdRecite"_s)->text(), u"首字提示"_s);
         QVERIFY(static_cast<VerseLabel*>(f.child<QLabel>(u"Label2_1"_s))->hidesSome());
         f.button(u"Command4"_s)->click();

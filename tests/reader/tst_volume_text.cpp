@@ -103,7 +103,7 @@ private slots:
         QFETCH(QString, group);
         QFETCH(QString, line11);
         QFETCH(int, size);
-        QCOMPARE(longLineFontSize(group, line11).value_or(0), size);
+        QCOMPARE(longLineFontSize(*GroupCode::fromText(group), line11).value_or(0), size);
     }
 };
 

@@ -180,12 +180,12 @@ void TestCaptureAudio::recorderSavesTheTakeWhereTheReaderPlaysIt()
     SystemClock clock;
     test::MemorySettingsStore settings;
     SessionState session;
-    session.BookName = QStringLiteral("2");
+    session.BookName = Volume::Lower;
     session.UserNo = QStringLiteral("1");
     session.player = yd::Player::numbered(1);
-    session.flag = QStringLiteral("5");
+    session.flag = GroupCode::fromNumber(5);
     MiniRecorder recorder(capture, clock, settings, session, AppFolder(app.path()),
-                          [] { return QStringLiteral("45"); });
+                          [] { return std::optional(45); });
     QTimer timer;
     timer.setInterval(300);
     QObject::connect(&timer, &QTimer::timeout, &recorder, &MiniRecorder::Timer1_Timer);

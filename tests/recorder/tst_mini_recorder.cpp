@@ -34,10 +34,10 @@ struct Rig
 {
     explicit Rig(const AppFolder& folder = kApp) : app(folder)
     {
-        session.BookName = QStringLiteral("1");
+        session.BookName = Volume::Upper;
         session.UserNo = QStringLiteral("2");
         session.player = yd::Player::numbered(2);
-        session.flag = QStringLiteral("3");
+        session.flag = GroupCode::fromNumber(3);
     }
 
     // The window's timer: ticks every 300 ms while enabled, until the clock reads `untilMs`
@@ -64,7 +64,7 @@ struct Rig
     FakeClock clock;
     MemorySettingsStore settings;
     SessionState session;
-    QString wavNo = QStringLiteral("4");
+    std::optional<int> wavNo = 4;
     AppFolder app;
     MiniRecorder recorder{capture, clock, settings, session, app, [this] {
                               return wavNo;
@@ -447,13 +447,13 @@ void TestMiniRecorder::saveUsesPieceShownAtSaveTime()
     QSignalSpy unload(&rig.recorder, &MiniRecorder::unloadRequested);
     rig.recorder.Form_Load();
     rig.recorder.Toolbar1_ButtonClick(QStringLiteral("save"));
-    rig.wavNo = QStringLiteral("9");
+    rig.wavNo = 9;
     rig.session.UserNo = QStringLiteral("1");
     rig.session.player = yd::Player::numbered(1);
     rig.recorder.Toolbar1_ButtonClick(QStringLiteral("save"));
     QVERIFY(unload.isEmpty());
     rig.device.take();
-    rig.wavNo = QStringLiteral("12");
+    rig.wavNo = 12;
     rig.recorder.Command3_Click();
 
     QCOMPARE(rig.device.take(), QStringList{u"save /app/wav/1/1/3/12.wav"_s});
@@ -468,7 +468,7 @@ void TestMiniRecorder::saveWithUnusablePathSavesNothingAndSaysSo()
     QSignalSpy notices(&rig.recorder, &MiniRecorder::notice);
     rig.recorder.Form_Load();
     rig.device.take();
-    rig.wavNo.clear();
+    rig.wavNo.reset();
     rig.recorder.Command3_Click();
     QVERIFY(rig.device.take().isEmpty());
     QVERIFY(unload.isEmpty());
@@ -548,7 +548,7 @@ void TestMiniRecorder::aSavedTakeGoesIntoTheJournal()
     rig.tickFor(recordMs);
     if (rig.recorder.timerEnabled())
         rig.recorder.Command1_Click(); // stops and plays back
-    rig.wavNo = piece;
+    rig.wavNo = piece.toInt();
     if (byToolbar)
         rig.recorder.Toolbar1_ButtonClick(u"save"_s);
     else
@@ -618,12 +618,12 @@ void TestMiniRecorder::withoutSoundHardwareEverythingWorksAndNothingIsSaved()
     FakeClock clock;
     MemorySettingsStore settings;
     SessionState session;
-    session.BookName = QStringLiteral("1");
+    session.BookName = Volume::Upper;
     session.UserNo = QStringLiteral("2");
     session.player = yd::Player::numbered(2);
-    session.flag = QStringLiteral("3");
+    session.flag = GroupCode::fromNumber(3);
     MiniRecorder recorder(capture, clock, settings, session, AppFolder(app.path()),
-                          [] { return QStringLiteral("4"); });
+                          [] { return std::optional(4); });
 
     QSignalSpy notices(&recorder, &MiniRecorder::notice);
     recorder.Form_Load();

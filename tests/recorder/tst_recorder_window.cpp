@@ -55,13 +55,13 @@ struct WindowRig
 {
     WindowRig()
     {
-        session.BookName = QStringLiteral("1");
+        session.BookName = Volume::Upper;
         session.UserNo = QStringLiteral("2");
         session.player = yd::Player::numbered(2);
-        session.flag = QStringLiteral("3");
+        session.flag = GroupCode::fromNumber(3);
         window =
             new newrecorder(capture, clock, settings, session, AppFolder(QStringLiteral("/app")),
-                            [] { return QStringLiteral("4"); });
+                            [] { return std::optional(4); });
     }
     ~WindowRig() { delete window; }
 
@@ -98,11 +98,11 @@ struct AppRig
 {
     AppRig()
     {
-        session.state().BookName = QStringLiteral("1");
+        session.state().BookName = Volume::Upper;
         session.state().UserNo = QStringLiteral("2");
         session.state().player = yd::Player::numbered(2);
         controller.OpenGroup(QStringLiteral("3"));
-        controller.readerState().WavNo = QStringLiteral("4");
+        controller.readerState().WavNo = 4;
     }
 
     SandboxFolder app;
@@ -412,7 +412,7 @@ void TestRecorderWindow::saveButtonStoresReaderPieceAndCloses()
     AppRig rig;
     rig.controller.openRecorder();
     QPointer<newrecorder> window = rig.controller.recorderWindow();
-    rig.controller.readerState().WavNo = QStringLiteral(" 7 ");
+    rig.controller.readerState().WavNo = 7;
     rig.device.take();
 
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command3")), Qt::LeftButton);

@@ -50,7 +50,7 @@ private slots:
         Session session({AppFolder(folder.path()), QString()}, clock, launcher);
         SessionState& s = session.state();
         s.UserNo = u"1"_s;
-        s.BookName = u"1"_s;
+        s.BookName = Volume::Upper;
         s.TextGroupFlag = 3;
         s.player = yd::Player::numbered(1);
         AppController app(session, {clock, launcher, settings, player, capture});

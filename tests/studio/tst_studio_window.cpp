@@ -39,7 +39,7 @@ struct Fixture
         folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, SandboxFolder::syntheticVolume());
         SessionState& s = session.state();
         s.UserNo = u"1"_s;
-        s.BookName = u"1"_s;
+        s.BookName = Volume::Upper;
         s.TextGroupFlag = 3;
         s.player = yd::Player::numbered(1);
         app.setReportFolder(documents.path());

@@ -132,7 +132,7 @@ private slots:
         QTemporaryDir out;
         const QString pack = out.filePath(u"上卷老师示范.zip"_s);
         const ExportResult made = exportPack(school.app(), 1, pack, true, kNow);
-        QVERIFY2(made.ok(), qPrintable(made.error));
+        QVERIFY2(made.ok(), qPrintable(made.ok() ? QString() : made.written.error().message));
         QCOMPARE(made.pairs, 3);
         QVERIFY(!exportPack(school.app(), 1, pack, true, kNow).ok()); // never over a file
 
@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(bytesOf(home.voice({2, 1})), voices().mp3b);
         QVERIFY(!QFile::exists(home.voice({2, 1}, u"flac"_s)));
         QCOMPARE(bytesOf(home.voice({6, 45})), voices().mp3c);
-        QCOMPARE(modelReadingFile(home.app(), u"1"_s, 1, u"1"_s).value(), home.voice({1, 1}));
+        QCOMPARE(modelReadingFile(home.app(), Volume::Upper, 1, 1), home.voice({1, 1}));
         const VoiceOverlay overlay(home.app(), 1);
         const PairRecord record = overlay.manifest().pairs.value({2, 1});
         QCOMPARE(record.origin, Origin::Pack);

@@ -43,8 +43,7 @@ struct Rig
     }
     QString played(int pair, int piece) const
     {
-        return modelReadingFile(AppFolder(folder.path()), u"1"_s, pair, QString::number(piece))
-            .value_or(QString());
+        return modelReadingFile(AppFolder(folder.path()), Volume::Upper, pair, piece);
     }
     // R, the teacher reads for voiceMs, falls silent, and the take stops by itself.
     void record(const PracticeTake& take, int voiceMs = 2000)

@@ -159,7 +159,7 @@ SeedResult seedDataFolder(const DataLocation& location)
         const QString path = name.isEmpty() ? folder.root() : folder.file(name);
         if (!QDir().mkpath(path)) {
             result.failedName = name;
-            result.failure = folderFailure(path);
+            result.lastWrite = folderFailure(path);
             return result;
         }
     }
@@ -193,7 +193,7 @@ SeedResult seedDataFolder(const DataLocation& location)
             written = copyAtomically(source, target);
         if (!written) {
             result.failedName = name;
-            result.failure = written.error();
+            result.lastWrite = written;
             return result;
         }
         result.written.append(name);
@@ -212,13 +212,13 @@ QStringList seedProblemLines(const SeedResult& result, const DataLocation& locat
         lines.append(u"the data-set template "_s +
                      QDir::toNativeSeparators(location.templateFolder) + u" lacks "_s +
                      AppFolder::displayName(name));
-    if (result.failure) {
+    if (!result.lastWrite) {
         const QString what = result.failedName.isEmpty()
                                  ? QString()
                                  : u": "_s + AppFolder::displayName(result.failedName);
         lines.append(
             u"the data folder "_s + QDir::toNativeSeparators(location.folder.root()) +
-            u" could not be completed"_s + what + u" (" + result.failure->message +
+            u" could not be completed"_s + what + u" (" + result.lastWrite.error().message +
             u"); the files already there are unchanged, and the next start completes it"_s);
     }
     return lines;
@@ -227,8 +227,8 @@ QStringList seedProblemLines(const SeedResult& result, const DataLocation& locat
 QString seedNotice(const SeedResult& result)
 {
     QStringList notices;
-    if (result.failure) {
-        switch (result.failure->kind) {
+    if (!result.lastWrite) {
+        switch (result.lastWrite.error().kind) {
         case WriteError::Kind::DiskFull:
             notices.append(u"磁盘已满，数据文件夹未能准备好。"_s);
             break;

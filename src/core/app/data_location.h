@@ -64,11 +64,11 @@ struct SeedResult
     QStringList written;
     bool templateMissing = false;
     QStringList missingInTemplate;
-    // The write that stopped the seed, and why.
+    // On failure, the write that stopped the seed and why.
     QString failedName;
-    std::optional<WriteError> failure;
+    WriteResult lastWrite;
 
-    bool ok() const { return !templateMissing && missingInTemplate.isEmpty() && !failure; }
+    bool ok() const { return !templateMissing && missingInTemplate.isEmpty() && lastWrite; }
 };
 
 // Makes a per-user data folder complete: its folders, and every file of the template's text,

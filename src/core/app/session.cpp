@@ -137,7 +137,7 @@ void Session::ReadStateFile()
         if (m_state.UserNo.isEmpty()) {
             m_state.UserNo = QStringLiteral("1");
             m_state.userNoIsNumber = true;
-            m_state.BookName = QStringLiteral("1");
+            m_state.BookName = Volume::Upper;
             m_state.TextGroupFlag = 0;
         }
         return;
@@ -162,11 +162,10 @@ void Session::ReadStateFile()
         m_state.UserNo = n ? QString::number(*n) : f->text;
     }
 
-    m_state.BookName = QStringLiteral("1");
-    if (const std::optional<ListField> f = next()) {
-        const std::optional<qint64> n = f->quoted ? std::nullopt : parseWholeNumber(f->text);
-        m_state.BookName = n ? QString::number(*n) : f->text;
-    }
+    // Only 上卷 and 下卷 exist: any other volume is read as a missing one.
+    m_state.BookName = Volume::Upper;
+    if (const std::optional<ListField> f = next())
+        m_state.BookName = volumeFromText(f->text).value_or(Volume::Upper);
 
     m_state.TextGroupFlag = 0;
     if (const std::optional<ListField> f = next()) {
@@ -180,9 +179,10 @@ WriteResult Session::WriteStateFile()
 {
     const QString record =
         m_state.userNoIsNumber
-            ? quotedRecord(
-                  {m_state.UserNo.toLongLong(), m_state.BookName, qint64{m_state.TextGroupFlag}})
-            : quotedRecord({m_state.UserNo, m_state.BookName, qint64{m_state.TextGroupFlag}});
+            ? quotedRecord({m_state.UserNo.toLongLong(), volumeText(m_state.BookName),
+                            qint64{m_state.TextGroupFlag}})
+            : quotedRecord(
+                  {m_state.UserNo, volumeText(m_state.BookName), qint64{m_state.TextGroupFlag}});
     // Every choice on the home window writes the file, and its opening makes the saved choices
     // again: a file that already says this is not written over.
     m_stateWrite = updateGbkFile(m_paths.folder.stateFile(), record);
@@ -236,9 +236,9 @@ void Session::SelectVolume(const QString& entryText)
 {
     ReadStateFile();
     if (entryText == volumeListEntries().at(0))
-        m_state.BookName = QStringLiteral("1");
+        m_state.BookName = Volume::Upper;
     else if (entryText == volumeListEntries().at(1))
-        m_state.BookName = QStringLiteral("2");
+        m_state.BookName = Volume::Lower;
     WriteStateFile();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/platform.h"
 #include "common/app_folder.h"
+#include "common/piece_address.h"
 #include "common/player.h"
 #include "common/write_result.h"
 
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 namespace yd {
 
@@ -19,10 +21,10 @@ struct SessionState
     // and a write before that stores it bare again.
     QString UserNo;
     bool userNoIsNumber = false;
-    QString BookName;         // "1" = 上卷, "2" = 下卷
-    qint16 TextGroupFlag = 0; // 0 已会朗读, 1 正在朗读, 2 等待朗读, 3 全部朗读
-    Player player;            // the chosen child; none until a name is chosen
-    QString flag;             // line-group code "1".."10"; empty until the first choice of the run
+    Volume BookName = Volume::Upper;
+    qint16 TextGroupFlag = 0;      // 0 已会朗读, 1 正在朗读, 2 等待朗读, 3 全部朗读
+    Player player;                 // the chosen child; none until a name is chosen
+    std::optional<GroupCode> flag; // the line group; none until the first choice of the run
 };
 
 inline constexpr int kMaxPlayers = 101;

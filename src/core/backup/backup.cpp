@@ -16,7 +16,6 @@ namespace {
 
 const QString kRoster = AppFolder::rosterName();
 const QString kState = AppFolder::stateName();
-constexpr int kLineGroups = 10;
 
 } // namespace
 
@@ -73,13 +72,13 @@ QStringList playerFiles(const AppFolder& appFolder, const QString& playerName)
     if (!player)
         return files;
     const QString& name = player->name();
-    for (int volume = 1; volume <= 2; ++volume) {
-        for (int group = 1; group <= kLineGroups; ++group) {
-            if (const std::optional<QString> status =
-                    AppFolder::statusName(QString::number(volume), name, QString::number(group)))
+    for (const Volume volume : kVolumes) {
+        for (const GroupCode group : GroupCode::all()) {
+            if (const std::optional<QString> status = AppFolder::statusName(volume, name, group))
                 addIfChildFile(appFolder, *status, files);
         }
-        addFolder(appFolder, AppFolder::playerRecordingsFolderName(volume, *player), files);
+        addFolder(appFolder, AppFolder::playerRecordingsFolderName(volumeNumber(volume), *player),
+                  files);
     }
     if (const std::optional<QString> journal = AppFolder::journalName(name))
         addIfChildFile(appFolder, *journal, files);

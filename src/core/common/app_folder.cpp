@@ -194,14 +194,12 @@ QString AppFolder::playerRecordingsFolderName(int book, const Player& player)
     return recordingsPart() + u'/' + QString::number(book) + u'/' + player.storageKey();
 }
 
-std::optional<QString> AppFolder::practiceFolderName(const QString& bookName, const Player& player,
-                                                     const QString& wavNo)
+std::optional<QString> AppFolder::practiceFolderName(Volume volume, const Player& player, int piece)
 {
-    const std::optional<QString> book = safePart(bookName);
-    const std::optional<QString> piece = safePart(wavNo);
-    if (!book || player.isNull() || !piece)
+    if (player.isNull())
         return std::nullopt;
-    return recordingsPart() + u'/' + *book + u'/' + player.storageKey() + u"/practice/" + *piece;
+    return playerRecordingsFolderName(volumeNumber(volume), player) + u"/practice/" +
+           QString::number(piece);
 }
 
 QString AppFolder::journalFolderName()
@@ -292,19 +290,18 @@ QStringList AppFolder::fixedFileNames()
             rosterName(),  productPageName(), makerPageName()};
 }
 
-std::optional<QString> AppFolder::statusName(const QString& bookName, const QString& username,
-                                             const QString& group)
+std::optional<QString> AppFolder::statusName(Volume volume, const QString& username,
+                                             GroupCode group)
 {
-    const std::optional<QString> book = safePart(bookName);
     const std::optional<QString> name = safePart(username);
-    if (!book || !name)
+    if (!name)
         return std::nullopt;
     // The group joins the name: "2号选手" and "3" make "2号选手3.txt", which must itself stay a
     // plain file name.
-    const std::optional<QString> fileName = safePart(*name + trimBlanks(group) + u".txt");
+    const std::optional<QString> fileName = safePart(*name + group.text() + u".txt");
     if (!fileName)
         return std::nullopt;
-    return textPart() + u'/' + *book + u'/' + *fileName;
+    return statusFolderName(volumeNumber(volume)) + u'/' + *fileName;
 }
 
 std::optional<QString> AppFolder::avatarName(const QString& username, const QString& extension)
@@ -370,19 +367,15 @@ QString AppFolder::recordingsFolder() const
     return file(recordingsPart());
 }
 
-std::optional<QString> AppFolder::volumeFile(const QString& bookName) const
+QString AppFolder::volumeFile(Volume volume) const
 {
-    if (bookName == u"1")
-        return file(volumeName(1));
-    if (bookName == u"2")
-        return file(volumeName(2));
-    return std::nullopt;
+    return file(volumeName(volumeNumber(volume)));
 }
 
-std::optional<QString> AppFolder::statusFile(const QString& bookName, const QString& username,
-                                             const QString& group) const
+std::optional<QString> AppFolder::statusFile(Volume volume, const QString& username,
+                                             GroupCode group) const
 {
-    const std::optional<QString> name = statusName(bookName, username, group);
+    const std::optional<QString> name = statusName(volume, username, group);
     return name ? std::optional<QString>(file(*name)) : std::nullopt;
 }
 
@@ -393,52 +386,35 @@ std::optional<QString> AppFolder::avatarFile(const QString& username,
     return name ? std::optional<QString>(file(*name)) : std::nullopt;
 }
 
-std::optional<QString> AppFolder::narrationFile(const QString& bookName, int pair,
-                                                const QString& wavNo) const
+QString AppFolder::narrationFile(Volume volume, int pair, int piece) const
 {
-    const std::optional<QString> book = safePart(bookName);
-    const std::optional<QString> piece = safePart(wavNo);
-    if (!book || !piece)
-        return std::nullopt;
-    return narrationPath(QString(*book + u'/' + QString::number(pair) + u'/' + *piece + u".mp3"));
+    return narrationPath(QString(volumeText(volume) + u'/' + QString::number(pair) + u'/' +
+                                 QString::number(piece) + u".mp3"));
 }
 
-std::optional<QString> AppFolder::voiceFile(const QString& bookName, int pair,
-                                            const QString& wavNo) const
+QString AppFolder::voiceFile(Volume volume, int pair, int piece) const
 {
-    const std::optional<QString> book = safePart(bookName);
-    const std::optional<QString> piece = safePart(wavNo);
-    if (!book || !piece)
-        return std::nullopt;
-    return file(QString(voicePart() + u'/' + *book + u'/' + QString::number(pair) + u'/' + *piece +
-                        u".mp3"));
+    return file(voiceName(volumeNumber(volume), pair, piece, u"mp3"));
 }
 
-std::optional<QString> AppFolder::companionFile(const QString& bookName) const
+QString AppFolder::companionFile(Volume volume) const
 {
-    if (bookName != u"1" && bookName != u"2")
-        return std::nullopt;
-    return narrationPath(QString(bookName + u"/pinyin.txt"));
+    return narrationPath(QString(volumeText(volume) + u"/pinyin.txt"));
 }
 
-std::optional<QString> AppFolder::recordingName(const QString& bookName, const Player& player,
-                                                const QString& group, const QString& wavNo)
+std::optional<QString> AppFolder::recordingName(Volume volume, const Player& player, int pair,
+                                                int piece)
 {
-    const std::optional<QString> parts[] = {safePart(bookName), safePart(group), safePart(wavNo)};
-    for (const std::optional<QString>& part : parts) {
-        if (!part)
-            return std::nullopt;
-    }
     if (player.isNull())
         return std::nullopt;
-    return recordingsPart() + u'/' + *parts[0] + u'/' + player.storageKey() + u'/' + *parts[1] +
-           u'/' + *parts[2] + u".wav";
+    return playerRecordingsFolderName(volumeNumber(volume), player) + u'/' + QString::number(pair) +
+           u'/' + QString::number(piece) + u".wav";
 }
 
-std::optional<QString> AppFolder::recordingFile(const QString& bookName, const Player& player,
-                                                const QString& group, const QString& wavNo) const
+std::optional<QString> AppFolder::recordingFile(Volume volume, const Player& player, int pair,
+                                                int piece) const
 {
-    const std::optional<QString> name = recordingName(bookName, player, group, wavNo);
+    const std::optional<QString> name = recordingName(volume, player, pair, piece);
     return name ? std::optional<QString>(file(*name)) : std::nullopt;
 }
 

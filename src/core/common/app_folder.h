@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/piece_address.h"
 #include "common/player.h"
 
 #include <QDateTime>
@@ -11,10 +12,10 @@
 namespace yd {
 
 // The one owner of the application folder's map: every file the program and the data tool read
-// or write is named here and nowhere else. Names that come from data files or the roster (a
-// volume, a player, a piece number) are trimmed of blanks and refused when they could leave their
-// folder or name a device, so a damaged file can never point a read or a write elsewhere; a
-// refused name gives no path at all.
+// or write is named here and nowhere else. Volumes, line groups and pieces come in as values;
+// a player's name from a data file or the roster is trimmed of blanks and refused when it could
+// leave its folder or name a device, so a damaged file can never point a read or a write
+// elsewhere; a refused name gives no path at all.
 //
 // The narration library may live apart from the children's files: an installed program reads it
 // from its shared template and keeps the children's files in their own folder.
@@ -44,26 +45,26 @@ public:
     QString narrationFolder() const;
     QString recordingsFolder() const;
 
-    // The volume file of BookName "1" (上卷) or "2" (下卷); nothing for any other text.
-    std::optional<QString> volumeFile(const QString& bookName) const;
+    // The volume file of 上卷 or 下卷.
+    QString volumeFile(Volume volume) const;
     // txt\<volume>\<name><group>.txt: a player's status file of one line group.
-    std::optional<QString> statusFile(const QString& bookName, const QString& username,
-                                      const QString& group) const;
+    std::optional<QString> statusFile(Volume volume, const QString& username,
+                                      GroupCode group) const;
     // image\<name><extension>, the player's avatar picture (".jpg" or ".bmp").
     std::optional<QString> avatarFile(const QString& username, const QString& extension) const;
     // mp3\<volume>\<pair>\<piece>.mp3, the model reading of pair 1..6 of a piece.
-    std::optional<QString> narrationFile(const QString& bookName, int pair,
-                                         const QString& wavNo) const;
+    QString narrationFile(Volume volume, int pair, int piece) const;
     // mp3\<volume>\pinyin.txt, the reviewed pinyin installed beside a volume's narration.
-    std::optional<QString> companionFile(const QString& bookName) const;
-    // wav\<volume>\<player key>\<group>\<piece>.wav, the player's saved take.
-    std::optional<QString> recordingFile(const QString& bookName, const Player& player,
-                                         const QString& group, const QString& wavNo) const;
+    QString companionFile(Volume volume) const;
+    // wav\<volume>\<player key>\<pair>\<piece>.wav, the player's saved take of pair 1..6;
+    // nothing without a player.
+    std::optional<QString> recordingFile(Volume volume, const Player& player, int pair,
+                                         int piece) const;
     // voice\<volume>\<pair>\<piece>.mp3: a teacher's model reading of pair 1..6 of a piece,
     // recorded in the studio or brought by a voice pack. It lives with the children's files
     // (the user's own folder when installed), never in the library, and plays in place of the
     // library's reading of that pair.
-    std::optional<QString> voiceFile(const QString& bookName, int pair, const QString& wavNo) const;
+    QString voiceFile(Volume volume, int pair, int piece) const;
     // txt\journal\<name>.csv, the player's history.
     std::optional<QString> journalFile(const QString& playerName) const;
 
@@ -73,11 +74,11 @@ public:
     static QString dailyName();
     static QString startupLogName();
     static QString volumeName(int book);
-    static std::optional<QString> statusName(const QString& bookName, const QString& username,
-                                             const QString& group);
+    static std::optional<QString> statusName(Volume volume, const QString& username,
+                                             GroupCode group);
     static std::optional<QString> avatarName(const QString& username, const QString& extension);
-    static std::optional<QString> recordingName(const QString& bookName, const Player& player,
-                                                const QString& group, const QString& wavNo);
+    static std::optional<QString> recordingName(Volume volume, const Player& player, int pair,
+                                                int piece);
     static QString productPageName();
     static QString makerPageName();
     static QString textFolderName();
@@ -93,8 +94,8 @@ public:
     static QString statusFolderName(int book);
     // wav/<volume>/<player key>/practice/<piece>: the dated attempts of guided practice, beside
     // the saved takes and never one of them.
-    static std::optional<QString> practiceFolderName(const QString& bookName, const Player& player,
-                                                     const QString& wavNo);
+    static std::optional<QString> practiceFolderName(Volume volume, const Player& player,
+                                                     int piece);
     static QString journalFolderName();
     // The teacher's voice: voice/<volume>/<pair>/<piece>.<extension> ("mp3" as played, "flac"
     // the take as recorded), the volume's manifest of where each came from, and the folder

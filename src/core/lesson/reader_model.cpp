@@ -70,12 +70,12 @@ ReaderModel::ReaderModel(const Session& session, MediaPlayer& player, SettingsSt
 
 const LineGroup* ReaderModel::lineGroup() const
 {
-    return findLineGroup(m_state.TextFlag);
+    return m_state.TextFlag ? &lineGroupFor(*m_state.TextFlag) : nullptr;
 }
 
 QString ReaderModel::volumeCaption() const
 {
-    return parseWholeNumber(m_session.state().BookName) == 1 ? u"上卷"_s : u"下卷"_s;
+    return m_session.state().BookName == Volume::Upper ? u"上卷"_s : u"下卷"_s;
 }
 
 const QString& ReaderModel::playerCaption() const
@@ -109,9 +109,10 @@ bool ReaderModel::recordable() const
 
 std::optional<int> ReaderModel::longLineFontSize() const
 {
-    if (m_view != PieceView::Shown || m_state.PieceFields.size() < kFieldsPerPiece)
+    if (m_view != PieceView::Shown || m_state.PieceFields.size() < kFieldsPerPiece ||
+        !m_state.TextFlag)
         return std::nullopt;
-    return yd::longLineFontSize(m_state.TextFlag, m_state.PieceFields.at(12));
+    return yd::longLineFontSize(*m_state.TextFlag, m_state.PieceFields.at(12));
 }
 
 std::optional<QColor> ReaderModel::pieceNumberColour() const
@@ -131,9 +132,18 @@ QString ReaderModel::voiceCaption() const
 QString ReaderModel::statusFile() const
 {
     const SessionState& s = m_session.state();
+    if (!m_state.TextFlag)
+        return {};
     return m_session.folder()
-        .statusFile(s.BookName, s.player.name(), m_state.TextFlag)
+        .statusFile(s.BookName, s.player.name(), *m_state.TextFlag)
         .value_or(QString());
+}
+
+std::optional<PieceAddress> ReaderModel::shownAddress() const
+{
+    if (!m_state.WavNo || !m_state.TextFlag)
+        return std::nullopt;
+    return PieceAddress{m_session.state().BookName, *m_state.WavNo, *m_state.TextFlag};
 }
 
 void ReaderModel::open()
@@ -189,21 +199,19 @@ void ReaderModel::loadPieceText()
         // No piece passes the filter: show none rather than one that does not belong.
         m_view = PieceView::EmptyList;
     } else {
-        const std::optional<QString> volume =
-            m_session.folder().volumeFile(m_session.state().BookName);
         const PieceText piece =
-            volume ? readPiece(*volume, n) : PieceText{PieceText::Outcome::Unreadable, {}};
+            readPiece(m_session.folder().volumeFile(m_session.state().BookName), n);
         if (piece.outcome == PieceText::Outcome::Loaded) {
             m_view = PieceView::Shown;
             m_state.PieceFields = piece.fields;
-            m_state.WavNo = piece.fields.at(0);
+            m_state.WavNo = pieceFromText(piece.fields.at(0));
         } else {
             m_view = PieceView::Unreadable;
         }
     }
     if (m_view != PieceView::Shown) {
         m_state.PieceFields.clear();
-        m_state.WavNo.clear();
+        m_state.WavNo.reset();
     }
     // The narration first: the pinyin over the characters is only drawn.
     playCurrentPiece();
@@ -294,11 +302,10 @@ bool ReaderModel::markRecited(bool ok)
     if (ok && m_cues)
         m_practice.playCue(m_cues->celebrate);
     const SessionState& s = m_session.state();
-    const std::optional<int> volume = parseWholeNumberAs<int>(s.BookName);
-    const std::optional<int> group = parseWholeNumberAs<int>(m_state.TextFlag);
-    if (!m_history || !volume || !group)
+    if (!m_history || !m_state.TextFlag)
         return false;
-    return m_history->recited(s.player.name(), m_session.clock().now(), *volume, *group, piece, ok);
+    return m_history->recited(s.player.name(), m_session.clock().now(), volumeNumber(s.BookName),
+                              m_state.TextFlag->number(), piece, ok);
 }
 
 void ReaderModel::loadRecited()
@@ -306,14 +313,14 @@ void ReaderModel::loadRecited()
     m_recited.fill(false);
     const SessionState& s = m_session.state();
     const std::optional<QString> relative = journalRelativePath(s.player.name());
-    const std::optional<int> volume = parseWholeNumberAs<int>(s.BookName);
-    const std::optional<int> group = parseWholeNumberAs<int>(m_state.TextFlag);
-    if (!relative || !volume || !group)
+    if (!relative || !m_state.TextFlag)
         return;
+    const int volume = volumeNumber(s.BookName);
+    const int group = m_state.TextFlag->number();
     const Journal journal =
         readJournal(m_session.folder().file(*relative), journalTime(m_session.clock().now()));
     for (const JournalEntry& e : journal.entries) {
-        if (e.event == JournalEvent::Recite && e.volume == *volume && e.group == *group)
+        if (e.event == JournalEvent::Recite && e.volume == volume && e.group == group)
             m_recited[size_t(e.piece)] = e.recitedOk;
     }
 }
@@ -325,11 +332,10 @@ void ReaderModel::loadPinyin()
         return;
     QString why;
     if (!m_companion)
-        m_companion = PinyinCompanion::load(
-            m_session.folder().companionFile(m_session.state().BookName).value_or(QString()));
-    const std::optional<int> number = parseWholeNumberAs<int>(m_state.WavNo);
+        m_companion =
+            PinyinCompanion::load(m_session.folder().companionFile(m_session.state().BookName));
     const std::optional<QStringList> piece =
-        number ? m_companion->piece(*number) : std::optional<QStringList>();
+        m_state.WavNo ? m_companion->piece(*m_state.WavNo) : std::optional<QStringList>();
     if (m_companion->outcome() == PinyinCompanion::Outcome::Missing) {
         why = u"这册课文没有配拼音（自己导入的课文不带拼音），所以不显示拼音。"_s;
     } else if (!piece || piece->size() + 1 < kFieldsPerPiece) {
@@ -366,13 +372,12 @@ void ReaderModel::togglePractice()
         stopPractice();
         return;
     }
-    if (!canPractise())
+    const std::optional<PieceAddress> address = shownAddress();
+    if (!canPractise() || !address)
         return;
-    const SessionState& s = m_session.state();
     m_playedPairs.clear();
     setSoundingPair(0);
-    const PracticeInputs inputs{m_session.folder(), s.BookName,    s.player,
-                                m_state.TextFlag,   m_state.WavNo, m_history};
+    const PracticeInputs inputs{m_session.folder(), m_session.state().player, *address, m_history};
     if (m_hiding == HidingLevel::Full)
         m_practice.start(inputs);
     else
@@ -432,9 +437,10 @@ void ReaderModel::playCurrentPiece()
 {
     stopPractice();
     const SessionState& s = m_session.state();
-    const PlaybackInputs inputs{m_session.folder(), s.BookName,    s.player,         s.flag,
-                                m_state.TextFlag,   m_state.WavNo, m_state.VoiceFlag};
-    const PlayPlan plan = planPlayback(inputs);
+    const std::optional<PieceAddress> address = shownAddress();
+    const PlayPlan plan =
+        address ? planPlayback({m_session.folder(), s.player, *address, s.flag, m_state.VoiceFlag})
+                : PlayPlan{};
     // The queue plays the group's pairs in order; a single file is the group's one pair.
     const LineGroup* group = lineGroup();
     m_playedPairs =
@@ -454,7 +460,7 @@ void ReaderModel::stepBack()
 {
     if (!m_state.navigation.stepBack())
         return;
-    m_state.WavNo = QString::number(m_state.navigation.CurrentPiece);
+    m_state.WavNo = m_state.navigation.CurrentPiece;
     loadPieceText();
     emit pieceChanged();
 }
@@ -464,7 +470,7 @@ void ReaderModel::stepForward()
     stopPlayback();
     if (!m_state.navigation.stepForward())
         return;
-    m_state.WavNo = QString::number(m_state.navigation.CurrentPiece);
+    m_state.WavNo = m_state.navigation.CurrentPiece;
     loadPieceText();
     emit pieceChanged();
 }
@@ -498,12 +504,10 @@ WriteResult ReaderModel::mark(int code)
 void ReaderModel::noteMarking(int piece, std::optional<int> before, int code)
 {
     const SessionState& s = m_session.state();
-    const std::optional<int> volume = parseWholeNumberAs<int>(s.BookName);
-    const std::optional<int> group = parseWholeNumberAs<int>(m_state.TextFlag);
-    if (!m_history || !volume || !group)
+    if (!m_history || !m_state.TextFlag)
         return;
-    m_history->marked(s.player.name(), m_session.clock().now(), *volume, *group, piece, before,
-                      code);
+    m_history->marked(s.player.name(), m_session.clock().now(), volumeNumber(s.BookName),
+                      m_state.TextFlag->number(), piece, before, code);
 }
 
 void ReaderModel::toggleVoice()

@@ -150,6 +150,9 @@ public:
     PieceView pieceView() const { return m_view; }
     // The size of lines 11 and 12 for the shown piece, where the group shrinks them.
     std::optional<int> longLineFontSize() const;
+    // The piece on display, in the volume and line group of this opening; none when no piece
+    // shows.
+    std::optional<PieceAddress> shownAddress() const;
     // The piece number's colour by its status; nothing leaves the colour as it was.
     std::optional<QColor> pieceNumberColour() const;
     // The board as the status file held it at the last opening or marking.

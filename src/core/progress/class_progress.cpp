@@ -101,12 +101,13 @@ ClassProgress loadClassProgress(const AppFolder& folder, const QList<Player>& ch
     progress.group = group;
     progress.today = today;
     const JournalTime now = journalTime(today.addDays(1));
-    const QString book = QString::number(volume);
-    const QString code = QString::number(group);
+    const std::optional<Volume> book = volumeFromNumber(volume);
+    const std::optional<GroupCode> code = GroupCode::fromNumber(group);
     for (const Player& player : children) {
         ChildProgress row;
         row.player = player;
-        if (const std::optional<QString> path = folder.statusFile(book, player.name(), code))
+        if (const std::optional<QString> path =
+                book && code ? folder.statusFile(*book, player.name(), *code) : std::nullopt)
             row.status = readStatusFile(*path);
         else
             row.status.fill(kStatusWaiting);

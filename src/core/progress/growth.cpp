@@ -31,9 +31,12 @@ inline constexpr int kPieceKeys = (kLineGroupCount + 1) * (kPiecesPerVolume + 1)
 GroupStatuses readGroupStatuses(const AppFolder& appFolder, const QString& playerName, int volume)
 {
     GroupStatuses statuses;
+    const std::optional<Volume> book = volumeFromNumber(volume);
+    if (!book)
+        return {};
     for (int group = 1; group <= kLineGroupCount; ++group) {
         const std::optional<QString> file =
-            appFolder.statusFile(QString::number(volume), playerName, QString::number(group));
+            appFolder.statusFile(*book, playerName, *GroupCode::fromNumber(group));
         if (!file)
             return {};
         const QString& path = *file;

@@ -566,10 +566,11 @@ std::vector<JournalEntry> syntheticHistory(const AppFolder& folder, const QStrin
                                            JournalTime now)
 {
     std::vector<JournalEntry> entries;
-    for (int volume = 1; volume <= 2; ++volume) {
+    for (const Volume book : kVolumes) {
+        const int volume = volumeNumber(book);
         for (int group = 1; group <= kGroupCount; ++group) {
             const std::optional<QString> file =
-                folder.statusFile(QString::number(volume), playerName, QString::number(group));
+                folder.statusFile(book, playerName, *GroupCode::fromNumber(group));
             if (!file)
                 return {};
             const QString& path = *file;

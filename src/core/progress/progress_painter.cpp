@@ -171,8 +171,8 @@ QColor groupColour(int group)
 
 QString groupName(int group)
 {
-    const LineGroup* lineGroup = findLineGroup(QString::number(group));
-    return lineGroup ? lineGroup->name : QString();
+    const std::optional<GroupCode> code = GroupCode::fromNumber(group);
+    return code ? lineGroupFor(*code).name : QString();
 }
 
 QPointF knownChartPoint(const QRectF& area, const KnownSeries& series, QDate day, int known,

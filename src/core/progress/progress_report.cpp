@@ -456,7 +456,9 @@ ProgressReport gatherProgressReport(const AppFolder& appFolder, const QString& p
         r.known[volume] = knownSeries(journal, volume, r.statuses[volume], r.date);
         r.mastered[volume] = masteredPieces(r.statuses[volume]);
         r.recited[volume] = recitedPieces(journal, volume);
-        const std::optional<QString> volumeFile = appFolder.volumeFile(QString::number(volume));
+        const std::optional<Volume> book = volumeFromNumber(volume);
+        const std::optional<QString> volumeFile =
+            book ? std::optional(appFolder.volumeFile(*book)) : std::nullopt;
         for (const int piece : r.mastered[volume]) {
             if (r.mastered[volume].size() > 6 || !volumeFile)
                 break;

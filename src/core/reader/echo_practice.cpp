@@ -55,30 +55,25 @@ EchoPractice::~EchoPractice()
     stop();
 }
 
-bool EchoPractice::start(const PracticeInputs& inputs)
+void EchoPractice::start(const PracticeInputs& inputs)
 {
-    return begin(inputs, false);
+    begin(inputs, false);
 }
 
-bool EchoPractice::startRecitation(const PracticeInputs& inputs)
+void EchoPractice::startRecitation(const PracticeInputs& inputs)
 {
-    return begin(inputs, true);
+    begin(inputs, true);
 }
 
-bool EchoPractice::begin(const PracticeInputs& inputs, bool recite)
+void EchoPractice::begin(const PracticeInputs& inputs, bool recite)
 {
     stop();
     // A cue of the last practice, or the celebration of a 背会, gives way.
     if (m_audio.isPlaying())
         m_audio.stopPlayback();
-    const std::optional<qint64> code = parseWholeNumber(trimBlanks(inputs.textFlag));
-    const LineGroup* group = code ? findLineGroup(QString::number(*code)) : nullptr;
-    if (!group || !isSafeFileNamePart(trimBlanks(inputs.bookName)) ||
-        !isSafeFileNamePart(trimBlanks(inputs.wavNo)))
-        return false;
     ++m_run;
     m_inputs = inputs;
-    m_pairs = group->subGroups;
+    m_pairs = lineGroupFor(inputs.address.group).subGroups;
     m_index = 0;
     m_retried = false;
     m_recite = recite;
@@ -90,7 +85,7 @@ bool EchoPractice::begin(const PracticeInputs& inputs, bool recite)
         tellNoMicrophone();
     if (!m_recite) {
         beginPair(0);
-        return true;
+        return;
     }
     setPhase(Phase::Cue, Highlight::None);
     const quint64 run = m_run;
@@ -98,7 +93,6 @@ bool EchoPractice::begin(const PracticeInputs& inputs, bool recite)
     if (run == m_run &&
         !playCueThen(m_cues ? m_cues->turn : PracticeTake{}, &EchoPractice::beginRecitingTurn))
         beginRecitingTurn();
-    return true;
 }
 
 void EchoPractice::stop()
@@ -221,8 +215,8 @@ void EchoPractice::beginPair(qint64 delayMs)
 
 void EchoPractice::requestNarration()
 {
-    m_modelPath = modelReadingFile(m_inputs.folder, m_inputs.bookName, pair(), m_inputs.wavNo)
-                      .value_or(QString());
+    const PieceAddress& at = m_inputs.address;
+    m_modelPath = modelReadingFile(m_inputs.folder, at.volume, pair(), at.piece);
     if (m_modelPath.isEmpty() || !QFileInfo(m_modelPath).isFile()) {
         skipPair();
         return;
@@ -493,10 +487,9 @@ qint64 EchoPractice::modelLengthMs() const
 {
     qint64 total = 0;
     for (const int pair : m_pairs) {
-        const std::optional<QString> file =
-            modelReadingFile(m_inputs.folder, m_inputs.bookName, pair, m_inputs.wavNo);
-        if (file)
-            total += std::max<qint64>(0, SoundFileReader(*file).durationMs());
+        const QString file = modelReadingFile(m_inputs.folder, m_inputs.address.volume, pair,
+                                              m_inputs.address.piece);
+        total += std::max<qint64>(0, SoundFileReader(file).durationMs());
     }
     return total > 0 ? total : kReciteUnknownModelMs;
 }
@@ -544,9 +537,8 @@ void EchoPractice::beginReciteModel()
 {
     m_index = 0;
     setPhase(Phase::Model, Highlight::None);
-    const PlayPlan plan =
-        planPlayback({m_inputs.folder, m_inputs.bookName, m_inputs.player, m_inputs.textFlag,
-                      m_inputs.textFlag, m_inputs.wavNo, kVoiceNarration});
+    const PlayPlan plan = planPlayback({m_inputs.folder, m_inputs.player, m_inputs.address,
+                                        m_inputs.address.group, kVoiceNarration});
     if (plan.kind == PlayPlan::Kind::Nothing) {
         finishRecitation();
         return;

@@ -84,11 +84,10 @@ public:
                  QObject* parent = nullptr);
     ~EchoPractice() override;
 
-    // Starts with the first pair of the group; a practice that runs starts over. False when the
-    // inputs name no group or no piece; nothing runs then.
-    bool start(const PracticeInputs& inputs);
-    // 背一背: the whole piece from memory, as described above. False as start() is.
-    bool startRecitation(const PracticeInputs& inputs);
+    // Starts with the first pair of the group; a practice that runs starts over.
+    void start(const PracticeInputs& inputs);
+    // 背一背: the whole piece from memory, as described above.
+    void startRecitation(const PracticeInputs& inputs);
     // Ends the child's turn of a recitation now (F5); nothing otherwise.
     void finishTurn();
     bool reciting() const { return m_recite && isActive(); }
@@ -144,7 +143,7 @@ signals:
     void finished();
 
 private:
-    bool begin(const PracticeInputs& inputs, bool recite);
+    void begin(const PracticeInputs& inputs, bool recite);
     void beginPair(qint64 delayMs);
     void requestNarration();
     void onItemStarted(int index, const QString& path);

@@ -71,4 +71,9 @@ const LineGroup* findLineGroup(const QString& code)
     return nullptr;
 }
 
+const LineGroup& lineGroupFor(GroupCode code)
+{
+    return lineGroups().at(code.number() - GroupCode::kFirst);
+}
+
 } // namespace yd

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/piece_address.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -32,6 +34,7 @@ struct LineGroup
 
 // The group for a code "1".."10" written exactly so; nothing for any other text.
 const LineGroup* findLineGroup(const QString& code);
+const LineGroup& lineGroupFor(GroupCode code);
 
 // All ten groups in code order.
 const QList<LineGroup>& lineGroups();

@@ -1,51 +1,41 @@
 #include "reader/playback.h"
 
-#include "common/list_input.h"
-#include "common/numbers.h"
-#include "common/records.h"
 #include "common/text_file.h"
 #include "reader/line_groups.h"
 #include "reader/media_player.h"
 
 namespace yd {
 
-std::optional<QString> modelReadingFile(const AppFolder& folder, const QString& bookName, int pair,
-                                        const QString& wavNo)
+QString modelReadingFile(const AppFolder& folder, Volume volume, int pair, int piece)
 {
-    if (const std::optional<QString> teacher = folder.voiceFile(bookName, pair, wavNo);
-        teacher && isRegularFile(*teacher))
+    if (const QString teacher = folder.voiceFile(volume, pair, piece); isRegularFile(teacher))
         return teacher;
-    return folder.narrationFile(bookName, pair, wavNo);
+    return folder.narrationFile(volume, pair, piece);
 }
 
 PlayPlan planPlayback(const PlaybackInputs& inputs)
 {
     PlayPlan plan;
     const bool own = inputs.voiceFlag != kVoiceNarration;
-    const std::optional<qint64> g = parseWholeNumber(trimBlanks(inputs.textFlag));
-    if (!g)
-        return plan;
-    const LineGroup* group = findLineGroup(QString::number(*g));
-    if (!group)
-        return plan;
+    const PieceAddress& at = inputs.address;
+    const LineGroup& group = lineGroupFor(at.group);
 
-    // Names come from data files; a value that could climb out of its folder plays nothing
-    // rather than some other file.
-    auto pathFor = [&](int k) {
-        return own ? inputs.folder.recordingFile(inputs.bookName, inputs.player, QString::number(k),
-                                                 inputs.wavNo)
-                   : modelReadingFile(inputs.folder, inputs.bookName, k, inputs.wavNo);
+    // Own recordings need a player to be filed under; without one nothing plays.
+    auto pathFor = [&](int k) -> std::optional<QString> {
+        if (own)
+            return inputs.folder.recordingFile(at.volume, inputs.player, k, at.piece);
+        return modelReadingFile(inputs.folder, at.volume, k, at.piece);
     };
 
-    if (group->subGroups.size() == 1) {
+    if (group.subGroups.size() == 1) {
         // Own recordings are filed under the group chosen at home, which the open reader
         // shows; both name the same pair.
-        int k = group->subGroups.first();
+        int k = group.subGroups.first();
         if (own) {
-            const std::optional<qint64> chosen = parseWholeNumber(trimBlanks(inputs.flag));
-            if (!chosen || *chosen < 1 || *chosen > 6)
+            const std::optional<int> chosen = inputs.flag ? inputs.flag->pair() : std::nullopt;
+            if (!chosen)
                 return plan;
-            k = static_cast<int>(*chosen);
+            k = *chosen;
         }
         const std::optional<QString> path = pathFor(k);
         if (!path)
@@ -56,7 +46,7 @@ PlayPlan planPlayback(const PlaybackInputs& inputs)
     }
 
     QStringList paths;
-    for (int k : group->subGroups) {
+    for (int k : group.subGroups) {
         const std::optional<QString> path = pathFor(k);
         if (!path)
             return plan;

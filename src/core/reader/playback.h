@@ -15,16 +15,13 @@ class MediaPlayer;
 inline constexpr int kVoiceNarration = 0;
 inline constexpr int kVoiceOwn = 1;
 
-// What playback of the shown piece reads, as the session and the reader hold it; every value
-// is trimmed before use.
+// What playback of the shown piece reads, as the session and the reader hold it.
 struct PlaybackInputs
 {
     AppFolder folder;
-    QString bookName; // volume
-    Player player;    // own recordings are filed under the player's key
-    QString flag;     // line group chosen at home
-    QString textFlag; // line group of the open reader
-    QString wavNo;    // number text of the shown piece
+    Player player;                 // own recordings are filed under the player's key
+    PieceAddress address;          // the shown piece in the line group of the open reader
+    std::optional<GroupCode> flag; // line group chosen at home
     int voiceFlag = kVoiceNarration;
 };
 
@@ -32,7 +29,7 @@ struct PlayPlan
 {
     enum class Kind
     {
-        Nothing, // no group, no piece, or a value that cannot be part of a file name
+        Nothing, // no piece, or own recordings without a single pair or a player
         Single,  // one file, handed over as the player's URL
         Queue,   // a playlist "wav" played back to back from its first item
     };
@@ -42,9 +39,8 @@ struct PlayPlan
 
 // The model reading of pair 1..6 of a piece, as everything that plays narration finds it (the
 // reader, practice, the slower voice): a teacher's voice in the data folder plays in place of the
-// library's file. Nothing for a value that cannot be part of a file name.
-std::optional<QString> modelReadingFile(const AppFolder& folder, const QString& bookName, int pair,
-                                        const QString& wavNo);
+// library's file.
+QString modelReadingFile(const AppFolder& folder, Volume volume, int pair, int piece);
 
 // The files that play for the shown piece: one for a single pair, its pairs in order for a
 // composite group. Nothing exists-tested: a missing file simply stays silent in the player.

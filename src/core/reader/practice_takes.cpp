@@ -55,28 +55,21 @@ void dropBeyondCap(const QString& folder, const QString& keep)
     }
 }
 
-int numberOr(const QString& text, int otherwise)
-{
-    const std::optional<qint64> n = parseWholeNumber(trimBlanks(text));
-    return n && *n >= 0 && *n <= 1000 ? int(*n) : otherwise;
-}
-
 } // namespace
 
-QString practiceTakeRelativePath(const QString& bookName, const Player& player,
-                                 const QString& wavNo, int pair, const QDateTime& when)
+QString practiceTakeRelativePath(Volume volume, const Player& player, int piece, int pair,
+                                 const QDateTime& when)
 {
-    const std::optional<QString> folder = AppFolder::practiceFolderName(bookName, player, wavNo);
+    const std::optional<QString> folder = AppFolder::practiceFolderName(volume, player, piece);
     const QString name = AppFolder::practiceTakeFileName(pair, when);
     if (!folder || name.isEmpty())
         return {};
     return *folder + u'/' + name;
 }
 
-QStringList practiceTakes(const AppFolder& folder, const QString& bookName, const Player& player,
-                          const QString& wavNo)
+QStringList practiceTakes(const AppFolder& folder, Volume volume, const Player& player, int piece)
 {
-    const std::optional<QString> name = AppFolder::practiceFolderName(bookName, player, wavNo);
+    const std::optional<QString> name = AppFolder::practiceFolderName(volume, player, piece);
     QStringList paths;
     if (!name)
         return paths;
@@ -89,8 +82,9 @@ WriteResult keepPracticeTake(const PracticeTarget& target, const PracticeTake& t
                              const QDateTime& when, KeptTake* kept)
 {
     const PracticeInputs& piece = target.piece;
+    const PieceAddress& at = piece.address;
     const QString relative =
-        practiceTakeRelativePath(piece.bookName, piece.player, piece.wavNo, target.pair, when);
+        practiceTakeRelativePath(at.volume, piece.player, at.piece, target.pair, when);
     if (relative.isEmpty())
         return WriteError{WriteError::Kind::Other, QStringLiteral("no safe path for the take")};
     const QString path = piece.folder.file(relative);
@@ -101,8 +95,7 @@ WriteResult keepPracticeTake(const PracticeTarget& target, const PracticeTake& t
     // The history only adds to the takes: a take on disk stays kept if it cannot be noted.
     if (piece.history)
         piece.history->tookTake(piece.player.name(), when, History::Take::Practice,
-                                numberOr(piece.bookName, 0), numberOr(piece.textFlag, 0),
-                                numberOr(piece.wavNo, 0), relative,
+                                volumeNumber(at.volume), at.group.number(), at.piece, relative,
                                 int(std::min<qint64>(take.durationMs(), 3600 * 1000)));
     if (kept)
         *kept = {path, relative};

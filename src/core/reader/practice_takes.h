@@ -16,15 +16,12 @@ namespace yd {
 // attempt of a few seconds takes about half a megabyte, so a piece holds some 6 MB at most.
 inline constexpr int kPracticeTakesPerPiece = 12;
 
-// Whose piece practice is on, as the session and the reader hold it; every value is trimmed
-// before use.
+// Whose piece practice is on, as the session and the reader hold it.
 struct PracticeInputs
 {
     AppFolder folder;
-    QString bookName;           // volume
     Player player;              // the takes are filed under its key, the history under its name
-    QString textFlag;           // line group of the open reader
-    QString wavNo;              // number text of the shown piece
+    PieceAddress address;       // the shown piece in the line group of the open reader
     History* history = nullptr; // where kept takes are noted
 };
 
@@ -36,15 +33,14 @@ struct PracticeTarget
 };
 
 // "wav/<volume>/<player key>/practice/<piece>/<pair>-<yyyyMMdd-HHmmss>.wav", relative to the
-// application folder; a recitation (pair 0) is "r-<yyyyMMdd-HHmmss>.wav". Empty when a part is
-// empty or could leave its folder.
-QString practiceTakeRelativePath(const QString& bookName, const Player& player,
-                                 const QString& wavNo, int pair, const QDateTime& when);
+// application folder; a recitation (pair 0) is "r-<yyyyMMdd-HHmmss>.wav". Empty without a
+// player or a valid time.
+QString practiceTakeRelativePath(Volume volume, const Player& player, int piece, int pair,
+                                 const QDateTime& when);
 
 // The practice takes of a piece on disk, oldest first (by the time in their names). Files
 // that practice did not name are not listed, and never removed.
-QStringList practiceTakes(const AppFolder& folder, const QString& bookName, const Player& player,
-                          const QString& wavNo);
+QStringList practiceTakes(const AppFolder& folder, Volume volume, const Player& player, int piece);
 
 // Where a kept take went: the full path and the path relative to the application folder.
 struct KeptTake

@@ -14,8 +14,8 @@ namespace yd {
 // the reader sets it afresh.
 struct ReaderState
 {
-    QString WavNo;    // number text of the piece on display; empty when none is shown
-    QString TextFlag; // line group of the open reader
+    std::optional<int> WavNo;          // the piece on display; none when none is shown
+    std::optional<GroupCode> TextFlag; // line group of the open reader
     int PiecesPerVolume = kPiecesPerVolume;
     PieceNavigation navigation;
     QStringList PieceFields; // fields of the loaded piece; empty when none is shown

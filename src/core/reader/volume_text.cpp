@@ -53,9 +53,9 @@ std::optional<QList<QStringList>> readAllPieces(const QString& volumeFile)
     return pieces;
 }
 
-std::optional<int> longLineFontSize(const QString& textFlag, const QString& line11)
+std::optional<int> longLineFontSize(GroupCode group, const QString& line11)
 {
-    if (textFlag != u"6" && textFlag != u"9")
+    if (group.number() != 6 && group.number() != 9)
         return std::nullopt;
     // Characters, not UTF-16 units, so a character outside the basic plane still counts one.
     return line11.toUcs4().size() > 13 ? 80 : 90;

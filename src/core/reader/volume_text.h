@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/piece_address.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +33,6 @@ std::optional<QList<QStringList>> readAllPieces(const QString& volumeFile);
 
 // Lines 11 and 12 of the eleven-character groups shrink so they fit: 80 points when line 11
 // is longer than 13 characters, 90 otherwise. Other groups keep their layout's size (nothing).
-std::optional<int> longLineFontSize(const QString& textFlag, const QString& line11);
+std::optional<int> longLineFontSize(GroupCode group, const QString& line11);
 
 } // namespace yd

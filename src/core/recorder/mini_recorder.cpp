@@ -73,7 +73,7 @@ const std::array<QString, MiniRecorder::kToolbarButtons>& MiniRecorder::toolbarK
 
 MiniRecorder::MiniRecorder(Mdl_Sub& capture, Clock& clock, SettingsStore& settings,
                            const SessionState& session, AppFolder folder,
-                           std::function<QString()> wavNo, QObject* parent)
+                           std::function<std::optional<int>()> wavNo, QObject* parent)
     : QObject(parent), m_capture(capture), m_clock(clock), m_settings(settings), m_session(session),
       m_folder(std::move(folder)), m_wavNo(std::move(wavNo))
 {
@@ -211,14 +211,10 @@ void MiniRecorder::setSliderValue(int value)
 bool MiniRecorder::SaveRecording()
 {
     // The piece may have changed since the window opened; the path is taken now.
-    const QString path = m_folder
-                             .recordingFile(m_session.BookName, m_session.player, m_session.flag,
-                                            m_wavNo ? m_wavNo() : QString())
-                             .value_or(QString());
+    const std::optional<QString> take = takeName();
     const WriteResult saved =
-        path.isEmpty()
-            ? WriteResult(WriteError{WriteError::Kind::Other, QStringLiteral("no piece to save")})
-            : m_capture.SaveCapture(path);
+        !take ? WriteResult(WriteError{WriteError::Kind::Other, QStringLiteral("no piece to save")})
+              : m_capture.SaveCapture(m_folder.file(*take));
     if (!saved)
         emit notice(saveFailureNotice(saved.error()));
     else
@@ -231,18 +227,25 @@ void MiniRecorder::noteSave()
     // Saving before anything was recorded stores silence: no reading to remember.
     if (!m_takeRecorded || !m_history)
         return;
-    const std::optional<QString> take = AppFolder::recordingName(
-        m_session.BookName, m_session.player, m_session.flag, m_wavNo ? m_wavNo() : QString());
-    const std::optional<int> volume = parseWholeNumberAs<int>(m_session.BookName);
-    const std::optional<int> group = parseWholeNumberAs<int>(m_session.flag);
-    const std::optional<int> piece = parseWholeNumberAs<int>(m_wavNo ? m_wavNo() : QString());
-    if (!take || !volume || !group || !piece)
+    const std::optional<QString> take = takeName();
+    if (!take)
         return;
     std::optional<int> length;
     if (m_takeMs && *m_takeMs <= std::numeric_limits<int>::max())
         length = int(*m_takeMs);
-    m_history->tookTake(m_session.player.name(), m_clock.now(), History::Take::Recording, *volume,
-                        *group, *piece, *take, length);
+    m_history->tookTake(m_session.player.name(), m_clock.now(), History::Take::Recording,
+                        volumeNumber(m_session.BookName), m_session.flag->number(), *m_wavNo(),
+                        *take, length);
+}
+
+std::optional<QString> MiniRecorder::takeName() const
+{
+    // A take belongs to one pair: the line group chosen at home names it.
+    const std::optional<int> piece = m_wavNo ? m_wavNo() : std::nullopt;
+    const std::optional<int> pair = m_session.flag ? m_session.flag->pair() : std::nullopt;
+    if (!piece || !pair)
+        return std::nullopt;
+    return AppFolder::recordingName(m_session.BookName, m_session.player, *pair, *piece);
 }
 
 void MiniRecorder::StartRecording()

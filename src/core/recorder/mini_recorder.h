@@ -31,8 +31,8 @@ public:
     static const QString kStopCaption;   // "停  止"
 
     MiniRecorder(Mdl_Sub& capture, Clock& clock, SettingsStore& settings,
-                 const SessionState& session, AppFolder folder, std::function<QString()> wavNo,
-                 QObject* parent = nullptr);
+                 const SessionState& session, AppFolder folder,
+                 std::function<std::optional<int>()> wavNo, QObject* parent = nullptr);
 
     // Loading and unloading of the window (placement is the window's own).
     void Form_Load();
@@ -84,6 +84,9 @@ private:
     void WriteSettings();
     // One line in the player's history for a take saved; never stops or delays the recorder.
     void noteSave();
+    // The saved take of the shown piece, relative to the folder; none without a piece, a single
+    // pair or a player.
+    std::optional<QString> takeName() const;
     void setLength(const QString& value);
     void setToolbar(std::initializer_list<int> positions, bool enabled);
 
@@ -93,7 +96,7 @@ private:
     const SessionState& m_session;
     AppFolder m_folder;
     History* m_history = nullptr;
-    std::function<QString()> m_wavNo;
+    std::function<std::optional<int>()> m_wavNo;
 
     // Design state of the window's controls.
     QString m_command1Caption = kRecordCaption;

@@ -102,7 +102,8 @@ std::optional<QString> nameRefusal(const QString& typed, const QList<Player>& ot
         return u"名字太长了：最多 %1 个字。"_s.arg(kLongestPlayerName);
     if (!encodeGbk(name))
         return u"名单文件存不下这个名字里的某些字（例如表情符号）。"_s;
-    if (!AppFolder::statusName(u"1"_s, name, u"1"_s) || !AppFolder::journalName(name))
+    if (!AppFolder::statusName(Volume::Upper, name, GroupCode::all().front()) ||
+        !AppFolder::journalName(name))
         return u"这个名字不能用作文件名，请换一个。"_s;
     for (const Player& other : others) {
         if (other == *player)

@@ -16,8 +16,6 @@ namespace yd {
 
 namespace {
 
-constexpr int kLineGroups = 10;
-
 // A file or folder that moves, relative to the application folder.
 struct Move
 {
@@ -37,15 +35,12 @@ std::vector<Move> nameMoves(const Player& from, const Player& to, bool* refused)
         else
             moves.push_back({*a, *b});
     };
-    for (int volume = 1; volume <= 2; ++volume) {
-        for (int group = 1; group <= kLineGroups; ++group) {
-            const QString book = QString::number(volume);
-            const QString code = QString::number(group);
-            add(AppFolder::statusName(book, from.name(), code),
-                AppFolder::statusName(book, to.name(), code));
-        }
-        add(AppFolder::playerRecordingsFolderName(volume, from),
-            AppFolder::playerRecordingsFolderName(volume, to));
+    for (const Volume volume : kVolumes) {
+        for (const GroupCode group : GroupCode::all())
+            add(AppFolder::statusName(volume, from.name(), group),
+                AppFolder::statusName(volume, to.name(), group));
+        add(AppFolder::playerRecordingsFolderName(volumeNumber(volume), from),
+            AppFolder::playerRecordingsFolderName(volumeNumber(volume), to));
     }
     for (const QString& extension : {u".jpg"_s, u".bmp"_s})
         add(AppFolder::avatarName(from.name(), extension),

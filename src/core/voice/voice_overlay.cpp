@@ -174,17 +174,15 @@ VoiceOverlay::Installed VoiceOverlay::install(const QList<Voice>& voices)
             continue;
         const QString mp3 = mp3File(voice.id);
         if (!QDir().mkpath(QFileInfo(mp3).absolutePath())) {
-            result.voiceError = WriteError{WriteError::Kind::Other,
-                                           QFileInfo(mp3).absolutePath() + u" cannot be made"_s};
+            result.written = WriteError{WriteError::Kind::Other,
+                                        QFileInfo(mp3).absolutePath() + u" cannot be made"_s};
             break;
         }
         QList<FileContent> files = {{mp3, voice.mp3}};
         if (!voice.take.isEmpty())
             files.prepend({takeFile(voice.id), voice.take});
-        if (const WriteResult written = writeFilesAtomically(files); !written) {
-            result.voiceError = written.error();
+        if (result.written = writeFilesAtomically(files); !result.written)
             break;
-        }
         // A take of an earlier reading would be taken for this one's.
         if (voice.take.isEmpty())
             QFile::remove(takeFile(voice.id));
@@ -195,10 +193,8 @@ VoiceOverlay::Installed VoiceOverlay::install(const QList<Voice>& voices)
         m_present.insert(voice.id);
         ++result.voices;
     }
-    if (result.voices > 0) {
-        if (const WriteResult written = writeManifest(); !written)
-            result.manifestError = written.error();
-    }
+    if (result.voices > 0)
+        result.manifestWritten = writeManifest();
     return result;
 }
 

@@ -60,11 +60,12 @@ public:
     struct Installed
     {
         int voices = 0; // put in place, in the order given
-        // Why the next voice could not be: it keeps what it had, and no later one is tried.
-        std::optional<WriteError> voiceError;
-        // The voices are in place, but the manifest could not note them.
-        std::optional<WriteError> manifestError;
-        bool ok() const { return !voiceError && !manifestError; }
+        // On failure, why the next voice could not be: it keeps what it had, and no later one
+        // is tried.
+        WriteResult written;
+        // On failure, the voices are in place, but the manifest could not note them.
+        WriteResult manifestWritten;
+        bool ok() const { return written && manifestWritten; }
     };
     // Writes the voices: each one's mp3 and take together (a full disk changes neither), then
     // the manifest once, which names only voices that are in place.

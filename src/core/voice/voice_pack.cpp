@@ -65,8 +65,9 @@ QByteArray fileSha256(const QString& path)
 QList<QByteArray> textHashes(const AppFolder& folder, int book)
 {
     QList<QByteArray> hashes;
-    const std::optional<QString> volume = folder.volumeFile(QString::number(book));
-    const std::optional<QList<QStringList>> pieces = volume ? readAllPieces(*volume) : std::nullopt;
+    const std::optional<Volume> volume = volumeFromNumber(book);
+    const std::optional<QList<QStringList>> pieces =
+        volume ? readAllPieces(folder.volumeFile(*volume)) : std::nullopt;
     if (!pieces)
         return hashes;
     for (const QStringList& fields : *pieces)
@@ -96,7 +97,8 @@ ExportResult exportPack(const AppFolder& folder, int book, const QString& zipPat
 {
     ExportResult result;
     if (QFileInfo::exists(zipPath) && (!replaceExisting || !QFileInfo(zipPath).isFile())) {
-        result.error = zipPath + u" already exists; choose a new name"_s;
+        result.written = {WriteError::Kind::Refused,
+                          zipPath + u" already exists; choose a new name"_s};
         return result;
     }
     const VoiceOverlay overlay(folder, book);
@@ -125,9 +127,8 @@ ExportResult exportPack(const AppFolder& folder, int book, const QString& zipPat
                     packed.take = overlay.takeFile(id);
             } else {
                 // A teacher's recording the data tool put into the library.
-                packed.mp3 =
-                    folder.narrationFile(QString::number(book), pair, QString::number(piece))
-                        .value_or(QString());
+                const std::optional<Volume> volume = volumeFromNumber(book);
+                packed.mp3 = volume ? folder.narrationFile(*volume, pair, piece) : QString();
                 record = PairRecord{};
             }
             if (record.textHash.isEmpty())
@@ -136,7 +137,8 @@ ExportResult exportPack(const AppFolder& folder, int book, const QString& zipPat
             record.flacSha256 = packed.take.isEmpty() ? QByteArray() : fileSha256(packed.take);
             if (record.textHash.isEmpty() || record.mp3Sha256.isEmpty() ||
                 (!packed.take.isEmpty() && record.flacSha256.isEmpty())) {
-                result.error = shown(id) + u": its files or its piece's text cannot be read"_s;
+                result.written = {WriteError::Kind::Other,
+                                  shown(id) + u": its files or its piece's text cannot be read"_s};
                 return result;
             }
             manifest.pairs.insert(id, record);
@@ -145,7 +147,8 @@ ExportResult exportPack(const AppFolder& folder, int book, const QString& zipPat
         }
     }
     if (files.isEmpty()) {
-        result.error = u"volume %1 has no teacher's voice; nothing to pack"_s.arg(book);
+        result.written = {WriteError::Kind::NotFound,
+                          u"volume %1 has no teacher's voice; nothing to pack"_s.arg(book)};
         return result;
     }
     readers.removeDuplicates();
@@ -160,7 +163,7 @@ ExportResult exportPack(const AppFolder& folder, int book, const QString& zipPat
             written = written && archive.addFile(packEntryName(packed.id, u"flac"), packed.take);
     }
     if (!written || !archive.commit()) {
-        result.error = archive.error();
+        result.written = {WriteError::Kind::Other, archive.error()};
         return result;
     }
     result.pairs = int(files.size());
@@ -297,17 +300,15 @@ ImportResult importPack(const QString& zipPath, const AppFolder& folder,
         backup::datedFolder(folder.file(AppFolder::voiceKeptFolderName()), options.now);
     for (const PairId id : chosen) {
         if (result.replaced.contains(id) && overlay.hasOwnVoice(id)) {
-            if (const WriteResult copied = overlay.keepCopy(id, kept); !copied) {
-                result.writeError = copied.error();
+            if (result.written = overlay.keepCopy(id, kept); !result.written)
                 break;
-            }
             if (result.keptFolders.isEmpty())
                 result.keptFolders.append(kept);
         }
         QByteArray take;
         if (takes.contains(id)) {
             if (auto refused = backup::readEntry(archive, *takes.value(id), take)) {
-                result.writeError = WriteError{WriteError::Kind::Other, refused->reason};
+                result.written = WriteError{WriteError::Kind::Other, refused->reason};
                 break;
             }
         }
@@ -320,8 +321,8 @@ ImportResult importPack(const QString& zipPath, const AppFolder& folder,
     const VoiceOverlay::Installed done = overlay.install(incoming);
     for (qsizetype i = 0; i < done.voices; ++i)
         result.installed.append(incoming.at(i).id);
-    if (!result.writeError)
-        result.writeError = done.voiceError ? done.voiceError : done.manifestError;
+    if (result.written)
+        result.written = !done.written ? done.written : done.manifestWritten;
     return result;
 }
 

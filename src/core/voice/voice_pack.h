@@ -29,9 +29,9 @@ QString packEntryName(PairId id, QStringView extension);
 
 struct ExportResult
 {
-    QString error; // empty on success
+    WriteResult written; // on failure, why no archive was written
     int pairs = 0;
-    bool ok() const { return error.isEmpty(); }
+    bool ok() const { return written.ok(); }
 };
 
 // Packs every teacher's voice of a volume of the folder (the studio's, and those the data tool
@@ -58,9 +58,10 @@ struct ImportResult
     QList<PairId> recordedHere; // left as they are: recorded on this computer, force not given
     QList<PairId> replaced;     // recorded here, replaced with force; kept in keptFolders
     QStringList keptFolders;
-    // The writes stopped part way: the voices before stay, the rest keep what they had.
-    std::optional<WriteError> writeError;
-    bool ok() const { return refused.refusal == backup::Refusal::None && !writeError; }
+    // On failure the writes stopped part way: the voices before stay, the rest keep what they
+    // had.
+    WriteResult written;
+    bool ok() const { return refused.refusal == backup::Refusal::None && written; }
 };
 
 // Takes the voices of a pack into the folder's volume. The whole pack is checked first, every

@@ -145,8 +145,7 @@ void VoiceStudio::reload()
 
 void VoiceStudio::loadPiece()
 {
-    const std::optional<QString> volume = m_folder.volumeFile(QString::number(m_book));
-    const PieceText text = volume ? readPiece(*volume, m_piece) : PieceText{};
+    const PieceText text = readPiece(m_folder.volumeFile(volume()), m_piece);
     m_fields = text.outcome == PieceText::Outcome::Loaded ? text.fields : QStringList();
     readPairStates();
 }
@@ -178,9 +177,7 @@ void VoiceStudio::readPairStates()
     for (int pair = 1; pair <= kPairs; ++pair) {
         PairState& state = m_pairStates[size_t(pair - 1)];
         state.teacher = m_overlay && m_overlay->isTeacher({pair, m_piece});
-        state.seconds = soundFileSeconds(
-            modelReadingFile(m_folder, QString::number(m_book), pair, QString::number(m_piece))
-                .value_or(QString()));
+        state.seconds = soundFileSeconds(modelReadingFile(m_folder, volume(), pair, m_piece));
     }
 }
 
@@ -446,13 +443,14 @@ bool VoiceStudio::install()
     record.textHash = pieceTextHash(m_fields);
     const PairId id{m_pair, m_piece};
     const VoiceOverlay::Installed done = m_overlay->install({{id, mp3.mp3, take, record}});
-    if (done.voiceError) {
-        emit notice(failureNotice(*done.voiceError));
+    if (!done.written) {
+        emit notice(failureNotice(done.written.error()));
         return false;
     }
     // The voice is in place; only the note of where it came from could not be written.
-    if (done.manifestError)
-        emit notice(u"示范已保存，但录音记录没能写入（%1）。"_s.arg(done.manifestError->message));
+    if (!done.manifestWritten)
+        emit notice(
+            u"示范已保存，但录音记录没能写入（%1）。"_s.arg(done.manifestWritten.error().message));
     readPairStates();
     emit installed(m_book, m_pair, m_piece);
     return true;
@@ -492,10 +490,7 @@ void VoiceStudio::listen()
         m_audio.stopPlayback();
     if (m_phase == Phase::Playing)
         setPhase(Phase::Review);
-    const std::optional<QString> path =
-        modelReadingFile(m_folder, QString::number(m_book), m_pair, QString::number(m_piece));
-    if (path)
-        m_player.setUrl(*path);
+    m_player.setUrl(modelReadingFile(m_folder, volume(), m_pair, m_piece));
     emit changed();
 }
 

@@ -58,6 +58,7 @@ public:
     const AppFolder& folder() const { return m_folder; }
 
     int book() const { return m_book; }
+    Volume volume() const { return m_book == 2 ? Volume::Lower : Volume::Upper; }
     int piece() const { return m_piece; }
     int pair() const { return m_pair; }
     // The piece's record (number, heading, twelve lines); empty when the volume lacks it.

@@ -105,14 +105,15 @@ void AppController::loadHome(bool modal)
 
 void AppController::OpenGroup(const QString& code)
 {
-    openReader(code, 0);
+    if (const std::optional<GroupCode> group = GroupCode::fromText(code))
+        openReader(*group, 0);
 }
 
-void AppController::openReader(const QString& code, int piece, std::optional<HidingLevel> hiding)
+void AppController::openReader(GroupCode group, int piece, std::optional<HidingLevel> hiding)
 {
     if (m_growth)
         m_growth->close();
-    m_session.state().flag = code;
+    m_session.state().flag = group;
     // Opened before the window is built, and before the home window is closed (hiding a
     // maximized modal window took 4 to 7 ms): the narration starts at once, and the window,
     // built while it starts, shows what the opening found.
@@ -165,7 +166,7 @@ void AppController::openClassPage()
     if (!m_home)
         return;
     auto* page = new ClassPage(m_session.folder(), ClassRoster(m_session.folder()).children(),
-                               m_session.state().BookName == u"2" ? 2 : 1, m_services.clock,
+                               volumeNumber(m_session.state().BookName), m_services.clock,
                                m_services.launcher, m_reportFolder, m_home);
     // The reader takes over once the click that asked for it has been handled: the page goes
     // with the home window, and must not go while it is still in its own mouse handler.
@@ -190,7 +191,8 @@ void AppController::openChildPiece(const Player& player, int volume, int group, 
     if (!m_listBeforeReview)
         m_listBeforeReview = m_session.state().TextGroupFlag;
     m_session.state().TextGroupFlag = kFilterAll;
-    openReader(QString::number(group), piece);
+    if (const std::optional<GroupCode> code = GroupCode::fromNumber(group))
+        openReader(*code, piece);
 }
 
 void AppController::openGrowth()
@@ -217,8 +219,9 @@ void AppController::openReview(int group, int piece, bool recite)
     if (!m_listBeforeReview)
         m_listBeforeReview = m_session.state().TextGroupFlag;
     m_session.state().TextGroupFlag = recite ? kFilterAll : kStatusKnown;
-    openReader(QString::number(group), piece,
-               recite ? std::optional(HidingLevel::FirstCharacters) : std::nullopt);
+    if (const std::optional<GroupCode> code = GroupCode::fromNumber(group))
+        openReader(*code, piece,
+                   recite ? std::optional(HidingLevel::FirstCharacters) : std::nullopt);
 }
 
 void AppController::ReturnHome()
@@ -245,7 +248,7 @@ void AppController::openRecorder()
         // The piece number is asked for at the moment of saving: the reader may have moved on
         // while the recorder was hidden.
         auto wavNo = [this] {
-            return m_reader ? m_readerModel.state().WavNo : QString();
+            return m_reader ? m_readerModel.state().WavNo : std::nullopt;
         };
         auto* recorder = new newrecorder(m_capture, m_services.clock, m_services.settings,
                                          m_session.state(), m_session.folder(), wavNo);
@@ -271,7 +274,7 @@ void AppController::openStudio()
         return;
     const SessionState& s = m_session.state();
     m_studio.setReaderName(m_services.settings.value(kSettingsApp, kStudioSection, kReaderKey, {}));
-    m_studio.open(s.BookName.trimmed().toInt(), m_readerModel.state().WavNo.trimmed().toInt());
+    m_studio.open(volumeNumber(s.BookName), m_readerModel.state().WavNo.value_or(0));
     auto* window = new StudioWindow(m_studio, *m_services.files, m_reportFolder);
     m_studioWindow = window;
     connect(window, &StudioWindow::closed, this, [this] {

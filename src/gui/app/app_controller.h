@@ -123,8 +123,7 @@ private:
     // In the window in front: the last modal window shown, else the reader or the home window.
     void showSoundNotice(const QString& text);
     // `hiding`: the level the piece opens at, for this player from now on.
-    void openReader(const QString& code, int piece,
-                    std::optional<HidingLevel> hiding = std::nullopt);
+    void openReader(GroupCode group, int piece, std::optional<HidingLevel> hiding = std::nullopt);
 
     Session& m_session;
     AppServices m_services;

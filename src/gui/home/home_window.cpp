@@ -338,8 +338,8 @@ void form0::Form_Load()
     // 9.
     ShowAvatar();
     // 10. The stored volume (runs SelectVolume).
-    selectEntry(List3,
-                state.BookName == u"1" ? volumeListEntries().at(0) : volumeListEntries().at(1));
+    selectEntry(List3, state.BookName == Volume::Upper ? volumeListEntries().at(0)
+                                                       : volumeListEntries().at(1));
     // 11. The stored status list (runs SelectStatusList); nothing for a value outside 0..3.
     if (state.TextGroupFlag >= 0 && state.TextGroupFlag <= 3)
         selectEntry(List2, statusListEntries().at(state.TextGroupFlag));

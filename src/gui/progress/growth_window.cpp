@@ -70,11 +70,10 @@ private:
 };
 
 // Headings of pieces 1..45 of a volume; entries stay empty where the file cannot be read.
-QStringList volumeHeadings(const AppFolder& folder, const QString& bookName)
+QStringList volumeHeadings(const AppFolder& folder, Volume volume)
 {
     QStringList headings(kPiecesPerVolume + 1);
-    const std::optional<QString> file = folder.volumeFile(bookName);
-    const std::optional<QString> text = file ? readGbkFile(*file) : std::nullopt;
+    const std::optional<QString> text = readGbkFile(folder.volumeFile(volume));
     if (!text)
         return headings;
     ListInput input(*text);
@@ -274,9 +273,9 @@ void GrowthWindow::addKeys()
 void GrowthWindow::Form_Load()
 {
     const SessionState& s = m_session.state();
-    m_volume = parseWholeNumberAs<int>(s.BookName).value_or(1) == 2 ? 2 : 1;
+    m_volume = volumeNumber(s.BookName);
     m_data = loadGrowthData(m_session.folder(), s.player.name(), m_volume, m_session.clock().now());
-    m_headings = volumeHeadings(m_session.folder(), QString::number(m_volume));
+    m_headings = volumeHeadings(m_session.folder(), s.BookName);
     setWindowTitle(u"成长记录  —  "_s + s.player.name());
     showData();
 }

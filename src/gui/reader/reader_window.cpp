@@ -111,12 +111,12 @@ lwdy::lwdy(ReaderModel& model, MediaPlayer& player, const SettingsStore& setting
 
 lwdy::~lwdy() = default;
 
-const QString& lwdy::wavNo() const
+std::optional<int> lwdy::wavNo() const
 {
     return m_model.state().WavNo;
 }
 
-const QString& lwdy::textFlag() const
+std::optional<GroupCode> lwdy::textFlag() const
 {
     return m_model.state().TextFlag;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/piece_address.h"
+
 #include <QRect>
 #include <QWidget>
 
@@ -39,11 +41,10 @@ public:
     // Closes the window for good without ending the program (the home window takes over).
     void unload();
 
-    // Number text of the piece on display, which the recorder names its file with; empty when
-    // no piece is shown.
-    const QString& wavNo() const;
+    // The piece on display, which the recorder names its file with; none when no piece is shown.
+    std::optional<int> wavNo() const;
     // Line group of this reader.
-    const QString& textFlag() const;
+    std::optional<GroupCode> textFlag() const;
     // The scale the window's design is drawn at (1 on a screen as large as the design).
     qreal layoutScale() const;
     // The normal-state placement taken from the settings store at opening, in twips.

@@ -44,7 +44,7 @@ const ToolbarButton kToolbarButtons[MiniRecorder::kToolbarButtons] = {
 
 newrecorder::newrecorder(Mdl_Sub& capture, Clock& clock, SettingsStore& settings,
                          const SessionState& session, const AppFolder& folder,
-                         std::function<QString()> wavNo, QWidget* parent)
+                         std::function<std::optional<int>()> wavNo, QWidget* parent)
     : QWidget(parent), m_recorder(capture, clock, settings, session, folder, std::move(wavNo))
 {
     setObjectName(QStringLiteral("newrecorder"));

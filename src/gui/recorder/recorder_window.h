@@ -28,7 +28,7 @@ class newrecorder final : public QWidget
 public:
     newrecorder(Mdl_Sub& capture, Clock& clock, SettingsStore& settings,
                 const SessionState& session, const AppFolder& folder,
-                std::function<QString()> wavNo, QWidget* parent = nullptr);
+                std::function<std::optional<int>()> wavNo, QWidget* parent = nullptr);
     ~newrecorder() override;
 
     // Places the window below and right of the reader (kept on its screen) and loads the

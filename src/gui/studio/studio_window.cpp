@@ -429,7 +429,7 @@ void StudioWindow::exportPack()
             ? u"已导出 %1 对老师示范到 %2。"_s.arg(result.pairs).arg(QFileInfo(path).fileName())
         : m_studio.teacherCount() == 0
             ? u"%1还没有老师示范，没有可以导出的。"_s.arg(m_studio.volumeCaption())
-            : u"没能导出示范包（%1）。"_s.arg(result.error));
+            : u"没能导出示范包（%1）。"_s.arg(result.written.error().message));
 }
 
 void StudioWindow::importPack()
@@ -462,8 +462,8 @@ void StudioWindow::importPack()
     if (!result.recordedHere.isEmpty())
         told << u"%1 对是在这台电脑上录的，没有替换：%2。"_s.arg(result.recordedHere.size())
                     .arg(named(result.recordedHere));
-    if (result.writeError)
-        told << saveFailureNotice(*result.writeError);
+    if (!result.written)
+        told << saveFailureNotice(result.written.error());
     m_notice->showMessage(told.join(u'\n'));
 }
 
