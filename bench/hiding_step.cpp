@@ -45,6 +45,7 @@ public:
         return defaultValue;
     }
     void setValue(const QString&, const QString&, const QString&, const QString&) override {}
+    void remove(const QString&, const QString&, const QString&) override {}
 };
 
 // The reader's narration is not what is measured.

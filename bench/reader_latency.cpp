@@ -53,6 +53,7 @@ public:
         return defaultValue;
     }
     void setValue(const QString&, const QString&, const QString&, const QString&) override {}
+    void remove(const QString&, const QString&, const QString&) override {}
 };
 
 void press(QWidget* window, const char* name)

@@ -86,6 +86,21 @@ const QString kMingTake = QStringLiteral("wav/1/小明-df3ea25a4369/3/12.wav");
 const QString kMingPractice =
     QStringLiteral("wav/2/小明-df3ea25a4369/practice/4/1-20261213-160509.wav");
 
+// 小红, taken off the roster: her files wait in the archive, laid out as in the folder itself.
+QString hongArchive()
+{
+    return AppFolder::archivedChildFolderName(*Player::fromText(u"小红"),
+                                              QDateTime(QDate(2026, 12, 1), QTime(8, 0)));
+}
+QStringList hongArchivedFiles()
+{
+    const QString hong = Player::fromText(u"小红")->storageKey();
+    return {hongArchive() + QStringLiteral("/name.txt"),
+            hongArchive() + QStringLiteral("/txt/1/小红2.txt"),
+            hongArchive() + QStringLiteral("/txt/journal/小红.csv"),
+            hongArchive() + QStringLiteral("/wav/1/%1/2/7.wav").arg(hong)};
+}
+
 // The children's work in an application folder, beside files a backup must leave out.
 struct ChildWork
 {
@@ -125,6 +140,10 @@ struct ChildWork
         app.writeBytes(QStringLiteral("\\txt\\1\\小明3.txt"), randomBytes(90));
         app.writeBytes(kMingTake, randomBytes(800));
         app.writeBytes(kMingPractice, randomBytes(600));
+        for (const QString& file : hongArchivedFiles())
+            app.writeBytes(file, randomBytes(120));
+        app.writeBytes(hongArchive() + QStringLiteral("/notes.txt"), "notes");
+        app.writeBytes(QStringLiteral("archive/notes/txt/1/小红2.txt"), "not an archive folder");
         // Not the children's: the program's own files and strays.
         app.writeBytes(QStringLiteral("\\txt\\韵对晨读上卷.txt"), "volume");
         app.writeBytes(QStringLiteral("\\mp3\\1\\1\\1.mp3"), "narration");
@@ -176,7 +195,7 @@ void TestBackup::backupThenRestoreGivesTheSameFiles_data()
         << QStringLiteral("wav/1/1/3/4.wav") << QStringLiteral("wav/1/2/6/1.wav")
         << QStringLiteral("wav/1/2/practice/12/3-20261213-160509.wav")
         << QStringLiteral("wav/2/2/1/45.wav") << QStringLiteral("txt/1/小明3.txt") << kMingTake
-        << kMingPractice;
+        << kMingPractice << hongArchivedFiles();
     all.sort();
     QTest::newRow("every child") << QString() << all;
 

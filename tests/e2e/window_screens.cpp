@@ -8,8 +8,12 @@
 #include "backup/backup.h"
 #include "common/fonts.h"
 #include "home/home_window.h"
+#include "home/roster_editor.h"
+#include "progress/class_page.h"
 #include "progress/growth_window.h"
+#include "progress/journal.h"
 #include "reader/reader_window.h"
+#include "reader/reading_status.h"
 #include "recorder/recorder_window.h"
 #include "resources/art_resources.h"
 #include "support/fake_capture_device.h"
@@ -56,6 +60,42 @@ QString primer(const char* name)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read the primer %s", name);
     return QString::fromUtf8(file.readAll());
+}
+
+// A class of 45 with the names a teacher meets, from two characters to a long minority name,
+// each with status files of every line group and a few evenings in the journal.
+QList<Player> writeClass(const SandboxFolder& folder, const QDate& today)
+{
+    const QString surnames = u"王李张刘陈杨黄赵吴周徐孙马朱胡"_s;
+    const QStringList given{u"小明"_s, u"子涵"_s, u"浩然"_s};
+    QList<Player> children{Player::numbered(1), Player::numbered(2)};
+    children.append(*Player::fromText(u"阿卜杜拉·买买提"));
+    children.append(*Player::fromText(u"欧阳诺一"));
+    for (int i = 0; children.size() < 45; ++i)
+        children.append(
+            *Player::fromText(QString(surnames.at(i % surnames.size()) + given.at(i / 15))));
+    QString roster;
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        roster += u'"' + it->name() + u"\"\r\n"_s;
+    folder.writeGbk(u"\\选手名单.txt"_s, roster);
+    const AppFolder app(folder.path());
+    for (int c = 0; c < children.size(); ++c) {
+        const Player& child = children.at(c);
+        for (int group = 1; group <= 10; ++group) {
+            StatusValues status{};
+            for (int piece = 1; piece <= kPiecesPerVolume; ++piece)
+                status[piece] = piece <= c       ? kStatusKnown
+                                : piece <= c + 5 ? kStatusLearning
+                                                 : kStatusWaiting;
+            writeStatusFile(*app.statusFile(u"1"_s, child.name(), QString::number(group)), status);
+        }
+        QByteArray journal = "time,volume,group,piece,event,from,to\r\n";
+        for (int day = c % 4 + 1; day >= 1; --day)
+            journal += journalLine(markEntry(journalTime(today.addDays(-day), 17 * 3600), 1, 1,
+                                             qMax(1, c), kStatusLearning, kStatusKnown));
+        folder.writeBytes(AppFolder::journalName(child.name()).value(), journal);
+    }
+    return children;
 }
 
 // Every control shown and wholly inside its window.
@@ -158,6 +198,20 @@ int main(int argc, char* argv[])
         app.homeWindow()->findChild<QPushButton*>(u"cmdRestoreCancel"_s)->click();
         folder.writeBytes(status, kept);
         folder.writeBytes(missing, gone);
+    }
+    {
+        // 班级名单 and the class page over a class of 45.
+        SandboxFolder classFolder;
+        const QList<Player> children = writeClass(classFolder, clock.date);
+        const AppFolder classApp(classFolder.path());
+        RosterEditor editor(classApp, settings, files, [] { return QDateTime::currentDateTime(); });
+        editor.setAttribute(Qt::WA_DeleteOnClose, false);
+        editor.show();
+        shoot(&editor, out + u"/roster-"_s + size + u".png");
+        ClassPage page(classApp, children, 1, clock, launcher, classFolder.file(u"\\报告"_s));
+        page.setAttribute(Qt::WA_DeleteOnClose, false);
+        page.showMaximized();
+        shoot(&page, out + u"/class-"_s + size + u".png");
     }
     app.homeWindow()->findChild<QPushButton*>(u"Command4"_s)->click();
     if (QWidget* page = app.homeWindow()->findChild<QWidget*>(u"zhengshu"_s)) {

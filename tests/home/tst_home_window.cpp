@@ -25,9 +25,11 @@
 #include <QPushButton>
 #include <QResource>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace yd;
 using namespace yd::test;
@@ -521,6 +523,48 @@ private slots:
             QCOMPARE(back.format(), format);
             QCOMPARE(back, picture);
         }
+    }
+
+    // A class of forty: every child is on the list in rows as tall as the type, the list scrolls
+    // past its box, and the last child is chosen by a click like any other.
+    void aClassOfFortyScrollsToItsLastChild()
+    {
+        Fixture f;
+        QString roster;
+        for (int n = 40; n >= 3; --n)
+            roster += u"\"孩子%1\"\r\n"_s.arg(n, 2, 10, QChar(u'0'));
+        roster += u"\"2号选手\"\r\n\"1号选手\"\r\n"_s;
+        f.folder.writeGbk(u"\\选手名单.txt"_s, roster);
+        writeAvatar(f.folder, u"1号选手"_s, Qt::red);
+        writeAvatar(f.folder, u"孩子40"_s, Qt::green);
+        f.app.start();
+        QVERIFY(QTest::qWaitForWindowExposed(f.home()));
+        auto* list = f.control<QListWidget>("List1");
+        QCOMPARE(list->count(), 40);
+        QCOMPARE(list->item(0)->text(), u"1号选手"_s);
+        QCOMPARE(list->item(1)->text(), u"2号选手"_s);
+        QCOMPARE(list->item(39)->text(), u"孩子40"_s);
+        const int em = QFontMetrics(list->font()).height();
+        QVERIFY2(list->visualItemRect(list->item(0)).height() >= em * 9 / 10,
+                 qPrintable(QString::number(list->visualItemRect(list->item(0)).height())));
+        QVERIFY(list->verticalScrollBar()->isVisible());
+
+        // The wheel over the list brings the end of the class into view.
+        for (int turn = 0; turn < 60; ++turn) {
+            const QPoint at = list->viewport()->rect().center();
+            QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(list->viewport(), &wheel);
+        }
+        const QRect last = list->visualItemRect(list->item(39));
+        QVERIFY(list->viewport()->rect().contains(last));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, last.center());
+        QCOMPARE(f.current("List1"), u"孩子40"_s);
+        QCOMPARE(f.session.state().player.name(), u"孩子40"_s);
+        const QPixmap avatar = f.control<QLabel>("Image6")->pixmap();
+        QVERIFY(!avatar.isNull());
+        const QColor middle = avatar.toImage().pixelColor(avatar.width() / 2, avatar.height() / 2);
+        QVERIFY(middle.green() > 200 && middle.red() < 60);
     }
 
     // Renders the window at design size for a person to look at; asserts only that it drew.

@@ -3,10 +3,12 @@
 #include "home/home_window.h"
 #include "home/roster_editor.h"
 #include "support/fake_capture_device.h"
+#include "support/fake_file_chooser.h"
 #include "support/fakes.h"
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
 
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,9 +39,11 @@ struct Fixture
     MemorySettingsStore settings;
     RecordingMediaPlayer player;
     FakeCaptureDevice capture;
+    FakeFileChooser files;
     Session session{
         {yd::AppFolder(folder.path()), homeDir.filePath(u"选手名单.txt"_s)}, clock, launcher};
-    AppController app{session, {clock, launcher, settings, player, capture}};
+    AppController app{session,
+                      {clock, launcher, settings, player, capture, nullptr, nullptr, &files}};
 
     form0* home() const { return app.homeWindow(); }
     RosterEditor* editor() const { return home()->findChild<RosterEditor*>(); }
@@ -87,6 +91,8 @@ class tst_roster_editor : public QObject
 private slots:
     void aTeacherTypesRenamesRemovesAndBringsBack();
     void refusesAHostileNameWithItsReason();
+    void aChildsOptionsFollowRenameAndArchive();
+    void anAvatarIsABundledPictureOrAPhoto();
 };
 
 void tst_roster_editor::aTeacherTypesRenamesRemovesAndBringsBack()
@@ -168,6 +174,111 @@ void tst_roster_editor::refusesAHostileNameWithItsReason()
     QTRY_COMPARE(f.in<QListWidget>(editor, u"lstChildren"_s)->count(), 3);
     QVERIFY(f.in<QLabel>(editor, u"lblReason"_s)->text().contains(u"重新读入"_s));
     QCOMPARE(f.homeList().last(), u"小红"_s);
+}
+
+void tst_roster_editor::aChildsOptionsFollowRenameAndArchive()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.home()));
+    QTest::keyClick(f.home(), Qt::Key_L, Qt::ControlModifier);
+    RosterEditor* editor = f.editor();
+    QVERIFY(editor);
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    auto* name = f.in<QLineEdit>(editor, u"txtName"_s);
+    auto* children = f.in<QListWidget>(editor, u"lstChildren"_s);
+    typeName(name, u"小明"_s);
+    click(f.in<QPushButton>(editor, u"cmdAdd"_s));
+    QCOMPARE(children->count(), 3);
+
+    // 小明 reads slowly with pinyin, and was the child on show.
+    const auto key = [](const QString& section, const QString& k) {
+        return MemorySettingsStore::fullKey(u"韵对晨读"_s, section, k);
+    };
+    f.settings.values.insert(key(u"Practice"_s, u"小明.Slow"_s), u"1"_s);
+    f.settings.values.insert(key(u"Practice"_s, u"小明.Pinyin"_s), u"1"_s);
+    f.settings.values.insert(key(u"Session"_s, u"Player"_s), u"小明"_s);
+    f.session.state().player = *Player::fromText(u"小明");
+
+    clickRow(children, 2);
+    typeName(name, u"王小明"_s);
+    click(f.in<QPushButton>(editor, u"cmdRename"_s));
+    QCOMPARE(children->item(2)->text(), u"王小明"_s);
+    QCOMPARE(f.settings.values.value(key(u"Practice"_s, u"王小明.Slow"_s)), u"1"_s);
+    QCOMPARE(f.settings.values.value(key(u"Practice"_s, u"王小明.Pinyin"_s)), u"1"_s);
+    QVERIFY(!f.settings.values.contains(key(u"Practice"_s, u"小明.Slow"_s)));
+    QVERIFY(!f.settings.values.contains(key(u"Practice"_s, u"小明.Pinyin"_s)));
+    QCOMPARE(f.settings.values.value(key(u"Session"_s, u"Player"_s)), u"王小明"_s);
+    QCOMPARE(f.session.state().player.name(), u"王小明"_s);
+
+    // Removed, a new child of the same name starts afresh; the one brought back has them again.
+    clickRow(children, 2);
+    click(f.in<QPushButton>(editor, u"cmdRemove"_s));
+    QVERIFY(!f.settings.values.contains(key(u"Practice"_s, u"王小明.Slow"_s)));
+    QVERIFY(!f.settings.values.contains(key(u"Practice"_s, u"王小明.Pinyin"_s)));
+    auto* archive = f.in<QListWidget>(editor, u"lstArchive"_s);
+    QCOMPARE(archive->count(), 1);
+    clickRow(archive, 0);
+    click(f.in<QPushButton>(editor, u"cmdBringBack"_s));
+    QCOMPARE(children->item(2)->text(), u"王小明"_s);
+    QCOMPARE(f.settings.values.value(key(u"Practice"_s, u"王小明.Slow"_s)), u"1"_s);
+    QCOMPARE(f.settings.values.value(key(u"Practice"_s, u"王小明.Pinyin"_s)), u"1"_s);
+}
+
+void tst_roster_editor::anAvatarIsABundledPictureOrAPhoto()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.home()));
+    QTest::keyClick(f.home(), Qt::Key_L, Qt::ControlModifier);
+    RosterEditor* editor = f.editor();
+    QVERIFY(editor);
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    auto* name = f.in<QLineEdit>(editor, u"txtName"_s);
+    auto* children = f.in<QListWidget>(editor, u"lstChildren"_s);
+    auto* preview = f.in<QLabel>(editor, u"imgAvatar"_s);
+    auto* reason = f.in<QLabel>(editor, u"lblReason"_s);
+    typeName(name, u"小明"_s);
+    click(f.in<QPushButton>(editor, u"cmdAdd"_s));
+    clickRow(children, 2);
+    QVERIFY(preview->pixmap().isNull());
+
+    // A bundled picture: saved as the home window reads it, and shown at once.
+    click(f.in<QPushButton>(editor, u"cmdAvatar2"_s));
+    const QString avatarFile = u"image/小明.jpg"_s;
+    QImage avatar(f.folder.file(avatarFile));
+    QCOMPARE(avatar.size(), QSize(804, 480));
+    QVERIFY(!preview->pixmap().isNull());
+
+    // A photo from the chooser replaces it: a wide green picture fills the box.
+    QImage photo(3000, 1000, QImage::Format_RGB32);
+    photo.fill(Qt::green);
+    f.files.answer = f.folder.file(u"照片.png"_s);
+    QVERIFY(photo.save(f.files.answer));
+    click(f.in<QPushButton>(editor, u"cmdPhoto"_s));
+    QVERIFY2(reason->text().isEmpty(), qPrintable(reason->text()));
+    avatar = QImage(f.folder.file(avatarFile));
+    QCOMPARE(avatar.size(), QSize(804, 480));
+    QVERIFY(avatar.pixelColor(400, 240).green() > 200 && avatar.pixelColor(400, 240).red() < 60);
+
+    // A file that is no picture is refused with its reason; the avatar stays.
+    const QByteArray kept = f.folder.readBytes(avatarFile);
+    f.folder.writeBytes(u"坏照片.jpg"_s, "not a picture");
+    f.files.answer = f.folder.file(u"坏照片.jpg"_s);
+    click(f.in<QPushButton>(editor, u"cmdPhoto"_s));
+    QVERIFY(reason->text().contains(u"不是能读的图片"_s));
+    QCOMPARE(f.folder.readBytes(avatarFile), kept);
+
+    // On the home window, the child chosen shows the photo.
+    click(f.in<QPushButton>(editor, u"cmdClose"_s));
+    QTRY_VERIFY(!f.editor());
+    auto* list = f.home()->findChild<QListWidget*>(u"List1"_s);
+    list->scrollToItem(list->item(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(2)).center());
+    QCOMPARE(f.session.state().player.name(), u"小明"_s);
+    const QPixmap shown = f.home()->findChild<QLabel*>(u"Image6"_s)->pixmap();
+    QVERIFY(!shown.isNull());
+    const QColor middle = shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2);
+    QVERIFY(middle.green() > 200 && middle.red() < 60);
 }
 
 QTEST_MAIN(tst_roster_editor)

@@ -20,4 +20,10 @@ void MemorySettingsStore::setValue(const QString& application, const QString& se
     values.insert(fullKey(application, section, key), value);
 }
 
+void MemorySettingsStore::remove(const QString& application, const QString& section,
+                                 const QString& key)
+{
+    values.remove(fullKey(application, section, key));
+}
+
 } // namespace yd::test

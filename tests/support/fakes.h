@@ -35,6 +35,7 @@ public:
                   const QString& defaultValue) const override;
     void setValue(const QString& application, const QString& section, const QString& key,
                   const QString& value) override;
+    void remove(const QString& application, const QString& section, const QString& key) override;
 
     static QString fullKey(const QString& application, const QString& section, const QString& key);
     QMap<QString, QString> values; // "application/section/key" -> value

@@ -40,6 +40,14 @@ void UserSettingsStore::setValue(const QString& application, const QString& sect
     settings.setValue(key, value);
 }
 
+void UserSettingsStore::remove(const QString& application, const QString& section,
+                               const QString& key)
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, application);
+    settings.beginGroup(section);
+    settings.remove(key);
+}
+
 QString singleInstanceLockFolder()
 {
 #ifdef Q_OS_WIN

@@ -56,6 +56,7 @@ public:
                           const QString& defaultValue) const = 0;
     virtual void setValue(const QString& application, const QString& section, const QString& key,
                           const QString& value) = 0;
+    virtual void remove(const QString& application, const QString& section, const QString& key) = 0;
 };
 
 // QSettings in the user's configuration folder: one file per application name.
@@ -66,6 +67,7 @@ public:
                   const QString& defaultValue) const override;
     void setValue(const QString& application, const QString& section, const QString& key,
                   const QString& value) override;
+    void remove(const QString& application, const QString& section, const QString& key) override;
 };
 
 // The few calls that differ between Windows and the rest, for the single running copy and the

@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include "app/player_settings.h"
 #include "common/codec.h"
 #include "common/list_input.h"
 #include "common/numbers.h"
@@ -12,16 +13,6 @@
 #include <utility>
 
 namespace yd {
-
-namespace {
-
-// Where a chosen name that the state file's number cannot say is kept, beside the reader's
-// per-player options.
-const QString kSettingsApp = QStringLiteral("韵对晨读");
-const QString kSessionSection = QStringLiteral("Session");
-const QString kPlayerKey = QStringLiteral("Player");
-
-} // namespace
 
 QStringList volumeListEntries()
 {
@@ -192,8 +183,8 @@ WriteResult Session::WriteStateFile()
 Player Session::storedPlayer() const
 {
     if (m_settings) {
-        const std::optional<Player> remembered = Player::fromText(
-            m_settings->value(kSettingsApp, kSessionSection, kPlayerKey, QString()));
+        const std::optional<Player> remembered =
+            Player::fromText(rememberedPlayerName(*m_settings));
         if (remembered) {
             for (int i = 0; i < m_playerCount; ++i) {
                 if (Player::fromText(m_playerNames[i]) == remembered)
@@ -216,8 +207,7 @@ bool Session::SelectPlayer(const QString& entryText)
             m_state.userNoIsNumber = false;
         }
         if (m_settings)
-            m_settings->setValue(kSettingsApp, kSessionSection, kPlayerKey,
-                                 chosen->number() ? QString() : chosen->name());
+            rememberPlayerName(*m_settings, chosen->number() ? QString() : chosen->name());
     }
     WriteStateFile();
     return chosen.has_value();

@@ -61,6 +61,8 @@ QStringList allChildFiles(const AppFolder& appFolder)
          QDir(appFolder.file(journals)).entryList({QStringLiteral("*.csv")}, QDir::Files))
         addIfChildFile(appFolder, journals + u'/' + name, files);
     addFolder(appFolder, AppFolder::recordingsFolderName(), files);
+    // Children taken off the roster come along: the teacher may bring them back.
+    addFolder(appFolder, AppFolder::archiveFolderName(), files);
     files.sort();
     return files;
 }

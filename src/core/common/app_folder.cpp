@@ -207,6 +207,45 @@ QString AppFolder::journalFolderName()
     return textPart() + u'/' + u"journal"_s;
 }
 
+QString AppFolder::archiveFolderName()
+{
+    return u"archive"_s;
+}
+
+QString AppFolder::archivedChildFolderName(const Player& player, const QDateTime& removedAt,
+                                           int attempt)
+{
+    QString name =
+        archiveFolderName() + u'/' + player.storageKey() + u'-' + removedAt.toString(stampFormat());
+    if (attempt > 1)
+        name += u'~' + QString::number(attempt);
+    return name;
+}
+
+QString AppFolder::archivedNoteName()
+{
+    return u"name.txt"_s;
+}
+
+std::optional<QDateTime> AppFolder::archivedChildRemovedAt(QStringView folderName)
+{
+    const QStringView withoutAttempt =
+        folderName.first(folderName.contains(u'~') ? folderName.indexOf(u'~') : folderName.size());
+    const qsizetype stampLength = stampFormat().size();
+    if (withoutAttempt.size() < stampLength + 2 ||
+        withoutAttempt.at(withoutAttempt.size() - stampLength - 1) != u'-' ||
+        !isPlayerFolder(withoutAttempt.first(withoutAttempt.size() - stampLength - 1)))
+        return std::nullopt;
+    if (withoutAttempt.size() != folderName.size() &&
+        !isSmallNumber(folderName.sliced(withoutAttempt.size() + 1)))
+        return std::nullopt;
+    const QDateTime when =
+        QDateTime::fromString(withoutAttempt.last(stampLength).toString(), stampFormat());
+    if (!when.isValid())
+        return std::nullopt;
+    return when;
+}
+
 QString AppFolder::voiceFolderName()
 {
     return voicePart();
@@ -465,6 +504,18 @@ AppFolder::FileKind AppFolder::classify(QStringView relative)
     for (QStringView part : parts) {
         if (!isSafeFileNamePart(part))
             return FileKind::Other;
+    }
+    if (parts.size() >= 3 && parts.at(0) == archiveFolderName()) {
+        if (!archivedChildRemovedAt(parts.at(1)))
+            return FileKind::Other;
+        const QStringView inside = relative.sliced(parts.at(0).size() + parts.at(1).size() + 2);
+        if (inside == archivedNoteName())
+            return FileKind::ArchivedChildFile;
+        const FileKind kind = classify(inside);
+        return kind == FileKind::StatusFile || kind == FileKind::Journal ||
+                       kind == FileKind::Recording || kind == FileKind::PracticeTake
+                   ? FileKind::ArchivedChildFile
+                   : FileKind::Other;
     }
     if (parts.size() == 3 && parts.at(0) == textPart() && isVolumePart(parts.at(1)))
         return parts.at(2).size() > 4 && parts.at(2).endsWith(u".txt") ? FileKind::StatusFile

@@ -105,6 +105,16 @@ public:
     static QString voiceManifestName(int book);
     static QString voiceKeptFolderName();
     static std::optional<QString> journalName(const QString& playerName);
+    // archive/<player key>-<yyyyMMdd-HHmmss>: where a child taken off the roster keeps their
+    // files, laid out as in the folder itself, beside a note of the name (archivedNoteName, in
+    // the folder) until brought back. A second removal in the same second gets "~2", and so on.
+    static QString archiveFolderName();
+    static QString archivedChildFolderName(const Player& player, const QDateTime& removedAt,
+                                           int attempt = 1);
+    static QString archivedNoteName();
+    // When the child whose archive folder has this name (its last part) was removed; nothing for
+    // a folder of another form.
+    static std::optional<QDateTime> archivedChildRemovedAt(QStringView folderName);
     // The data tool's bookkeeping: which volumes hold a school's own text, what each narration
     // file was made from, and the reviewed pinyin installed beside a volume's narration.
     static QString importMarksName();
@@ -145,6 +155,9 @@ public:
         Journal,      // txt/journal/<name>.csv
         Recording,    // wav/<volume>/<player key>/<group>/<piece>.wav
         PracticeTake, // wav/<volume>/<player key>/practice/<piece>/<take file name>
+        // archive/<folder>/name.txt or archive/<folder>/<a status file, journal, recording or
+        // practice take>: a removed child's, kept so that the child can be brought back.
+        ArchivedChildFile,
     };
     static FileKind classify(QStringView relative);
 

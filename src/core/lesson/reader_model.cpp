@@ -1,6 +1,7 @@
 #include "lesson/reader_model.h"
 
 #include "app/platform.h"
+#include "app/player_settings.h"
 #include "app/session.h"
 #include "common/numbers.h"
 #include "common/records.h"
@@ -18,15 +19,6 @@ using namespace Qt::StringLiterals;
 namespace yd {
 
 namespace {
-
-// The per-player options live beside the window's placement, under the program's own name.
-const QString kSettingsApp = u"韵对晨读"_s;
-const QString kPracticeSection = u"Practice"_s;
-
-QString optionKey(const Player& player, QStringView option)
-{
-    return player.name() + u'.' + option;
-}
 
 QList<int> pairLines(int pair)
 {
@@ -222,13 +214,13 @@ void ReaderModel::loadOptions()
 {
     const Player& name = m_session.state().player;
     auto read = [&](QStringView option) {
-        return m_settings.value(kSettingsApp, kPracticeSection, optionKey(name, option), u"0"_s) ==
-               u"1";
+        return m_settings.value(kSettingsApp, kPracticeSection, practiceOptionKey(name, option),
+                                u"0"_s) == u"1";
     };
     m_slow = read(u"Slow");
     m_pinyinShown = read(u"Pinyin");
-    m_hiding = hidingLevelFromText(
-        m_settings.value(kSettingsApp, kPracticeSection, optionKey(name, u"Hiding"), u"0"_s));
+    m_hiding = hidingLevelFromText(m_settings.value(kSettingsApp, kPracticeSection,
+                                                    practiceOptionKey(name, u"Hiding"), u"0"_s));
     m_practice.setCuesOn(m_settings.value(kSettingsApp, kPracticeSection, u"Cues"_s, u"1"_s) !=
                          u"0");
     // The player outlives the reader and may still have the last child's speed.
@@ -242,7 +234,8 @@ void ReaderModel::setSlowVoice(bool slow)
         return;
     m_slow = slow;
     m_settings.setValue(kSettingsApp, kPracticeSection,
-                        optionKey(m_session.state().player, u"Slow"), slow ? u"1"_s : u"0"_s);
+                        practiceOptionKey(m_session.state().player, u"Slow"),
+                        slow ? u"1"_s : u"0"_s);
     m_player.setTempo(slow ? kSlowTempo : 1.0);
     emit optionsChanged();
     // Practice takes the new speed at its next narration.
@@ -256,7 +249,8 @@ void ReaderModel::setShowPinyin(bool shown)
         return;
     m_pinyinShown = shown;
     m_settings.setValue(kSettingsApp, kPracticeSection,
-                        optionKey(m_session.state().player, u"Pinyin"), shown ? u"1"_s : u"0"_s);
+                        practiceOptionKey(m_session.state().player, u"Pinyin"),
+                        shown ? u"1"_s : u"0"_s);
     loadPinyin();
     emit optionsChanged();
 }
@@ -267,7 +261,8 @@ void ReaderModel::setHidingLevel(HidingLevel level)
         return;
     m_hiding = level;
     m_settings.setValue(kSettingsApp, kPracticeSection,
-                        optionKey(m_session.state().player, u"Hiding"), hidingLevelText(level));
+                        practiceOptionKey(m_session.state().player, u"Hiding"),
+                        hidingLevelText(level));
     emit hidingChanged();
 }
 

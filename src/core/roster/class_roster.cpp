@@ -1,5 +1,6 @@
 #include "roster/class_roster.h"
 
+#include "app/player_settings.h"
 #include "common/codec.h"
 #include "common/list_input.h"
 #include "common/records.h"
@@ -19,12 +20,6 @@ using namespace Qt::StringLiterals;
 namespace yd {
 
 namespace {
-
-// Where a child taken off the roster is kept, one folder per removal, until brought back.
-const QString kArchiveFolder = u"archive"_s;
-// The archive folder's note of whose files it holds: the name, UTF-8, nothing else.
-const QString kArchiveNameFile = u"name.txt"_s;
-const QString kStampFormat = u"yyyyMMdd-HHmmss"_s;
 
 std::optional<QByteArray> readBytes(const QString& path)
 {
@@ -70,7 +65,7 @@ bool moveAll(const QList<Move>& moves)
 // folders go, a file that is still there stays.
 void pruneArchive(const QString& archive)
 {
-    QFile::remove(archive + u'/' + kArchiveNameFile);
+    QFile::remove(archive + u'/' + AppFolder::archivedNoteName());
     QStringList folders{archive};
     QDirIterator it(archive, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -114,7 +109,8 @@ std::optional<QString> nameRefusal(const QString& typed, const QList<Player>& ot
     return std::nullopt;
 }
 
-ClassRoster::ClassRoster(AppFolder folder) : m_folder(std::move(folder))
+ClassRoster::ClassRoster(AppFolder folder, SettingsStore* settings)
+    : m_folder(std::move(folder)), m_settings(settings)
 {
     reload();
 }
@@ -218,6 +214,8 @@ std::optional<QString> ClassRoster::rename(int row, const QString& typed)
         (void)renamePlayerFiles(m_folder, to, from);
         return failed;
     }
+    if (m_settings)
+        carryPlayerSettings(*m_settings, from, to);
     return std::nullopt;
 }
 
@@ -231,16 +229,16 @@ std::optional<QString> ClassRoster::remove(int row, const QDateTime& now)
     if (isFixed(player))
         return u"“%1”是固定的名字，不能移除。"_s.arg(player.name());
 
-    QString relative =
-        kArchiveFolder + u'/' + player.storageKey() + u'-' + now.toString(kStampFormat);
+    QString relative = AppFolder::archivedChildFolderName(player, now);
     for (int n = 2; QFileInfo::exists(m_folder.file(relative)); ++n)
-        relative = relative.section(u'~', 0, 0) + u'~' + QString::number(n);
+        relative = AppFolder::archivedChildFolderName(player, now, n);
     const QString archive = m_folder.file(relative);
     if (!QDir().mkpath(archive))
         return u"没能建立存放文件夹，什么都没有改。"_s;
-    // The note is the one write that needs free space; the files themselves only move.
-    if (const WriteResult noted =
-            writeFileAtomically(archive + u'/' + kArchiveNameFile, player.name().toUtf8());
+    // The note is the one write that needs free space; the files themselves only move. It says
+    // whose files these are: the name, UTF-8, nothing else.
+    if (const WriteResult noted = writeFileAtomically(
+            archive + u'/' + AppFolder::archivedNoteName(), player.name().toUtf8());
         !noted) {
         pruneArchive(archive);
         return failure(noted);
@@ -262,6 +260,8 @@ std::optional<QString> ClassRoster::remove(int row, const QDateTime& now)
         pruneArchive(archive);
         return failed;
     }
+    if (m_settings)
+        stowPlayerSettings(*m_settings, player, relative);
     return std::nullopt;
 }
 
@@ -313,19 +313,18 @@ QStringList ClassRoster::adoptChildrenOf(const QStringList& files)
 QList<ArchivedChild> ClassRoster::archived() const
 {
     QList<ArchivedChild> found;
-    const QDir archive(m_folder.file(kArchiveFolder));
+    const QDir archive(m_folder.file(AppFolder::archiveFolderName()));
     const QStringList folders = archive.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& folder : folders) {
+        const std::optional<QDateTime> removedAt = AppFolder::archivedChildRemovedAt(folder);
         const std::optional<QByteArray> note =
-            readBytes(archive.filePath(folder + u'/' + kArchiveNameFile));
-        if (!note)
+            readBytes(archive.filePath(folder + u'/' + AppFolder::archivedNoteName()));
+        if (!removedAt || !note)
             continue;
         const std::optional<Player> player = Player::fromText(QString::fromUtf8(*note));
         if (!player)
             continue;
-        const QString stamp = folder.section(u'~', 0, 0).right(kStampFormat.size());
-        found.append(
-            {*player, kArchiveFolder + u'/' + folder, QDateTime::fromString(stamp, kStampFormat)});
+        found.append({*player, AppFolder::archiveFolderName() + u'/' + folder, *removedAt});
     }
     return found;
 }
@@ -355,6 +354,8 @@ std::optional<QString> ClassRoster::bringBack(const ArchivedChild& child)
         return failed;
     }
     pruneArchive(archive);
+    if (m_settings)
+        unstowPlayerSettings(*m_settings, child.player, child.folder);
     return std::nullopt;
 }
 

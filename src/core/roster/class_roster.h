@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform.h"
 #include "common/app_folder.h"
 #include "common/player.h"
 
@@ -40,7 +41,9 @@ struct ArchivedChild
 class ClassRoster
 {
 public:
-    explicit ClassRoster(AppFolder folder);
+    // With `settings`, a child's practice options follow a rename and wait with an archived
+    // child; without, only the files move.
+    explicit ClassRoster(AppFolder folder, SettingsStore* settings = nullptr);
 
     // Reads the file again; the names it had to skip (empty, too long, repeated, not storable)
     // are kept in skipped() until the next read.
@@ -74,6 +77,7 @@ private:
     std::optional<QString> write(const QList<Player>& children);
 
     AppFolder m_folder;
+    SettingsStore* m_settings = nullptr;
     QList<Player> m_children;
     QStringList m_skipped;
     // What the file held when last read or written; nothing when there was no file.

@@ -1,6 +1,7 @@
 #include "app/app_controller.h"
 
 #include "app/key_table.h"
+#include "app/player_settings.h"
 #include "common/file_chooser.h"
 #include "common/notice.h"
 #include "common/sound_streams.h"
@@ -26,7 +27,6 @@ namespace yd {
 namespace {
 
 // The reader's name in the studio is the teacher's, kept for the next sitting.
-const QString kSettingsApp = QStringLiteral("韵对晨读");
 const QString kStudioSection = QStringLiteral("Studio");
 const QString kReaderKey = QStringLiteral("Reader");
 
@@ -150,9 +150,20 @@ void AppController::openRoster()
         return;
     // A child of the home window, modal over it: it goes when the home window goes.
     auto* editor = new RosterEditor(
-        m_session.folder(), [this] { return m_services.clock.now(); }, m_home);
+        m_session.folder(), m_services.settings, *m_services.files,
+        [this] { return m_services.clock.now(); }, m_home);
     QPointer<form0> home = m_home;
+    // The child on show keeps being chosen under the new name.
+    connect(editor, &RosterEditor::childRenamed, this,
+            [this](const Player& from, const Player& to) {
+                if (m_session.state().player == from)
+                    m_session.state().player = to;
+            });
     connect(editor, &RosterEditor::rosterChanged, this, [home] {
+        if (home)
+            home->refreshPlayers();
+    });
+    connect(editor, &RosterEditor::avatarChanged, this, [home] {
         if (home)
             home->refreshPlayers();
     });

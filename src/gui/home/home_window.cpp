@@ -300,6 +300,8 @@ void form0::refreshPlayers()
             List1->blockSignals(false);
         }
     }
+    // A renamed child's picture moved with them; a new one may have been chosen.
+    ShowAvatar();
 }
 
 void form0::Form_Load()

@@ -1,7 +1,10 @@
 #include "home/roster_editor.h"
 
+#include "common/file_chooser.h"
 #include "common/look.h"
 #include "common/units.h"
+#include "resources/art_resources.h"
+#include "roster/avatar.h"
 
 #include <QBoxLayout>
 #include <QFileSystemWatcher>
@@ -11,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStandardPaths>
 
 #include <utility>
 
@@ -23,11 +27,16 @@ namespace {
 // Read from across a classroom: names and buttons as large as the home window's lists.
 constexpr qreal kNamePoints = 24;
 constexpr qreal kButtonPoints = 20;
+// The avatar as the editor shows it: a quarter of the stored picture, its shape kept.
+constexpr QSize kPreviewPixels{kAvatarPixels.width() / 4, kAvatarPixels.height() / 4};
+const QString kBundledAvatars[] = {u"avatar1.svg"_s, u"avatar2.svg"_s};
 
 } // namespace
 
-RosterEditor::RosterEditor(const AppFolder& folder, std::function<QDateTime()> now, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_roster(folder), m_now(std::move(now))
+RosterEditor::RosterEditor(const AppFolder& folder, SettingsStore& settings, FileChooser& files,
+                           std::function<QDateTime()> now, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_roster(folder, &settings), m_folder(folder), m_files(files),
+      m_now(std::move(now))
 {
     setObjectName(u"frmRoster"_s);
     setWindowTitle(u"班级名单"_s);
@@ -83,6 +92,22 @@ RosterEditor::RosterEditor(const AppFolder& folder, std::function<QDateTime()> n
     cmdBringBack = button(u"cmdBringBack"_s, u"找回"_s, u"把选中的孩子连同文件放回名单"_s);
     cmdClose = button(u"cmdClose"_s, u"关闭"_s, u"回到首页"_s);
 
+    imgAvatar = new QLabel(this);
+    imgAvatar->setObjectName(u"imgAvatar"_s);
+    imgAvatar->setFixedSize(kPreviewPixels);
+    imgAvatar->setScaledContents(true);
+    imgAvatar->setFrameShape(QFrame::Box);
+    imgAvatar->setAccessibleName(u"头像"_s);
+    cmdAvatar1 = button(u"cmdAvatar1"_s, u"图一"_s, u"用第一张自带的图片做选中孩子的头像"_s);
+    cmdAvatar2 = button(u"cmdAvatar2"_s, u"图二"_s, u"用第二张自带的图片做选中孩子的头像"_s);
+    cmdPhoto = button(u"cmdPhoto"_s, u"照片…"_s, u"选一张照片做选中孩子的头像"_s);
+    const QSize icon = kPreviewPixels / 2;
+    for (int i = 0; i < 2; ++i) {
+        QPushButton* b = i == 0 ? cmdAvatar1 : cmdAvatar2;
+        b->setIcon(renderArt(kBundledAvatars[i], icon * devicePixelRatioF()));
+        b->setIconSize(icon);
+    }
+
     auto* tools = new QVBoxLayout;
     for (QPushButton* b : {cmdAdd, cmdRename, cmdRemove, cmdUp, cmdDown})
         tools->addWidget(b);
@@ -98,6 +123,12 @@ RosterEditor::RosterEditor(const AppFolder& folder, std::function<QDateTime()> n
     left->addWidget(lstChildren, 1);
     left->addWidget(txtName);
     left->addWidget(lblReason);
+    auto* avatarRow = new QHBoxLayout;
+    avatarRow->addWidget(imgAvatar);
+    for (QPushButton* b : {cmdAvatar1, cmdAvatar2, cmdPhoto})
+        avatarRow->addWidget(b);
+    avatarRow->addStretch(1);
+    left->addLayout(avatarRow);
 
     auto* page = new QHBoxLayout(this);
     page->addLayout(left, 3);
@@ -111,6 +142,11 @@ RosterEditor::RosterEditor(const AppFolder& folder, std::function<QDateTime()> n
     connect(cmdDown, &QPushButton::clicked, this, [this] { moveChosen(1); });
     connect(cmdBringBack, &QPushButton::clicked, this, &RosterEditor::bringBackChosen);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdAvatar1, &QPushButton::clicked, this,
+            [this] { useBundledPicture(kBundledAvatars[0]); });
+    connect(cmdAvatar2, &QPushButton::clicked, this,
+            [this] { useBundledPicture(kBundledAvatars[1]); });
+    connect(cmdPhoto, &QPushButton::clicked, this, &RosterEditor::usePhoto);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(lstChildren, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -118,6 +154,7 @@ RosterEditor::RosterEditor(const AppFolder& folder, std::function<QDateTime()> n
                               !ClassRoster::isFixed(m_roster.children().at(row));
         cmdRename->setEnabled(editable);
         cmdRemove->setEnabled(editable);
+        showAvatar();
     });
 
     // The roster's folder is watched too: an editor that saves by replacing the file ends the
@@ -195,7 +232,13 @@ void RosterEditor::addTyped()
 void RosterEditor::renameChosen()
 {
     const int row = chosenRow();
-    report(m_roster.rename(row, txtName->text()), row);
+    const std::optional<Player> from = row >= 0 && row < m_roster.children().size()
+                                           ? std::optional(m_roster.children().at(row))
+                                           : std::nullopt;
+    const std::optional<QString> refusal = m_roster.rename(row, txtName->text());
+    if (!refusal && from && m_roster.children().at(row) != *from)
+        emit childRenamed(*from, m_roster.children().at(row));
+    report(refusal, row);
 }
 
 void RosterEditor::removeChosen()
@@ -223,6 +266,62 @@ void RosterEditor::bringBackChosen()
             return;
         }
     }
+}
+
+} // namespace yd
+
+namespace yd {
+
+void RosterEditor::showAvatar()
+{
+    const int row = chosenRow();
+    const bool chosen = row >= 0 && row < m_roster.children().size();
+    for (QPushButton* b : {cmdAvatar1, cmdAvatar2, cmdPhoto})
+        b->setEnabled(chosen);
+    const std::optional<QString> path =
+        chosen ? m_folder.avatarFile(m_roster.children().at(row).name(), u".jpg"_s) : std::nullopt;
+    // A picture that is missing or cannot be read leaves the box empty, as on the home window.
+    QPixmap picture = path ? pictureAt(*path, kPreviewPixels * devicePixelRatioF()) : QPixmap();
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    imgAvatar->setPixmap(picture);
+}
+
+void RosterEditor::useBundledPicture(const QString& art)
+{
+    keepAvatar(avatarFromPicture(renderArt(art, kAvatarPixels).toImage()));
+}
+
+void RosterEditor::usePhoto()
+{
+    const QString path =
+        m_files.fileToRead(this, u"选一张照片做头像"_s,
+                           QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                           u"照片 (*.jpg *.jpeg *.png *.bmp);;所有文件 (*)"_s);
+    if (path.isEmpty())
+        return;
+    const std::variant<QImage, QString> read = avatarFromPhoto(path);
+    if (const QString* refusal = std::get_if<QString>(&read)) {
+        lblReason->setText(*refusal);
+        return;
+    }
+    keepAvatar(std::get<QImage>(read));
+}
+
+void RosterEditor::keepAvatar(const QImage& avatar)
+{
+    const int row = chosenRow();
+    if (row < 0 || row >= m_roster.children().size())
+        return;
+    const Player child = m_roster.children().at(row);
+    if (const WriteResult written = saveAvatar(m_folder, child, avatar); !written) {
+        lblReason->setText(written.failedWith(WriteError::Kind::Refused)
+                               ? u"“%1”的头像没能保存。"_s.arg(child.name())
+                               : saveFailureNotice(written.error()));
+        return;
+    }
+    lblReason->clear();
+    showAvatar();
+    emit avatarChanged();
 }
 
 } // namespace yd
