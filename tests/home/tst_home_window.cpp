@@ -544,9 +544,10 @@ private slots:
         QCOMPARE(list->item(0)->text(), u"1号选手"_s);
         QCOMPARE(list->item(1)->text(), u"2号选手"_s);
         QCOMPARE(list->item(39)->text(), u"孩子40"_s);
-        const int em = QFontMetrics(list->font()).height();
-        QVERIFY2(list->visualItemRect(list->item(0)).height() >= em * 9 / 10,
-                 qPrintable(QString::number(list->visualItemRect(list->item(0)).height())));
+        // As tall as the type is: one em, as the two designed entries are.
+        const int em = qRound(list->font().pointSizeF() * list->logicalDpiY() / 72.0);
+        for (int row : {0, 20, 39})
+            QCOMPARE(list->visualItemRect(list->item(row)).height(), em);
         QVERIFY(list->verticalScrollBar()->isVisible());
 
         // The wheel over the list brings the end of the class into view.

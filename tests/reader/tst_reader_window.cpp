@@ -246,10 +246,13 @@ private slots:
             const bool inRed = red.split(u' ', Qt::SkipEmptyParts).contains(QString::number(i));
             QCOMPARE(textColour(l), inRed ? colors::red : colors::darkBlue);
             QVERIFY2(reader->rect().contains(l->geometry()), qPrintable(u"line %1"_s.arg(i)));
-            for (const QLabel* other : std::as_const(shown))
+            // Lines that abut in the design may share a pixel once scaled, never more.
+            for (const QLabel* other : std::as_const(shown)) {
+                const QRect both = other->geometry().intersected(l->geometry());
                 QVERIFY2(
-                    !other->geometry().intersects(l->geometry()),
+                    both.width() <= 1 || both.height() <= 1,
                     qPrintable(u"%1 and %2 overlap"_s.arg(other->objectName(), l->objectName())));
+            }
             shown.append(l);
         }
         // Row by row from the top, left to right within a row: the order of the verse.

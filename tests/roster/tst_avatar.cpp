@@ -77,7 +77,8 @@ void tst_avatar::aPhotoIsCutToTheBoxAndSavedAsTheHomeWindowReadsIt()
     QVERIFY(halves(size).save(photo, format.constData()));
 
     const std::variant<QImage, QString> read = avatarFromPhoto(photo);
-    QVERIFY2(std::holds_alternative<QImage>(read), qPrintable(std::get<QString>(read)));
+    if (const QString* refusal = std::get_if<QString>(&read))
+        QFAIL(qPrintable(*refusal));
     const Player child = *Player::fromText(u"小明");
     QVERIFY(saveAvatar(AppFolder(folder.path()), child, std::get<QImage>(read)));
 
