@@ -549,6 +549,9 @@ private slots:
         for (int row : {0, 20, 39})
             QCOMPARE(list->visualItemRect(list->item(row)).height(), em);
         QVERIFY(list->verticalScrollBar()->isVisible());
+        // The scroll bar takes no row: the box still shows two names whole.
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QVERIFY(list->viewport()->height() >= 2 * em);
 
         // The wheel over the list brings the end of the class into view.
         for (int turn = 0; turn < 60; ++turn) {
@@ -558,8 +561,16 @@ private slots:
             QCoreApplication::sendEvent(list->viewport(), &wheel);
         }
         const QRect last = list->visualItemRect(list->item(39));
-        QVERIFY(list->viewport()->rect().contains(last));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, last.center());
+        // Wholly in sight, top to bottom; the name itself is far narrower than the row.
+        QVERIFY2(last.top() >= 0 && last.bottom() < list->viewport()->height(),
+                 qPrintable(u"scrolled %1 of %2; row %3,%4 %5 high in a view %6 high"_s
+                                .arg(list->verticalScrollBar()->value())
+                                .arg(list->verticalScrollBar()->maximum())
+                                .arg(last.x())
+                                .arg(last.y())
+                                .arg(last.height())
+                                .arg(list->viewport()->height())));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, last.center().y()));
         QCOMPARE(f.current("List1"), u"孩子40"_s);
         QCOMPARE(f.session.state().player.name(), u"孩子40"_s);
         const QPixmap avatar = f.control<QLabel>("Image6")->pixmap();

@@ -13,26 +13,40 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A BMP header that promises a picture of the given size, with no pixels after it.
-QByteArray bmpHeader(qint32 width, qint32 height)
+quint32 crc32(const QByteArray& bytes)
 {
-    QByteArray bytes(54, '\0');
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    auto put32 = [&](int at, quint32 v) {
-        qToLittleEndian<quint32>(v, bytes.data() + at);
-    };
-    auto put16 = [&](int at, quint16 v) {
-        qToLittleEndian<quint16>(v, bytes.data() + at);
-    };
-    put32(2, 54);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, quint32(width));
-    put32(22, quint32(height));
-    put16(26, 1);
-    put16(28, 24);
-    return bytes;
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The start of a PNG that promises a picture of the given size, with no pixels in it.
+QByteArray pngHeader(quint32 width, quint32 height)
+{
+    QByteArray chunk("IHDR");
+    chunk.resize(17);
+    qToBigEndian<quint32>(width, chunk.data() + 4);
+    qToBigEndian<quint32>(height, chunk.data() + 8);
+    chunk[12] = 8; // bits per sample
+    chunk[13] = 2; // RGB
+    chunk[14] = 0;
+    chunk[15] = 0;
+    chunk[16] = 0;
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    QByteArray length(4, '\0');
+    qToBigEndian<quint32>(13, length.data());
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32(chunk), crc.data());
+    // The first data chunk, empty: a reader has the header once it meets it.
+    QByteArray data(4, '\0');
+    data += "IDAT";
+    QByteArray dataCrc(4, '\0');
+    qToBigEndian<quint32>(crc32("IDAT"), dataCrc.data());
+    return bytes + length + chunk + crc + data + dataCrc;
 }
 
 // Left half red, right half blue: the middle of the picture is kept, its halves stay halves.
@@ -102,7 +116,7 @@ void tst_avatar::aPhotoThatCannotBeUsedIsRefusedWithItsReason_data()
     QTest::newRow("not a picture")
         << u"照片.jpg"_s << QByteArray("这不是图片") << u"不是能读的图片"_s;
     QTest::newRow("a picture of a billion pixels")
-        << u"照片.bmp"_s << bmpHeader(40000, 30000) << u"像素太多"_s;
+        << u"照片.png"_s << pngHeader(40000, 30000) << u"像素太多"_s;
     QByteArray truncated;
     {
         QBuffer buffer(&truncated);

@@ -133,6 +133,10 @@ void form0::buildControls(FileChooser& files, const QString& documentsFolder)
     const auto list = [this](const QString& name, const QString& accessible) {
         auto* l = findChild<QListWidget*>(name, Qt::FindDirectChildrenOnly);
         l->setAccessibleName(accessible);
+        // A class longer than the box brings a vertical scroll bar; its rows, as wide as the
+        // box, would then bring a horizontal one too, which takes a third of the box's height
+        // and cuts the second entry in half.
+        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         return l;
     };
 
