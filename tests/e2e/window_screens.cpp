@@ -81,13 +81,13 @@ QList<Player> writeClass(const SandboxFolder& folder, const QDate& today)
     const AppFolder app(folder.path());
     for (int c = 0; c < children.size(); ++c) {
         const Player& child = children.at(c);
-        for (int group = 1; group <= 10; ++group) {
+        for (const GroupCode group : GroupCode::all()) {
             StatusValues status{};
             for (int piece = 1; piece <= kPiecesPerVolume; ++piece)
                 status[piece] = piece <= c       ? kStatusKnown
                                 : piece <= c + 5 ? kStatusLearning
                                                  : kStatusWaiting;
-            writeStatusFile(*app.statusFile(u"1"_s, child.name(), QString::number(group)), status);
+            writeStatusFile(*app.statusFile(Volume::Upper, child.name(), group), status);
         }
         QByteArray journal = "time,volume,group,piece,event,from,to\r\n";
         for (int day = c % 4 + 1; day >= 1; --day)
