@@ -107,6 +107,8 @@ RosterEditor::RosterEditor(const AppFolder& folder, SettingsStore& settings, Fil
         b->setIcon(renderArt(kBundledAvatars[i], icon * devicePixelRatioF()));
         b->setIconSize(icon);
     }
+    // The three ways to an avatar stand as one row of equal buttons.
+    cmdPhoto->setMinimumHeight(cmdAvatar1->sizeHint().height());
 
     auto* tools = new QVBoxLayout;
     for (QPushButton* b : {cmdAdd, cmdRename, cmdRemove, cmdUp, cmdDown})

@@ -94,8 +94,15 @@ void ClassGrid::paintEvent(QPaintEvent* event)
 
     painter.setPen(Qt::black);
     painter.drawText(nameHeaderRect().adjusted(8, 0, 0, 0), Qt::AlignVCenter, u"名字 ▾"_s);
-    for (int piece = 1; piece <= kPiecesPerVolume; ++piece)
-        painter.drawText(pieceHeaderRect(piece), Qt::AlignCenter, QString::number(piece));
+    // Where two-digit numbers are wider than a cell (a laptop screen), every fifth piece is
+    // numbered: numbers that run together cannot be read, and a count of five is easy to follow.
+    const int numberWidth = metrics.horizontalAdvance(u"45"_s) + 4;
+    const int numberEvery = numberWidth <= cellWidth() ? 1 : 5;
+    for (int piece = 1; piece <= kPiecesPerVolume; ++piece) {
+        if (piece == 1 || piece % numberEvery == 0)
+            painter.drawText(pieceHeaderRect(piece).adjusted(-numberWidth, 0, numberWidth, 0),
+                             Qt::AlignCenter, QString::number(piece));
+    }
     painter.drawText(QRect(summaryLeft + 8, 0, m_summaryWidth - 8, m_rowHeight), Qt::AlignVCenter,
                      u"已会  连续  最近练习"_s);
 
