@@ -54,20 +54,7 @@ struct Figures
     std::vector<double> values;
 
     void add(double v) { values.push_back(v); }
-    QString text() const
-    {
-        if (values.empty())
-            return QStringLiteral("n/a");
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t n = sorted.size();
-        const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-        return QStringLiteral("%1 ms (min %2, max %3, n=%4)")
-            .arg(median, 0, 'f', 1)
-            .arg(sorted.front(), 0, 'f', 1)
-            .arg(sorted.back(), 0, 'f', 1)
-            .arg(n);
-    }
+    QString text() const { return figures(values); }
 };
 
 void print(const QString& what, const QString& value)
