@@ -4,6 +4,7 @@
 //
 // Usage: class_latency [children]     prints "class-page-ms <median>" and its processor time.
 #include "app/platform.h"
+#include "bench_doubles.h"
 #include "common/app_folder.h"
 #include "common/fonts.h"
 #include "progress/class_page.h"
@@ -24,6 +25,8 @@
 #include <vector>
 
 using namespace yd;
+
+using yd::bench::NoPages;
 
 namespace {
 
@@ -60,12 +63,6 @@ void writeChild(const AppFolder& app, const Player& child, QRandomGenerator& ran
                         status);
     }
 }
-
-class NoPages final : public PageLauncher
-{
-public:
-    void openPage(const QUrl&) override {}
-};
 
 double median(std::vector<double> v)
 {

@@ -7,6 +7,7 @@
 // Usage: growth_latency [lines]     prints "growth-<part>-ms <median>" lines.
 #include "app/platform.h"
 #include "app/session.h"
+#include "bench_doubles.h"
 #include "common/app_folder.h"
 #include "common/fonts.h"
 #include "progress/growth.h"
@@ -30,6 +31,9 @@
 #include <functional>
 
 using namespace yd;
+
+using yd::bench::NoPages;
+using yd::bench::SilentPlayer;
 
 namespace {
 
@@ -89,31 +93,6 @@ void writeFixture(const QString& app, int lines)
             status[group]);
     std::printf("journal-bytes %lld\n", static_cast<long long>(bytes.size()));
 }
-
-class NoPages final : public PageLauncher
-{
-public:
-    void openPage(const QUrl&) override {}
-};
-
-// The page plays nothing while it opens.
-class SilentPlayer final : public MediaPlayer
-{
-public:
-    void setUrl(const QString&) override {}
-    void newPlaylist(const QString&) override {}
-    int currentPlaylistCount() const override { return 0; }
-    void insertItem(int, const QString&) override {}
-    void play() override {}
-    void pause() override {}
-    void resume() override {}
-    void stop() override {}
-    State state() const override { return State::Stopped; }
-    qint64 positionMs() const override { return 0; }
-    qint64 durationMs() const override { return 0; }
-    int volume() const override { return 50; }
-    void setVolume(int) override {}
-};
 
 double median(std::vector<double> v)
 {

@@ -5,6 +5,7 @@
 // Usage: hiding_step VERSE_FILE   (data/verse/上卷.txt, UTF-8, one field per line)
 #include "app/platform.h"
 #include "app/session.h"
+#include "bench_doubles.h"
 #include "common/app_folder.h"
 #include "common/fonts.h"
 #include "common/text_file.h"
@@ -28,44 +29,11 @@
 
 using namespace yd;
 
+using yd::bench::MemorySettings;
+using yd::bench::NoPages;
+using yd::bench::SilentPlayer;
+
 namespace {
-
-class NoPages final : public PageLauncher
-{
-public:
-    void openPage(const QUrl&) override {}
-};
-
-class MemorySettings final : public SettingsStore
-{
-public:
-    QString value(const QString&, const QString&, const QString&,
-                  const QString& defaultValue) const override
-    {
-        return defaultValue;
-    }
-    void setValue(const QString&, const QString&, const QString&, const QString&) override {}
-    void remove(const QString&, const QString&, const QString&) override {}
-};
-
-// The reader's narration is not what is measured.
-class SilentPlayer final : public MediaPlayer
-{
-public:
-    void setUrl(const QString&) override {}
-    void newPlaylist(const QString&) override {}
-    int currentPlaylistCount() const override { return 0; }
-    void insertItem(int, const QString&) override {}
-    void play() override {}
-    void pause() override {}
-    void resume() override {}
-    void stop() override {}
-    State state() const override { return State::Stopped; }
-    qint64 positionMs() const override { return 0; }
-    qint64 durationMs() const override { return 0; }
-    int volume() const override { return 50; }
-    void setVolume(int) override {}
-};
 
 class NoSound final : public PracticeAudio
 {

@@ -6,6 +6,7 @@
 //   - 录  音 in the recorder until the first captured sound arrives.
 // Usage: reader_latency APP_FOLDER   (a laid-out application folder; its state file is set to
 // player 1, 上卷, 全部朗读 first so that every press has a piece to play)
+#include "bench_doubles.h"
 #include "bench_figures.h"
 #include "monitor_tap.h"
 
@@ -33,28 +34,12 @@ using namespace yd;
 using yd::bench::figures;
 using yd::bench::nowNs;
 
+using yd::bench::MemorySettings;
+using yd::bench::NoPages;
+
 namespace {
 
 constexpr int kRuns = 7;
-
-
-class NoPages final : public PageLauncher
-{
-public:
-    void openPage(const QUrl&) override {}
-};
-
-class MemorySettings final : public SettingsStore
-{
-public:
-    QString value(const QString&, const QString&, const QString&,
-                  const QString& defaultValue) const override
-    {
-        return defaultValue;
-    }
-    void setValue(const QString&, const QString&, const QString&, const QString&) override {}
-    void remove(const QString&, const QString&, const QString&) override {}
-};
 
 void press(QWidget* window, const char* name)
 {
