@@ -9,6 +9,7 @@
 #include "support/fakes.h"
 #include "support/offscreen_screen.h"
 #include "support/placements_made.h"
+#include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
 #include "test_config.h"
 
@@ -31,24 +32,6 @@ using namespace yd;
 using namespace yd::test;
 
 namespace {
-
-class SilentPlayer final : public MediaPlayer
-{
-public:
-    void setUrl(const QString&) override {}
-    void newPlaylist(const QString&) override {}
-    int currentPlaylistCount() const override { return 0; }
-    void insertItem(int, const QString&) override {}
-    void play() override {}
-    void pause() override {}
-    void resume() override {}
-    void stop() override {}
-    State state() const override { return State::Stopped; }
-    qint64 positionMs() const override { return 0; }
-    qint64 durationMs() const override { return 0; }
-    int volume() const override { return 50; }
-    void setVolume(int) override {}
-};
 
 // A recorder window on its own, over the logging device.
 struct WindowRig
@@ -109,7 +92,7 @@ struct AppRig
     FakeClock clock;
     RecordingPageLauncher launcher;
     MemorySettingsStore settings;
-    SilentPlayer player;
+    RecordingMediaPlayer player;
     FakeCaptureDevice device;
     Session session{{yd::AppFolder(app.path()), app.file(QStringLiteral("\\roster-fallback.txt"))},
                     clock,
