@@ -366,6 +366,7 @@ private slots:
             converter.convert(
                 std::span<const float>(in).subspan(at, std::min(block, in.size() - at)), out);
         converter.finish(out);
+        QVERIFY(!out.isEmpty());
         std::vector<float> frames(static_cast<size_t>(out.size()) / sizeof(float));
         std::memcpy(frames.data(), out.constData(), static_cast<size_t>(out.size()));
         const std::vector<double> left = channel(frames, 2, 0);
@@ -426,6 +427,7 @@ private slots:
         converter.convert(std::span<const float>(in).first(700), out);
         converter.convert(std::span<const float>(in).subspan(700), out);
         converter.finish(out);
+        QVERIFY(!out.isEmpty());
         std::vector<float> got(static_cast<size_t>(out.size()) / sizeof(float));
         std::memcpy(got.data(), out.constData(), static_cast<size_t>(out.size()));
         QCOMPARE(got.size(), size_t(2 * 4800));

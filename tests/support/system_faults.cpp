@@ -231,6 +231,10 @@ const std::vector<float>& SinkListener::samples()
 {
     m_partial += m_process.readAllStandardOutput();
     const qsizetype whole = m_partial.size() / qsizetype(sizeof(float));
+    // Nothing new may have come: an empty vector's data() is null, and memcpy may not be given
+    // a null pointer even for no bytes.
+    if (whole == 0)
+        return m_samples;
     const size_t first = m_samples.size();
     m_samples.resize(first + size_t(whole));
     std::memcpy(m_samples.data() + first, m_partial.constData(), size_t(whole) * sizeof(float));

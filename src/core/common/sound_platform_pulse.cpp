@@ -579,6 +579,9 @@ private:
     {
         LoopLock lock(m_link.loop());
         const qint64 bytes = std::min<qint64>(max, m_captured.size());
+        // A read of nothing may come with no buffer at all.
+        if (bytes <= 0)
+            return 0;
         std::memcpy(data, m_captured.constData(), size_t(bytes));
         m_captured.remove(0, bytes);
         return bytes;
