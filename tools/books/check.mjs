@@ -457,7 +457,8 @@ export function checkBooks(root) {
       problems.push(`${key}/book.txt: two volumes of one name`);
     texts.push({ name: `${key}/book.txt`, text: bookFile });
 
-    const expectedFiles = new Set(['book.txt', 'rhymes.md']);
+    // review.md is the reviewer's account of the companions, written by hand beside them.
+    const expectedFiles = new Set(['book.txt', 'rhymes.md', 'review.md']);
     names.forEach((_, i) => ['txt', 'pinyin.txt', 'pinyin.converter.txt'].forEach(ext => expectedFiles.add(`${i + 1}.${ext}`)));
     for (const file of existsSync(dir) ? readdirSync(dir) : [])
       if (!expectedFiles.has(file))
