@@ -360,8 +360,14 @@ function where(bookTitle, volume, number, piece, line) {
   return { book: bookTitle, volume: volume.name, number, piece, line };
 }
 
+// Each mend's note opens with its kind, so that a reader of NOTES.md sees at once whether
+// the source or the conversion erred.
+const MEND_KINDS = { slip: 'misprint', opencc: 'conversion', variant: 'variant form', title: 'title', poet: 'poet' };
+
 function applyMends(key, bookTitle, volumes, notes) {
   for (const mend of T.mends.filter(m => m.book === key)) {
+    if (!(mend.kind in MEND_KINDS))
+      stop(`mend ${mend.at}: no kind "${mend.kind}"`);
     if (!mend.at.includes(mend.from))
       stop(`mend ${mend.at}: "${mend.from}" is not in it`);
     const fixed = mend.at.replace(mend.from, mend.to);
@@ -620,9 +626,10 @@ function notesText(books, notes) {
   const mends = onePerPlace(notes.mends);
   const glyphs = onePerPlace(notes.glyphs);
   say(`## Mends (${mends.length})`, '',
-    'Slips of the source (and a few of the conversion) put right; each line says where, what and why.', '');
+    'Slips of the source (misprints, titles cut short, a poem under another poet\'s name) and a few of',
+    'the conversion put right; each line says where, what and why.', '');
   for (const m of mends)
-    say(`- ${place(m)}: ${m.from} → ${m.to}${times(m)} — ${m.kind === 'opencc' ? 'conversion: ' : m.kind === 'variant' ? 'variant form: ' : m.kind === 'title' ? 'title: ' : 'misprint: '}${m.why}.`);
+    say(`- ${place(m)}: ${m.from} → ${m.to}${times(m)} — ${MEND_KINDS[m.kind]}: ${m.why}.`);
   say('');
   say(`## Character choices (${glyphs.length})`, '',
     'These characters are missing from GBK (the program\'s file encoding) or from one of the three fonts',

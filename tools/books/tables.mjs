@@ -84,7 +84,8 @@ export const qianziwenStarts = [
 // lines, or in its headings when `heading` is set); `from` within it becomes `to`.
 // kind: 'slip' (a misprint in the source), 'opencc' (the conversion to simplified characters
 // chose wrongly or left a variant), 'variant' (a variant form where the book's usual text has
-// the standard character), 'title' (a heading cut short or garbled in the source).
+// the standard character), 'title' (a heading cut short or garbled in the source), 'poet' (a
+// poem credited to the wrong poet).
 export const mends = [
   // 声律启蒙
   { book: 'shenglv', at: '奉壁对探镮', from: '壁', to: '璧', kind: 'slip', why: 'the jade disc 蔺相如 carried (奉璧), not a wall' },
@@ -95,6 +96,8 @@ export const mends = [
   { book: 'shenglv', at: '震对干', from: '干', to: '乾', kind: 'opencc', why: 'the trigram 乾 (qián), paired with 离, 坎 and 震; the conversion took it for 乾 "dry"' },
   { book: 'shenglv', at: '对雕镂', from: '镂', to: '楼', kind: 'slip', why: 'the usual text is 绮阁对雕楼, two buildings; 镂 (to carve) also breaks the 尤 rhyme' },
   { book: 'shenglv', at: '頳鳞', from: '頳', to: '赪', kind: 'opencc', why: '頳 is a variant of 赪 (chēng, red) that the conversion leaves as it is' },
+  { book: 'shenglv', at: '虎爪对龙麟', from: '麟', to: '鳞', kind: 'slip', why: 'the usual text is 虎爪对龙鳞, dragon scales facing tiger claws, both parts of a beast; 麟 is the qilin' },
+  { book: 'shenglv', at: '苏子黄岗', from: '岗', to: '冈', kind: 'variant', why: 'the place 黄冈 (Huánggāng), where 苏轼 wrote his 赤壁赋; the source prints the variant 崗, which the conversion makes 岗 (gǎng, a post)' },
   // 三字经
   { book: 'sanzijing', at: '茍', from: '茍', to: '苟', count: 2, kind: 'slip', why: '茍 (jì, "be careful") is printed for 苟 (gǒu, "if")' },
   { book: 'sanzijing', at: '祥训诂', from: '祥', to: '详', kind: 'slip', why: '详训诂, explain the glosses in detail' },
@@ -128,7 +131,8 @@ export const mends = [
   { book: 'qianjiashi', at: '月坡堤上', from: '坡', to: '陂', kind: 'slip', why: 'the poem is on 月陂 (the Moon Pond), as its title says' },
   { book: 'qianjiashi', at: '拂署流', from: '署', to: '曙', kind: 'slip', why: '拂曙, at dawn' },
   { book: 'qianjiashi', heading: true, at: '九日蓝耕会饮', from: '耕', to: '田', kind: 'slip', why: '蓝田, the county of the poem\'s 蓝水 and 玉山; 千家诗 titles it 九日蓝田会饮' },
-  { book: 'qianjiashi', heading: true, at: '和晋陵陆承相', from: '承', to: '丞', kind: 'slip', why: '丞相, the chief minister' },
+  { book: 'qianjiashi', heading: true, at: '和晋陵陆承相', from: '陆承相', to: '陆丞早春游望', kind: 'title', why: 'the poem answers one by 陆, assistant magistrate (丞) of 晋陵, on a spring outing; the source prints 陆承相, as if he were a chief minister (丞相), and leaves out 早春游望. 唐诗三百首 has the full title, and at nine characters it still fits the heading' },
+  { book: 'qianjiashi', heading: true, at: '咏华清宫 王建', from: '王建', to: '杜常', kind: 'poet', why: 'the poem (行尽江南数十程) is 杜常\'s 华清宫, under his name in 全唐诗 卷七百三十一 (also in the chinese-poetry package); 王建\'s 华清宫 is another poem (酒幔高楼一百家)' },
   { book: 'qianjiashi', heading: true, at: '杜少府之任蜀州', from: '杜', to: '送杜', kind: 'title', why: 'the title is 送杜少府之任蜀州; the source lost its first word' },
   { book: 'qianjiashi', heading: true, at: '张佑', from: '佑', to: '祜', kind: 'slip', why: 'the poet is 张祜' },
   { book: 'qianjiashi', heading: true, at: '谢眺北楼', from: '眺', to: '朓', kind: 'slip', why: 'the poet 谢朓 built the tower; 眺 (to gaze) is a misprint' },
@@ -139,6 +143,8 @@ export const mends = [
   { book: 'tangshi', at: '晴光转绿苹', from: '苹', to: '蘋', kind: 'opencc', why: '蘋 (pín), a water plant, not 苹 (píng, apple); the conversion merges them, and the rhyme (真) wants pín' },
   { book: 'tangshi', at: '相思愁白苹', from: '苹', to: '蘋', kind: 'opencc', why: '白蘋 (pín), a water plant, not 苹 (píng, apple); the conversion merges them, and the rhyme (真) wants pín' },
   { book: 'tangshi', at: '残霄犹得', from: '霄', to: '宵', kind: 'slip', why: '残宵, the end of the night' },
+  { book: 'tangshi', at: '分曹射复', from: '复', to: '覆', kind: 'opencc', why: '射覆, guessing what lies under a cover (覆), a party game; the source prints 覆 and the conversion makes it 复 (again)' },
+  { book: 'tangshi', at: '人事依依', from: '依依', to: '音书', kind: 'slip', why: '人事音书漫寂寥: the affairs of men and the letters of friends alike come to nothing; 依依 is not the text of 阁夜' },
   { book: 'tangshi', heading: true, at: '送李少府贬峡中王少府贬', from: '王少府贬', to: '王少府贬长沙', kind: 'title', why: 'the title broke off after 贬; its full form (in the source\'s subtitle) ends 贬长沙' },
   { book: 'tangshi', heading: true, at: '江州重别薛六柳', from: '柳', to: '柳八二员外', kind: 'title', why: 'the title broke off inside a name (薛六, 柳八); its full form is in the source\'s subtitle' },
 ];
