@@ -175,6 +175,7 @@ export const glyphChoices = [
 // the reviewer (see each book's rhymes.md).
 const HUAN = 'here 还 is "to return" (huán), not "still" (hái)';
 const NEVER_NEUTRAL = 'a rhyming line never ends on a neutral tone';
+const YISHANG_RHYME = `衣裳 at a rhyme: 裳 on its own is cháng (sháng is no reading of it); ${NEVER_NEUTRAL}`;
 export const readingFixes = [
   // 声律启蒙
   { book: 'shenglv', volume: '上卷', piece: 8, line: 10, char: '降', from: 'jiang4', to: 'xiang2', why: '子婴降: 子婴 surrendered (xiáng)' },
@@ -211,11 +212,11 @@ export const readingFixes = [
   { book: 'tangshi', volume: '五言律诗 一', piece: 30, line: 4, char: '行', from: 'hang2', to: 'xing2', why: '月同行: the moon went along with us' },
   { book: 'tangshi', volume: '五言律诗 二', piece: 13, line: 2, char: '还', from: 'hai2', to: 'huan2', why: `醉还, going home drunk; ${HUAN}` },
   { book: 'tangshi', volume: '五言律诗 二', piece: 26, line: 6, char: '还', from: 'hai2', to: 'huan2', why: `孤棹还, a lone boat coming back; ${HUAN}` },
-  { book: 'tangshi', volume: '五言律诗 二', piece: 34, line: 8, char: '裳', from: 'shang5', to: 'shang2', why: NEVER_NEUTRAL },
+  { book: 'tangshi', volume: '五言律诗 二', piece: 34, line: 8, char: '裳', from: 'shang5', to: 'chang2', why: YISHANG_RHYME },
   { book: 'tangshi', volume: '七言律诗 一', piece: 12, line: 2, char: '缝', from: 'feng4', to: 'feng2', why: '夜深缝: sewing (féng) late at night' },
   { book: 'tangshi', volume: '七言律诗 一', piece: 22, line: 6, char: '还', from: 'hai2', to: 'huan2', why: `未还, not yet home; ${HUAN}` },
-  { book: 'tangshi', volume: '七言律诗 二', piece: 2, line: 2, char: '裳', from: 'shang5', to: 'shang2', why: NEVER_NEUTRAL },
-  { book: 'tangshi', volume: '七言律诗 二', piece: 12, line: 8, char: '裳', from: 'shang5', to: 'shang2', why: NEVER_NEUTRAL },
+  { book: 'tangshi', volume: '七言律诗 二', piece: 2, line: 2, char: '裳', from: 'shang5', to: 'chang2', why: YISHANG_RHYME },
+  { book: 'tangshi', volume: '七言律诗 二', piece: 12, line: 8, char: '裳', from: 'shang5', to: 'chang2', why: YISHANG_RHYME },
   { book: 'tangshi', volume: '七言律诗 二', piece: 22, line: 4, char: '头', from: 'tou5', to: 'tou2', why: `石头, the city 石头城; ${NEVER_NEUTRAL}` },
 ];
 
