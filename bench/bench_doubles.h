@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/platform.h"
-#include "reader/media_player.h"
+#include "core/app/platform.h"
+#include "core/reader/media_player.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,10 +1,10 @@
 #include "bench_hooks.h"
 #include "painted_end.h"
 
-#include "app/app_controller.h"
-#include "home/home_window.h"
-#include "reader/media_player.h"
-#include "reader/reader_window.h"
+#include "core/reader/media_player.h"
+#include "gui/app/app_controller.h"
+#include "gui/home/home_window.h"
+#include "gui/reader/reader_window.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,13 +3,13 @@
 // Median of several runs, after one warm-up.
 //
 // Usage: class_latency [children]     prints "class-page-ms <median>" and its processor time.
-#include "app/platform.h"
 #include "bench_doubles.h"
-#include "common/app_folder.h"
-#include "common/fonts.h"
-#include "progress/class_page.h"
-#include "progress/journal.h"
-#include "reader/reading_status.h"
+#include "core/app/platform.h"
+#include "core/common/app_folder.h"
+#include "core/progress/journal.h"
+#include "core/reader/reading_status.h"
+#include "gui/common/fonts.h"
+#include "gui/progress/class_page.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,13 +43,15 @@ void writeChild(const AppFolder& app, const Player& child, QRandomGenerator& ran
             const int group = 1 + int(random.bounded(10));
             const int piece = 1 + int(random.bounded(kPiecesPerVolume));
             if (i % 3 == 0)
-                bytes += journalLine(markEntry(t, 1, group, piece, kStatusWaiting, kStatusKnown));
+                bytes += journalLine(
+                    markEntry(t, Volume::Upper, group, piece, kStatusWaiting, kStatusKnown));
             else
-                bytes += journalLine(takeEntry(t, JournalEvent::Practice, 1, group, piece,
-                                               QStringLiteral("wav\\1\\%1\\practice\\%2\\1-x.wav")
-                                                   .arg(child.storageKey())
-                                                   .arg(piece),
-                                               6000));
+                bytes +=
+                    journalLine(takeEntry(t, JournalEvent::Practice, Volume::Upper, group, piece,
+                                          QStringLiteral("wav\\1\\%1\\practice\\%2\\1-x.wav")
+                                              .arg(child.storageKey())
+                                              .arg(piece),
+                                          6000));
         }
     }
     QFile journal(*app.journalFile(child.name()));
@@ -98,7 +100,8 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         const std::clock_t start = std::clock();
         timer.start();
-        ClassPage page(app, children, 1, clock, pages, dir.filePath(QStringLiteral("docs")));
+        ClassPage page(app, children, Volume::Upper, clock, pages,
+                       dir.filePath(QStringLiteral("docs")));
         page.resize(1920, 1080);
         const QPixmap drawn = page.grab();
         if (drawn.isNull() || page.grid()->progress().children.size() != std::size_t(count))

@@ -7,10 +7,10 @@
 // this is the price of its controls and logic; what this costs beyond minimal_window is the price
 // of showing Chinese text and pictures at all. Run from a laid-out application folder (fonts,
 // image, txt beside the program).
-#include "common/codec.h"
-#include "common/fonts.h"
-#include "common/look.h"
-#include "resources/art_resources.h"
+#include "core/common/codec.h"
+#include "gui/common/fonts.h"
+#include "gui/common/look.h"
+#include "gui/resources/art_resources.h"
 
 #include "painted_end.h"
 #include "silent_stream.h"

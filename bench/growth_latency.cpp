@@ -5,15 +5,15 @@
 // after one warm-up.
 //
 // Usage: growth_latency [lines]     prints "growth-<part>-ms <median>" lines.
-#include "app/platform.h"
-#include "app/session.h"
 #include "bench_doubles.h"
-#include "common/app_folder.h"
-#include "common/fonts.h"
-#include "progress/growth.h"
-#include "progress/growth_window.h"
-#include "progress/progress_painter.h"
-#include "reader/media_player.h"
+#include "core/app/platform.h"
+#include "core/app/session.h"
+#include "core/common/app_folder.h"
+#include "core/progress/growth.h"
+#include "core/progress/progress_painter.h"
+#include "core/reader/media_player.h"
+#include "gui/common/fonts.h"
+#include "gui/progress/growth_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,22 +57,25 @@ void writeFixture(const QString& app, int lines)
         const JournalTime t = start + i * step;
         const int group = 1 + int(random.bounded(kLineGroupCount));
         const int piece = 1 + int(random.bounded(kPiecesPerVolume));
-        const int volume = random.bounded(4) == 0 ? 2 : 1;
+        const int volumeNumber = random.bounded(4) == 0 ? 2 : 1;
+        const yd::Volume volume = volumeNumber == 2 ? yd::Volume::Lower : yd::Volume::Upper;
         const int kind = int(random.bounded(10));
         if (kind < 3) {
             const int to = random.bounded(3) == 0 ? kStatusLearning : kStatusKnown;
             bytes += journalLine(markEntry(t, volume, group, piece, kStatusWaiting, to));
-            if (volume == 1)
+            if (volume == yd::Volume::Upper)
                 status[group][piece] = to;
         } else {
             const bool record = kind < 6;
-            const QString file =
-                record ? QStringLiteral("wav\\%1\\1\\%2\\%3.wav").arg(volume).arg(group).arg(piece)
-                       : QStringLiteral("wav\\%1\\1\\练习\\%2-%3-%4.wav")
-                             .arg(volume)
-                             .arg(group)
-                             .arg(piece)
-                             .arg(formatJournalTime(t).left(10));
+            const QString file = record ? QStringLiteral("wav\\%1\\1\\%2\\%3.wav")
+                                              .arg(volumeNumber)
+                                              .arg(group)
+                                              .arg(piece)
+                                        : QStringLiteral("wav\\%1\\1\\练习\\%2-%3-%4.wav")
+                                              .arg(volumeNumber)
+                                              .arg(group)
+                                              .arg(piece)
+                                              .arg(formatJournalTime(t).left(10));
             bytes +=
                 journalLine(takeEntry(t, record ? JournalEvent::Record : JournalEvent::Practice,
                                       volume, group, piece, file, 6000 + i % 9000));
@@ -83,7 +86,7 @@ void writeFixture(const QString& app, int lines)
             }
         }
     }
-    QFile journal(yd::AppFolder(app).file(*journalRelativePath(kPlayer)));
+    QFile journal(yd::AppFolder(app).file(*yd::AppFolder::journalName(kPlayer)));
     journal.open(QIODevice::WriteOnly);
     journal.write(bytes);
     journal.close();
@@ -137,22 +140,24 @@ int main(int argc, char** argv)
     writeFixture(folder, lines);
     const QDateTime now = QDateTime::currentDateTime();
     const QDate today = now.date();
-    const QString journalFile = yd::AppFolder(folder).file(*journalRelativePath(kPlayer));
+    const QString journalFile = yd::AppFolder(folder).file(*yd::AppFolder::journalName(kPlayer));
 
     GrowthData data;
-    const Timing load =
-        timeMs([&] { data = loadGrowthData(yd::AppFolder(folder), kPlayer, 1, now); });
+    const Timing load = timeMs(
+        [&] { data = loadGrowthData(yd::AppFolder(folder), kPlayer, yd::Volume::Upper, now); });
     std::printf("entries %zu, skipped %d, takes %zu, review %zu\n", data.journal.entries.size(),
                 data.journal.skippedLines(), data.takes.size(), data.review.size());
 
     Journal journal;
     const Timing read = timeMs([&] { journal = readJournal(journalFile, journalTime(now)); });
-    const GroupStatuses statuses = readGroupStatuses(yd::AppFolder(folder), kPlayer, 1);
-    const Timing series = timeMs([&] { knownSeries(journal, 1, statuses, today); });
+    const GroupStatuses statuses =
+        readGroupStatuses(yd::AppFolder(folder), kPlayer, yd::Volume::Upper);
+    const Timing series = timeMs([&] { knownSeries(journal, yd::Volume::Upper, statuses, today); });
     const Timing calendar = timeMs([&] { practiceCalendar(journal, today); });
-    const Timing takes =
-        timeMs([&] { firstAndLatestTakes(journal, 1, takeFileExists(yd::AppFolder(folder))); });
-    const Timing review = timeMs([&] { reviewToday(journal, 1, statuses, today); });
+    const Timing takes = timeMs([&] {
+        firstAndLatestTakes(journal, yd::Volume::Upper, takeFileExists(yd::AppFolder(folder)));
+    });
+    const Timing review = timeMs([&] { reviewToday(journal, yd::Volume::Upper, statuses, today); });
 
     // The page's two pictures at a 1920 x 1080 screen's size.
     QImage screen(1920, 1080, QImage::Format_RGB32);

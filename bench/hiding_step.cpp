@@ -3,16 +3,16 @@
 // loop does after a key, with the full text (全文) of each piece of 上卷 at 1920 × 1080. One
 // frame is 16 ms. The same step with the whole window repainted is given beside it.
 // Usage: hiding_step VERSE_FILE   (data/verse/上卷.txt, UTF-8, one field per line)
-#include "app/platform.h"
-#include "app/session.h"
 #include "bench_doubles.h"
-#include "common/app_folder.h"
-#include "common/fonts.h"
-#include "common/text_file.h"
-#include "lesson/reader_model.h"
-#include "reader/media_player.h"
-#include "reader/practice_devices.h"
-#include "reader/reader_window.h"
+#include "core/app/platform.h"
+#include "core/app/session.h"
+#include "core/common/app_folder.h"
+#include "core/common/text_file.h"
+#include "core/lesson/reader_model.h"
+#include "core/reader/media_player.h"
+#include "core/reader/practice_devices.h"
+#include "gui/common/fonts.h"
+#include "gui/reader/reader_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
         .replace(u'\n', QStringLiteral("\r\n"));
     QTemporaryDir dir;
     const AppFolder folder(dir.path());
-    const QString volume = folder.file(AppFolder::volumeName(1));
+    const QString volume = folder.file(AppFolder::volumeName(Volume::Upper));
     QDir().mkpath(QFileInfo(volume).path());
     if (!writeGbkFile(volume, verse)) {
         std::fputs("hiding_step: cannot write the volume\n", stderr);

@@ -14,7 +14,7 @@
 #include "bench_figures.h"
 #include "monitor_tap.h"
 
-#include "reader/audio_file_player.h"
+#include "core/reader/audio_file_player.h"
 #include "support/audio_probe.h"
 
 #include <QAudioDevice>
@@ -47,7 +47,6 @@ namespace {
 
 constexpr int kRuns = 7;
 constexpr float kLoud = 0.01f; // -40 dBFS: sound, not noise
-
 
 struct Figures
 {

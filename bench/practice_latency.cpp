@@ -9,8 +9,8 @@
 // Usage: practice_latency [narration.mp3]   (without a file a generated tone is used)
 
 #include "bench_figures.h"
-#include "reader/audio_file_player.h"
-#include "reader/echo_practice.h"
+#include "core/reader/audio_file_player.h"
+#include "core/reader/echo_practice.h"
 #include "support/audio_probe.h"
 
 #include <QCoreApplication>
@@ -36,8 +36,6 @@ using namespace yd::test;
 namespace {
 
 constexpr int kRuns = 2; // of 全文: six pairs each
-
-
 
 // The program's own timers, noting when the call that fired last was due.
 class TimingClock final : public PracticeClock

@@ -10,14 +10,14 @@
 #include "bench_figures.h"
 #include "monitor_tap.h"
 
-#include "app/app_controller.h"
-#include "app/platform.h"
-#include "app/session.h"
-#include "home/home_window.h"
-#include "reader/audio_file_player.h"
-#include "reader/reader_window.h"
-#include "recorder/qt_capture_device.h"
-#include "recorder/recorder_window.h"
+#include "core/app/platform.h"
+#include "core/app/session.h"
+#include "core/reader/audio_file_player.h"
+#include "core/recorder/qt_capture_device.h"
+#include "gui/app/app_controller.h"
+#include "gui/home/home_window.h"
+#include "gui/reader/reader_window.h"
+#include "gui/recorder/recorder_window.h"
 
 #include <QApplication>
 #include <QFile>

@@ -7,7 +7,7 @@
 // narration. Prints the minutes heard, the breaks found and the longest one.
 #include "monitor_tap.h"
 
-#include "reader/audio_file_player.h"
+#include "core/reader/audio_file_player.h"
 #include "support/audio_probe.h"
 
 #include <QCoreApplication>

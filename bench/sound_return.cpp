@@ -13,7 +13,7 @@
 // starts it; and a display for the restarted program.
 #include "monitor_tap.h"
 
-#include "reader/audio_file_player.h"
+#include "core/reader/audio_file_player.h"
 #include "support/system_faults.h"
 
 #include <QCoreApplication>

@@ -9,14 +9,14 @@
 //     one step.
 // Usage: studio_latency
 #include "bench_figures.h"
-#include "backup/entry_policy.h"
-#include "backup/zip_io.h"
-#include "common/text_file.h"
-#include "reader/audio_file_player.h"
-#include "reader/playback.h"
-#include "reader/volume_text.h"
-#include "voice/voice_pack.h"
-#include "voice/voice_studio.h"
+#include "core/backup/entry_policy.h"
+#include "core/backup/zip_io.h"
+#include "core/common/text_file.h"
+#include "core/reader/audio_file_player.h"
+#include "core/reader/playback.h"
+#include "core/reader/volume_text.h"
+#include "core/voice/voice_pack.h"
+#include "core/voice/voice_studio.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -43,8 +43,6 @@ namespace {
 
 constexpr int kRuns = 7;
 constexpr int kPackRuns = 5;
-
-
 
 // A teacher's take at 48 kHz: syllables four a second for `seconds`, with the room's quiet
 // before and the 1.5 s of silence that ended it after.
@@ -130,7 +128,7 @@ bool layOut(const QString& root)
         if (!QDir().mkpath(folder.file(name)))
             return false;
     }
-    return bool(writeGbkFile(folder.file(AppFolder::volumeName(1)), syntheticVolume()));
+    return bool(writeGbkFile(folder.file(AppFolder::volumeName(Volume::Upper)), syntheticVolume()));
 }
 
 } // namespace
@@ -169,7 +167,7 @@ int main(int argc, char* argv[])
     QtPracticeClock clock;
     AudioFilePlayer player;
     VoiceStudio studio(folder, audio, clock, player);
-    studio.open(1, 1);
+    studio.open(Volume::Upper, 1);
     qint64 written = -1;
     QObject::connect(&speaker, &QtPracticeAudio::firstSampleWritten,
                      [&written](qint64 ns) { written = ns; });
@@ -232,7 +230,7 @@ int main(int argc, char* argv[])
 
     // A pack of all 270 pairs.
     {
-        VoiceOverlay overlay(folder, 1);
+        VoiceOverlay overlay(folder, Volume::Upper);
         const std::optional<PreparedVoice> voice = [&] {
             PracticeTake t = takeOf(3);
             std::vector<float> x(size_t(t.pcm.size() / 2));
@@ -262,7 +260,8 @@ int main(int argc, char* argv[])
         }
     }
     const QString pack = dir.filePath(QStringLiteral("pack.zip"));
-    const ExportResult made = exportPack(folder, 1, pack, true, QDateTime::currentDateTime());
+    const ExportResult made =
+        exportPack(folder, Volume::Upper, pack, true, QDateTime::currentDateTime());
     if (!made.ok()) {
         std::fprintf(stderr, "cannot make the pack: %s\n",
                      qPrintable(made.written.error().message));

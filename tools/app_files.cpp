@@ -1,11 +1,11 @@
 #include "app_files.h"
 
-#include "common/codec.h"
-#include "common/list_input.h"
-#include "common/records.h"
-#include "common/text_file.h"
-#include "reader/sound_file_reader.h"
-#include "reader/volume_text.h"
+#include "core/common/codec.h"
+#include "core/common/list_input.h"
+#include "core/common/records.h"
+#include "core/common/text_file.h"
+#include "core/reader/sound_file_reader.h"
+#include "core/reader/volume_text.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,7 +18,7 @@ namespace yd::data {
 
 QString volumeRelative(int book)
 {
-    return AppFolder::volumeName(book);
+    return AppFolder::volumeName(primerVolume(book));
 }
 
 QString shown(const QString& relative)
@@ -70,7 +70,7 @@ WriteResult writeImportMarks(const AppFolder& appFolder, const QMap<int, QByteAr
 
 QString statusRelative(int book, const QString& player, int group)
 {
-    const std::optional<Volume> volume = volumeFromNumber(book);
+    const std::optional<Volume> volume = primerVolumeFromNumber(book);
     const std::optional<GroupCode> code = GroupCode::fromNumber(group);
     if (!volume || !code)
         return {};

@@ -5,8 +5,8 @@
 
 #include "app_layout.h"
 
-#include "common/app_folder.h"
-#include "common/write_result.h"
+#include "core/common/app_folder.h"
+#include "core/common/write_result.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -17,6 +17,12 @@
 #include <optional>
 
 namespace yd::data {
+
+// The primer's volume a command's number (1 上卷, 2 下卷) names.
+inline Volume primerVolume(int book)
+{
+    return book == 2 ? Volume::Lower : Volume::Upper;
+}
 
 // Remembers which volumes hold a school's imported text, with the hash of the file as
 // imported, so that laying the folder out again does not put the project's text back.

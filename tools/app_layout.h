@@ -4,7 +4,7 @@
 #include "narration.h"
 #include "verse_check.h"
 
-#include "common/app_folder.h"
+#include "core/common/app_folder.h"
 
 #include <QString>
 #include <QStringList>

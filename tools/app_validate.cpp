@@ -5,13 +5,13 @@
 #include "avatar_art.h"
 #include "product_pages.h"
 
-#include "common/app_folder.h"
-#include "common/codec.h"
-#include "common/list_input.h"
-#include "common/records.h"
-#include "common/text_file.h"
-#include "reader/sound_file_reader.h"
-#include "reader/volume_text.h"
+#include "core/common/app_folder.h"
+#include "core/common/codec.h"
+#include "core/common/list_input.h"
+#include "core/common/records.h"
+#include "core/common/text_file.h"
+#include "core/reader/sound_file_reader.h"
+#include "core/reader/volume_text.h"
 
 #include <QCryptographicHash>
 #include <QDate>

@@ -1,9 +1,9 @@
 #include "backup_command.h"
 
-#include "common/app_folder.h"
+#include "core/common/app_folder.h"
 
-#include "backup/backup.h"
-#include "common/safe_name.h"
+#include "core/backup/backup.h"
+#include "core/common/safe_name.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "app_layout.h"
 
-#include "common/app_folder.h"
+#include "core/common/app_folder.h"
 
 #include <QString>
 

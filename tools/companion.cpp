@@ -1,7 +1,7 @@
 #include "companion.h"
 
-#include "reader/pinyin_companion.h"
-#include "reader/tone_sandhi.h"
+#include "core/reader/pinyin_companion.h"
+#include "core/reader/tone_sandhi.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "app_layout.h"
 
-#include "app/data_location.h"
+#include "core/app/data_location.h"
 
 namespace yd::data {
 

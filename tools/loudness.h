@@ -2,7 +2,7 @@
 
 // The library's loudness lives with the rest of its form in the core; the data tool names it
 // as its own.
-#include "voice/loudness.h"
+#include "core/voice/loudness.h"
 
 namespace yd::data {
 

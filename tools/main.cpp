@@ -2,15 +2,15 @@
 
 #include "app_layout.h"
 #include "backup_command.h"
-#include "common/version.h"
 #include "companion.h"
+#include "core/common/version.h"
 #include "folder_choice.h"
 #include "own_voice.h"
 #include "report_command.h"
 #include "speech.h"
 #include "voice_command.h"
 
-#include "app/platform.h"
+#include "core/app/platform.h"
 
 #include <QCoreApplication>
 #include <QMap>

@@ -1,7 +1,7 @@
 #include "narration.h"
 
-#include "common/app_folder.h"
-#include "common/text_file.h"
+#include "core/common/app_folder.h"
+#include "core/common/text_file.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "common/app_folder.h"
-#include "common/write_result.h"
 #include "companion.h"
+#include "core/common/app_folder.h"
+#include "core/common/write_result.h"
 #include "verse_check.h"
 
-#include "voice/voice_overlay.h"
+#include "core/voice/voice_overlay.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "voice/library_form.h"
+#include "core/voice/library_form.h"
 
 #include <QByteArray>
 #include <QString>

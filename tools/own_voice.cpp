@@ -2,9 +2,11 @@
 
 #include "narration_audio.h"
 
-#include "common/app_folder.h"
-#include "common/text_file.h"
-#include "reader/volume_text.h"
+#include "app_files.h"
+
+#include "core/common/app_folder.h"
+#include "core/common/text_file.h"
+#include "core/reader/volume_text.h"
 
 #include <QCollator>
 #include <QDir>
@@ -237,7 +239,8 @@ int resetRecordings(const AppFolder& appFolder, int book, const QStringList& whi
     QSet<QString> files;
     if (!parseSelection(which, pairs, files, book, console.err))
         return kExitUsage;
-    const std::optional<QString> text = readGbkFile(appFolder.file(AppFolder::volumeName(book)));
+    const std::optional<QString> text =
+        readGbkFile(appFolder.file(AppFolder::volumeName(primerVolume(book))));
     if (!text) {
         console.err << "reset refused: " << appFolder.root()
                     << " holds no volume text; run the layout command first" << Qt::endl;

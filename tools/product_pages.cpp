@@ -1,7 +1,7 @@
 #include "product_pages.h"
 
-#include "app/key_table.h"
-#include "common/version.h"
+#include "core/app/key_table.h"
+#include "core/common/version.h"
 
 namespace yd::data {
 

@@ -1,10 +1,10 @@
 #include "report_command.h"
 
 #include "app_layout.h"
+#include "core/progress/class_progress.h"
+#include "core/progress/progress_report.h"
+#include "core/roster/class_roster.h"
 #include "folder_choice.h"
-#include "progress/class_progress.h"
-#include "progress/progress_report.h"
-#include "roster/class_roster.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -102,8 +102,9 @@ int classReportCommand(int argc, char** argv)
     for (const QString& skipped : roster.skipped())
         err << "skipped a roster name that cannot be used: \"" << skipped << "\"\n";
     // The whole text is what the class page shows by default.
-    const yd::ClassProgress progress =
-        yd::loadClassProgress(folder, roster.children(), volume.toInt(), 10, QDate::currentDate());
+    const yd::ClassProgress progress = yd::loadClassProgress(
+        folder, roster.children(), volume == u"2" ? yd::Volume::Lower : yd::Volume::Upper, 10,
+        QDate::currentDate());
     const yd::WriteResult written = yd::writeClassReport(progress, outFile);
     if (written) {
         out << "class report written: " << outFile << " (" << progress.children.size()

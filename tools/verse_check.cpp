@@ -1,8 +1,8 @@
 #include "verse_check.h"
 
-#include "common/codec.h"
-#include "common/records.h"
-#include "common/text_file.h"
+#include "core/common/codec.h"
+#include "core/common/records.h"
+#include "core/common/text_file.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -2,7 +2,9 @@
 
 #include "verse_check.h"
 
-#include "voice/voice_pack.h"
+#include "app_files.h"
+
+#include "core/voice/voice_pack.h"
 
 #include <QDateTime>
 
@@ -24,8 +26,8 @@ QString shown(const voice::PairId& id)
 int exportVoices(const AppFolder& folder, int book, const QString& zipPath, bool withTakes,
                  Console console)
 {
-    const voice::ExportResult result =
-        voice::exportPack(folder, book, zipPath, withTakes, QDateTime::currentDateTime());
+    const voice::ExportResult result = voice::exportPack(folder, primerVolume(book), zipPath,
+                                                         withTakes, QDateTime::currentDateTime());
     if (!result.ok()) {
         console.err << "export refused: " << result.written.error().message << Qt::endl;
         return kExitRefused;
@@ -61,7 +63,7 @@ int importVoices(const AppFolder& folder, const QString& zipPath, bool force, Co
                     << "; the voices not yet written keep what they had" << Qt::endl;
         return kExitFailed;
     }
-    console.out << volumeName(result.volume) << ": " << result.installed.size() << " voices taken, "
+    console.out << volumeTag(result.volume) << ": " << result.installed.size() << " voices taken, "
                 << result.unchanged.size() << " already the same, " << result.otherText.size()
                 << " of another text, " << result.recordedHere.size() << " recorded here kept"
                 << Qt::endl;

@@ -1,4 +1,4 @@
-#include "app/program.h"
+#include "gui/app/program.h"
 
 int main(int argc, char* argv[])
 {

@@ -1,9 +1,9 @@
 // Rewrites the state file and a status file through the program's own writers, over and over,
 // alternating between two contents, until it is killed. Prints "ready" and the microseconds one
 // round of writes takes, once both versions have been written.
-#include "app/session.h"
-#include "common/app_folder.h"
-#include "reader/reading_status.h"
+#include "core/app/session.h"
+#include "core/common/app_folder.h"
+#include "core/reader/reading_status.h"
 #include "support/fakes.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // seed, and prints "seeded" or "failed" with the kind of failure and the file it stopped at;
 // the problem lines go to stderr as the program prints them.
 // Usage: data_seeder LIMIT_BYTES PROGRAM_DIR DATA_FOLDER
-#include "app/data_location.h"
+#include "core/app/data_location.h"
 #include "support/system_faults.h"
 
 #include <QTextStream>

@@ -2,10 +2,10 @@
 // that fills up during the write, and prints what the writer reported: "saved", or "failed"
 // and the kind of failure ("disk-full", "permission", "other").
 // Usage: short_writer LIMIT_BYTES state|status|take APP_FOLDER
-#include "app/session.h"
-#include "common/app_folder.h"
-#include "reader/reading_status.h"
-#include "recorder/wave_file.h"
+#include "core/app/session.h"
+#include "core/common/app_folder.h"
+#include "core/reader/reading_status.h"
+#include "core/recorder/wave_file.h"
 #include "support/fakes.h"
 #include "support/system_faults.h"
 

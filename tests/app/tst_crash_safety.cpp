@@ -1,4 +1,4 @@
-#include "common/app_folder.h"
+#include "core/common/app_folder.h"
 #include "support/sandbox_folder.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Where the children's files live: an application folder used in place, or a per-user data folder
 // made from the template installed with the program, which it never overwrites.
-#include "app/data_location.h"
+#include "core/app/data_location.h"
 #include "support/system_faults.h"
 
 #include <QDir>
@@ -388,7 +388,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QVERIFY(bytes.size() <= 64 * 1024);
-        QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "2"));
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"
+                                 "2"));
         QVERIFY(bytes.endsWith(u"2029-05-29 07:55:03 yunduichendu: 最后一次\r\n"
                                "2029-05-29 07:55:03 second line\r\n"_s.toUtf8()));
         QVERIFY(!bytes.contains(u"第一次"_s.toUtf8()));

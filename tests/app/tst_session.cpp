@@ -1,5 +1,5 @@
-#include "app/session.h"
-#include "common/codec.h"
+#include "core/app/session.h"
+#include "core/common/codec.h"
 #include "support/fakes.h"
 #include "support/sandbox_folder.h"
 #include "support/system_faults.h"
@@ -48,7 +48,7 @@ private slots:
         QCOMPARE(f.session.state().UserNo, u"1"_s);
         QVERIFY(f.session.state().userNoIsNumber);
         // A write before any player is chosen keeps the number bare.
-        f.session.SelectVolume(u"上卷"_s);
+        f.session.SelectVolume(Volume::Upper);
         QCOMPARE(f.folder.readBytes(kState), QByteArray("1,\"1\",0\r\n"));
         f.session.SelectPlayer(u"1号选手"_s);
         QCOMPARE(f.folder.readBytes(kState), QByteArray("\"1\",\"1\",0\r\n"));
@@ -107,7 +107,7 @@ private slots:
         f.session.ReadStateFile();
         QTEST(f.session.state().UserNo, "userNo");
         QTEST(f.session.state().userNoIsNumber, "numeric");
-        QTEST(volumeText(f.session.state().BookName), "bookName");
+        QTEST((f.session.state().BookName).numberText(), "bookName");
         QTEST(int(f.session.state().TextGroupFlag), "group");
     }
 
@@ -118,7 +118,7 @@ private slots:
         f.session.state().BookName = Volume::Lower; // memory disagrees; the file wins
         f.session.SelectStatusList(u"全部朗读"_s);
         QCOMPARE(f.folder.readBytes(kState), QByteArray("\"2\",\"1\",3\r\n"));
-        f.session.SelectVolume(u"下卷"_s);
+        f.session.SelectVolume(Volume::Lower);
         QCOMPARE(f.folder.readBytes(kState), QByteArray("\"2\",\"2\",3\r\n"));
     }
 
@@ -127,7 +127,7 @@ private slots:
         Fixture f;
         f.folder.writeBytes(kState, "\"1\",\"1\",7\r\n");
         f.session.SelectPlayer(u"1号选手"_s);
-        f.session.SelectVolume(u"上卷"_s);
+        f.session.SelectVolume(Volume::Upper);
         QCOMPARE(f.folder.readBytes(kState), QByteArray("\"1\",\"1\",7\r\n"));
         f.session.SelectStatusList(u"正在朗读"_s);
         QCOMPARE(f.folder.readBytes(kState), QByteArray("\"1\",\"1\",1\r\n"));
@@ -242,12 +242,12 @@ private slots:
         QVERIFY(setReadOnly(f.folder.file(kState), true));
 
         QVERIFY(f.session.SelectPlayer(u"1号选手"_s));
-        f.session.SelectVolume(u"上卷"_s);
+        f.session.SelectVolume(Volume::Upper);
         QVERIFY(f.session.stateWrite());
         QCOMPARE(QFileInfo(f.folder.file(kState)).lastModified(), old);
 
         QVERIFY(setReadOnly(f.folder.file(kState), false));
-        f.session.SelectVolume(u"下卷"_s);
+        f.session.SelectVolume(Volume::Lower);
         QVERIFY(f.session.stateWrite());
         QCOMPARE(f.folder.readBytes(kState), QByteArray("\"1\",\"2\",3\r\n"));
     }
@@ -418,7 +418,7 @@ private slots:
         QVERIFY(f.session.SelectPlayer(u"2号选手"_s));
         QVERIFY(!f.session.stateWrite());
         QCOMPARE(int(f.session.stateWrite().error().kind), int(WriteError::Kind::Permission));
-        f.session.SelectVolume(u"下卷"_s);
+        f.session.SelectVolume(Volume::Lower);
         f.session.ReadStateFile(); // the home window loads again
         f.session.SelectStatusList(u"全部朗读"_s);
         const SessionState& s = f.session.state();
@@ -428,7 +428,7 @@ private slots:
         QCOMPARE(f.folder.readBytes(kState), QByteArray("\"1\",\"1\",2\r\n"));
 
         QVERIFY(setReadOnly(f.folder.file(kState), false));
-        f.session.SelectVolume(u"上卷"_s);
+        f.session.SelectVolume(Volume::Upper);
         QVERIFY(f.session.stateWrite());
         QCOMPARE(f.folder.readBytes(kState), QByteArray("\"2\",\"1\",3\r\n"));
         // Written again, the file speaks once more.

@@ -1,4 +1,4 @@
-#include "backup/backup.h"
+#include "core/backup/backup.h"
 #include "support/sandbox_folder.h"
 #include "support/zip_builder.h"
 

@@ -1,8 +1,8 @@
 // The map of the application folder: every file the program and the data tool use, and the
 // names from data files that must never lead a read or a write out of its folder.
-#include "app/session.h"
-#include "common/app_folder.h"
-#include "reader/playback.h"
+#include "core/app/session.h"
+#include "core/common/app_folder.h"
+#include "core/reader/playback.h"
 
 #include <QTest>
 
@@ -69,10 +69,11 @@ private slots:
         QFETCH(QString, username);
         QFETCH(int, group);
         QFETCH(QString, expected);
-        QCOMPARE(AppFolder(kApp)
-                     .statusFile(*volumeFromNumber(book), username, *GroupCode::fromNumber(group))
-                     .value_or(QString()),
-                 expected);
+        QCOMPARE(
+            AppFolder(kApp)
+                .statusFile(*primerVolumeFromNumber(book), username, *GroupCode::fromNumber(group))
+                .value_or(QString()),
+            expected);
     }
 
     void volumeFile()
@@ -106,7 +107,7 @@ private slots:
         QFETCH(QString, expected);
         const Player player = Player::fromText(user).value_or(Player());
         QCOMPARE(AppFolder(kApp)
-                     .recordingFile(*volumeFromNumber(book), player, pair, piece)
+                     .recordingFile(*primerVolumeFromNumber(book), player, pair, piece)
                      .value_or(QString()),
                  expected);
     }
@@ -131,7 +132,7 @@ private slots:
         QFETCH(int, group);
         QFETCH(int, piece);
         const AppFolder folder(kApp);
-        const Volume volume = *volumeFromNumber(book);
+        const Volume volume = *primerVolumeFromNumber(book);
         const GroupCode code = *GroupCode::fromNumber(group);
         const Player player = *Player::fromText(user);
         const QString saved =

@@ -1,5 +1,5 @@
-#include "common/codec.h"
-#include "common/text_file.h"
+#include "core/common/codec.h"
+#include "core/common/text_file.h"
 #include "test_config.h"
 
 #include <QFile>

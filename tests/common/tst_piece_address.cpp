@@ -1,4 +1,4 @@
-#include "common/piece_address.h"
+#include "core/common/piece_address.h"
 
 #include <QTest>
 
@@ -11,7 +11,7 @@ class TestPieceAddress : public QObject
 
 private slots:
     // The volume as the state file holds it: a number, perhaps padded with blanks.
-    void volumeFromText_data()
+    void primerVolumeFromText_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("volume"); // 0: none
@@ -23,14 +23,14 @@ private slots:
         QTest::newRow("a path") << u"../1"_s << 0;
         QTest::newRow("empty") << QString() << 0;
     }
-    void volumeFromText()
+    void primerVolumeFromText()
     {
         QFETCH(QString, text);
         QFETCH(int, volume);
-        const std::optional<Volume> read = yd::volumeFromText(text);
-        QCOMPARE(read ? volumeNumber(*read) : 0, volume);
+        const std::optional<Volume> read = yd::primerVolumeFromText(text);
+        QCOMPARE(read ? (*read).number() : 0, volume);
         if (read)
-            QCOMPARE(volumeText(*read), QString::number(volume));
+            QCOMPARE((*read).numberText(), QString::number(volume));
     }
 
     // A group code comes from the home window's buttons, written exactly.

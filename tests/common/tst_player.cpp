@@ -1,5 +1,5 @@
-#include "common/player.h"
-#include "common/safe_name.h"
+#include "core/common/player.h"
+#include "core/common/safe_name.h"
 
 #include <QSet>
 #include <QTest>

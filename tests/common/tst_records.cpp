@@ -1,7 +1,7 @@
-#include "common/app_folder.h"
-#include "common/list_input.h"
-#include "common/records.h"
-#include "common/safe_name.h"
+#include "core/common/app_folder.h"
+#include "core/common/list_input.h"
+#include "core/common/records.h"
+#include "core/common/safe_name.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // server's own: what is written is heard at its pitch and at the gain asked for in every sample
 // format, a take shorter than the device's buffer is heard to its end, and the input records
 // what the sink plays.
-#include "common/sound_streams.h"
+#include "core/common/sound_streams.h"
 #include "support/audio_probe.h"
 #include "support/system_faults.h"
 

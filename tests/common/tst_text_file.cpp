@@ -1,4 +1,4 @@
-#include "common/text_file.h"
+#include "core/common/text_file.h"
 #include "support/system_faults.h"
 
 #include <QDir>

@@ -4,9 +4,9 @@
 // to start after its press ("next-piece-ms", -1 if it never did) and how much the process grew
 // meanwhile ("growth-mb"); then the process must end by itself.
 // Usage: hostile_narration APP_FOLDER
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "reader/audio_file_player.h"
+#include "core/app/session.h"
+#include "core/reader/audio_file_player.h"
+#include "gui/app/app_controller.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/system_faults.h"

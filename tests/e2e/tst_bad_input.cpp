@@ -3,14 +3,14 @@
 // sound device at all. For each, a whole day with the program runs (home, reader, stepping,
 // marking, recording, back home) and must end without a crash, without touching a file outside
 // the application folder and without losing what it did not mean to change.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "common/codec.h"
-#include "home/home_window.h"
-#include "reader/audio_file_player.h"
-#include "reader/reader_window.h"
-#include "recorder/qt_capture_device.h"
-#include "recorder/recorder_window.h"
+#include "core/app/session.h"
+#include "core/common/codec.h"
+#include "core/reader/audio_file_player.h"
+#include "core/recorder/qt_capture_device.h"
+#include "gui/app/app_controller.h"
+#include "gui/home/home_window.h"
+#include "gui/reader/reader_window.h"
+#include "gui/recorder/recorder_window.h"
 #include "support/audio_probe.h"
 #include "support/fakes.h"
 #include "support/sandbox_folder.h"

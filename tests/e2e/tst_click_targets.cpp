@@ -1,13 +1,13 @@
 // Where a click lands in the real windows: the widget the window system hands a click at a
 // window position to, not the widget a test would call. Verse lines wider than their column,
 // captions and pictures must never lie over a control.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "home/home_window.h"
-#include "progress/growth_window.h"
-#include "reader/reader_window.h"
-#include "recorder/recorder_window.h"
-#include "studio/studio_window.h"
+#include "core/app/session.h"
+#include "gui/app/app_controller.h"
+#include "gui/home/home_window.h"
+#include "gui/progress/growth_window.h"
+#include "gui/reader/reader_window.h"
+#include "gui/recorder/recorder_window.h"
+#include "gui/studio/studio_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/growth_fixture.h"

@@ -1,9 +1,9 @@
 // F1 opens the guide page from every window the program shows, reached as a user reaches it:
 // presses at the buttons' places and keys.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "home/home_window.h"
-#include "studio/studio_window.h"
+#include "core/app/session.h"
+#include "gui/app/app_controller.h"
+#include "gui/home/home_window.h"
+#include "gui/studio/studio_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fake_file_chooser.h"
 #include "support/fakes.h"

@@ -1,10 +1,10 @@
 // A 3840 × 2160 screen at 200 %: the windows lay out as on 1920 × 1080, and their pictures are
 // drawn at the screen's own resolution, not blown up from a smaller bitmap.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "home/home_window.h"
-#include "reader/reader_window.h"
-#include "recorder/recorder_window.h"
+#include "core/app/session.h"
+#include "gui/app/app_controller.h"
+#include "gui/home/home_window.h"
+#include "gui/reader/reader_window.h"
+#include "gui/recorder/recorder_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/offscreen_screen.h"

@@ -1,13 +1,13 @@
 // The windows on the screens classrooms have: the whole design shrinks by one factor to fit, every
 // control stays visible and takes its clicks, and the reader and home window answer a clicker's
 // and a keyboard's keys.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "common/design_layout.h"
-#include "home/home_window.h"
-#include "progress/growth_window.h"
-#include "reader/reader_window.h"
-#include "recorder/recorder_window.h"
+#include "core/app/session.h"
+#include "gui/app/app_controller.h"
+#include "gui/common/design_layout.h"
+#include "gui/home/home_window.h"
+#include "gui/progress/growth_window.h"
+#include "gui/reader/reader_window.h"
+#include "gui/recorder/recorder_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/growth_fixture.h"

@@ -1,12 +1,12 @@
 // When the sound server goes away and when it is back, the window the user looks at says so,
 // whichever it is: the home window, the growth page over it, the reader, or the recorder over
 // the reader. Windows behind it stay quiet.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "home/home_window.h"
-#include "progress/growth_window.h"
-#include "reader/reader_window.h"
-#include "recorder/recorder_window.h"
+#include "core/app/session.h"
+#include "gui/app/app_controller.h"
+#include "gui/home/home_window.h"
+#include "gui/progress/growth_window.h"
+#include "gui/reader/reader_window.h"
+#include "gui/recorder/recorder_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fake_sound_system.h"
 #include "support/fakes.h"

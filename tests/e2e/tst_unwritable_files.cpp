@@ -1,10 +1,10 @@
 // The application folder on a disk the program may not write (a read-only share, a locked-down
 // classroom PC): every choice and marking the child makes either lands or is kept and told, and
 // no child's file takes what was meant for the other child.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "home/home_window.h"
-#include "reader/reader_window.h"
+#include "core/app/session.h"
+#include "gui/app/app_controller.h"
+#include "gui/home/home_window.h"
+#include "gui/reader/reader_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/recording_media_player.h"

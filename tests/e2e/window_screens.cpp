@@ -3,19 +3,19 @@
 // the recorder, the voice studio, the certificate page, and the growth page after three weeks of
 // use. Fails when a control lies outside its window, so it is run as a test at each classroom size.
 // Usage: window_screens WIDTH HEIGHT [PIXEL_RATIO] [OUTPUT_FOLDER]
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "backup/backup.h"
-#include "common/fonts.h"
-#include "home/home_window.h"
-#include "home/roster_editor.h"
-#include "progress/class_page.h"
-#include "progress/growth_window.h"
-#include "progress/journal.h"
-#include "reader/reader_window.h"
-#include "reader/reading_status.h"
-#include "recorder/recorder_window.h"
-#include "resources/art_resources.h"
+#include "core/app/session.h"
+#include "core/backup/backup.h"
+#include "core/progress/journal.h"
+#include "core/reader/reading_status.h"
+#include "gui/app/app_controller.h"
+#include "gui/common/fonts.h"
+#include "gui/home/home_window.h"
+#include "gui/home/roster_editor.h"
+#include "gui/progress/class_page.h"
+#include "gui/progress/growth_window.h"
+#include "gui/reader/reader_window.h"
+#include "gui/recorder/recorder_window.h"
+#include "gui/resources/art_resources.h"
 #include "support/fake_capture_device.h"
 #include "support/fake_file_chooser.h"
 #include "support/fakes.h"
@@ -91,8 +91,9 @@ QList<Player> writeClass(const SandboxFolder& folder, const QDate& today)
         }
         QByteArray journal = "time,volume,group,piece,event,from,to\r\n";
         for (int day = c % 4 + 1; day >= 1; --day)
-            journal += journalLine(markEntry(journalTime(today.addDays(-day), 17 * 3600), 1, 1,
-                                             qMax(1, c), kStatusLearning, kStatusKnown));
+            journal +=
+                journalLine(markEntry(journalTime(today.addDays(-day), 17 * 3600), Volume::Upper, 1,
+                                      qMax(1, c), kStatusLearning, kStatusKnown));
         folder.writeBytes(AppFolder::journalName(child.name()).value(), journal);
     }
     return children;
@@ -156,7 +157,8 @@ int main(int argc, char* argv[])
     SandboxFolder folder;
     folder.writeGbk(u"\\txt\\韵对晨读上卷.txt"_s, primer("上卷.txt"));
     folder.writeGbk(u"\\txt\\韵对晨读下卷.txt"_s, primer("下卷.txt"));
-    folder.writeBytes(AppFolder::installedCompanionName(1), primer("上卷.pinyin.txt").toUtf8());
+    folder.writeBytes(AppFolder::installedCompanionName(Volume::Upper),
+                      primer("上卷.pinyin.txt").toUtf8());
     folder.writeBytes(u"\\mp3\\1\\1\\1.mp3"_s, "mp3");
     folder.writeGbk(u"\\txt\\init.txt"_s, u"\"1\",\"1\",3\r\n"_s);
     folder.writeGbk(u"\\选手名单.txt"_s, u"\"2号选手\"\r\n\"1号选手\"\r\n"_s);
@@ -208,7 +210,8 @@ int main(int argc, char* argv[])
         editor.setAttribute(Qt::WA_DeleteOnClose, false);
         editor.show();
         shoot(&editor, out + u"/roster-"_s + size + u".png");
-        ClassPage page(classApp, children, 1, clock, launcher, classFolder.file(u"\\报告"_s));
+        ClassPage page(classApp, children, Volume::Upper, clock, launcher,
+                       classFolder.file(u"\\报告"_s));
         page.setAttribute(Qt::WA_DeleteOnClose, false);
         page.showMaximized();
         shoot(&page, out + u"/class-"_s + size + u".png");

@@ -1,8 +1,8 @@
 // The class roster's reading of a hand-edited roster file, and its writing back: whatever the file
 // holds, the names taken are ones the editor would take, and what a change writes reads back the
 // same.
+#include "core/roster/class_roster.h"
 #include "fuzz_support.h"
-#include "roster/class_roster.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // The journal reader on arbitrary bytes, then everything the growth page computes from it.
+#include "core/progress/growth.h"
 #include "fuzz_support.h"
-#include "progress/growth.h"
 
 #include <cstdlib>
 

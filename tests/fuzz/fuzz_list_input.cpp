@@ -1,8 +1,8 @@
 // The list-input reader on arbitrary decoded text: fields and numbers in any order must never
 // read out of bounds or loop, and every call must make progress until the end.
-#include "common/codec.h"
-#include "common/list_input.h"
-#include "common/numbers.h"
+#include "core/common/codec.h"
+#include "core/common/list_input.h"
+#include "core/common/numbers.h"
 
 #include <cstdint>
 #include <cstdlib>

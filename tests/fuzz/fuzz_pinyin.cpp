@@ -1,7 +1,7 @@
 // The pinyin companion reader on an arbitrary file, and the pinyin fitted to a verse line taken
 // from the same bytes: whatever stands above a line has one entry per character.
+#include "core/reader/pinyin_companion.h"
 #include "fuzz_support.h"
-#include "reader/pinyin_companion.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // The roster reader on an arbitrary roster file, followed by what the home window does with it.
-#include "app/platform.h"
-#include "app/session.h"
+#include "core/app/platform.h"
+#include "core/app/session.h"
 #include "fuzz_support.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The state-file reader on arbitrary bytes. Whatever it accepts must survive a write and a
 // second read unchanged, or the home window would drift from one start to the next.
-#include "app/platform.h"
-#include "app/session.h"
-#include "common/codec.h"
+#include "core/app/platform.h"
+#include "core/app/session.h"
+#include "core/common/codec.h"
 #include "fuzz_support.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The status reader on an arbitrary status file, then the piece list and board built from it.
+#include "core/reader/reading_status.h"
 #include "fuzz_support.h"
-#include "reader/reading_status.h"
 
 #include <cstdlib>
 

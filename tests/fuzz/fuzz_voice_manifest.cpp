@@ -1,7 +1,7 @@
 // A voice pack's manifest as it comes in a pack from another computer: read, it holds only pairs
 // that exist, and what it writes back reads again to the same manifest.
+#include "core/voice/voice_manifest.h"
 #include "fuzz_support.h"
-#include "voice/voice_manifest.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // The piece loader on an arbitrary volume file: any record number, any bytes.
+#include "core/reader/volume_text.h"
 #include "fuzz_support.h"
-#include "reader/volume_text.h"
 
 #include <cstdlib>
 

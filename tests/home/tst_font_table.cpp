@@ -1,7 +1,7 @@
 // Where a system lacks one of the classic faces the windows name, what it is drawn with. On
 // Windows 宋体, 黑体 and 楷体 are the system's own, but 隶书 (LiSu) comes only with Office: a
 // school PC without it must show the program's Kai face, or KaiTi, never a Latin default.
-#include "common/fonts.h"
+#include "gui/common/fonts.h"
 
 #include <QTest>
 

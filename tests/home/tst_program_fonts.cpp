@@ -1,12 +1,12 @@
 // The program's own faces are cut down at build time: they must still hold every character the
 // windows show, the classic face names must land on them, and a character they lack (a school's
 // own text) must still be drawn, from the system's faces.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "common/fonts.h"
-#include "common/look.h"
-#include "home/home_window.h"
-#include "reader/reader_window.h"
+#include "core/app/session.h"
+#include "gui/app/app_controller.h"
+#include "gui/common/fonts.h"
+#include "gui/common/look.h"
+#include "gui/home/home_window.h"
+#include "gui/reader/reader_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/practice_fakes.h"

@@ -1,12 +1,12 @@
 // 备份… and 恢复… as a teacher meets them on the home window: presses at the buttons' places, the
 // file dialog's suggestion, the confirmation that says what a restore changes before it does,
 // and the children's files afterwards, byte for byte.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "backup/backup.h"
-#include "common/notice.h"
-#include "common/units.h"
-#include "home/home_window.h"
+#include "core/app/session.h"
+#include "core/backup/backup.h"
+#include "core/common/units.h"
+#include "gui/app/app_controller.h"
+#include "gui/common/notice.h"
+#include "gui/home/home_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fake_file_chooser.h"
 #include "support/fakes.h"

@@ -8,10 +8,10 @@
 //   piece: <the piece on display>
 //   marked                     (after pressing 已会朗读, given "mark")
 // Usage: installed_driver [LIST_ENTRY [mark]]
-#include "app/app_controller.h"
-#include "app/program.h"
-#include "common/notice.h"
-#include "reader/media_player.h"
+#include "core/reader/media_player.h"
+#include "gui/app/app_controller.h"
+#include "gui/app/program.h"
+#include "gui/common/notice.h"
 
 #include <QApplication>
 #include <QListWidget>

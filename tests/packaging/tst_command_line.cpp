@@ -1,7 +1,7 @@
 // The two programs' command lines, as a user at a console meets them: started as processes on
 // a machine with no display at all.
 
-#include "app/command_line.h"
+#include "core/app/command_line.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -3,8 +3,8 @@
 // user's own data folder, made from the installed template; the narration plays from the
 // template; a later start keeps what the children did. A copy kept in its own folder still uses
 // that folder in place.
-#include "common/list_input.h"
-#include "common/text_file.h"
+#include "core/common/list_input.h"
+#include "core/common/text_file.h"
 #include "support/system_faults.h"
 
 #include <QDir>

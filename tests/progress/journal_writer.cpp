@@ -4,7 +4,7 @@
 // of many lengths cross the file system's page boundaries. Prints "ready" and the microseconds
 // one append takes after its first two appends; exits 1 as soon as an append fails. With a
 // count, it first waits for a line on its input, so that several writers start together.
-#include "progress/journal.h"
+#include "core/progress/journal.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -42,8 +42,8 @@ int main(int argc, char* argv[])
     timer.start();
     for (int i = 0; count == 0 || i < count; ++i) {
         const yd::JournalEntry entry =
-            yd::takeEntry(start + i, yd::JournalEvent::Practice, 1, 1 + i % 6, 1 + i % 45,
-                          takeName(tag, i), i % 30000);
+            yd::takeEntry(start + i, yd::JournalEvent::Practice, yd::Volume::Upper, 1 + i % 6,
+                          1 + i % 45, takeName(tag, i), i % 30000);
         if (!yd::appendJournalEntry(yd::AppFolder(folder), name, entry)) {
             std::printf("failed %d\n", i);
             std::fflush(stdout);

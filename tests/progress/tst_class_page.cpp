@@ -1,11 +1,11 @@
 // 班级进度 as a teacher meets it: F11 or its button on the home window, a grid of the class,
 // a click on a piece number that sorts, a click on a cell that opens the reader for that child
 // on that piece, and 打印 that leaves a PDF in the documents folder and opens it.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "home/home_window.h"
-#include "progress/class_page.h"
-#include "reader/reader_window.h"
+#include "core/app/session.h"
+#include "gui/app/app_controller.h"
+#include "gui/home/home_window.h"
+#include "gui/progress/class_page.h"
+#include "gui/reader/reader_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/recording_media_player.h"

@@ -1,4 +1,4 @@
-#include "progress/class_progress.h"
+#include "core/progress/class_progress.h"
 #include "support/sandbox_folder.h"
 
 #include <QFile>
@@ -67,9 +67,9 @@ void tst_class_progress::gridFromAFixture()
 {
     SandboxFolder folder;
     layClass(folder);
-    const ClassProgress p =
-        loadClassProgress(AppFolder(folder.path()),
-                          {named(u"小明"_s), named(u"小红"_s), Player::numbered(2)}, 1, 3, kToday);
+    const ClassProgress p = loadClassProgress(
+        AppFolder(folder.path()), {named(u"小明"_s), named(u"小红"_s), Player::numbered(2)},
+        Volume::Upper, 3, kToday);
     QCOMPARE(p.children.size(), std::size_t(3));
     const ChildProgress& ming = p.children.at(0);
     QCOMPARE(ming.known, 2);
@@ -95,9 +95,9 @@ void tst_class_progress::sortsByPieceWithWhoHasNotReadItFirst()
 {
     SandboxFolder folder;
     layClass(folder);
-    ClassProgress p =
-        loadClassProgress(AppFolder(folder.path()),
-                          {named(u"小明"_s), named(u"小红"_s), Player::numbered(2)}, 1, 3, kToday);
+    ClassProgress p = loadClassProgress(AppFolder(folder.path()),
+                                        {named(u"小明"_s), named(u"小红"_s), Player::numbered(2)},
+                                        Volume::Upper, 3, kToday);
     sortByPiece(p.children, 2);
     QStringList order;
     for (const ChildProgress& c : p.children)

@@ -1,4 +1,4 @@
-#include "progress/growth.h"
+#include "core/progress/growth.h"
 #include "support/sandbox_folder.h"
 
 #include <QSet>
@@ -87,7 +87,7 @@ private slots:
         current[3] = statusWith({9, 10}); // piece 10 became known outside the journal
         current[5] = statusWith({});
         current[6] = statusWith({1}); // known before the journal, never marked since
-        const KnownSeries series = knownSeries(journal, 1, current, kToday);
+        const KnownSeries series = knownSeries(journal, Volume::Upper, current, kToday);
 
         QCOMPARE(pointsOf(series.groups[1]),
                  (Points{{u"03-12"_s, 2}, {u"03-14"_s, 3}, {u"03-19"_s, 3}}));
@@ -100,9 +100,10 @@ private slots:
         QCOMPARE(series.maxKnown(), 3);
 
         // Without status files the journal's own count ends the line.
-        const KnownSeries journalOnly = knownSeries(journal, 2, GroupStatuses{}, kToday);
+        const KnownSeries journalOnly =
+            knownSeries(journal, Volume::Lower, GroupStatuses{}, kToday);
         QCOMPARE(pointsOf(journalOnly.groups[1]), (Points{{u"03-16"_s, 1}, {u"03-19"_s, 1}}));
-        QVERIFY(knownSeries(Journal{}, 1, GroupStatuses{}, kToday).isEmpty());
+        QVERIFY(knownSeries(Journal{}, Volume::Upper, GroupStatuses{}, kToday).isEmpty());
     }
 
     // Minutes come from sittings: takes no more than ten minutes apart are one sitting, from
@@ -186,7 +187,7 @@ private slots:
             u"-4 09:00 record 2 3 12 2\\1\\3\\12.wav"_s, // other volume
         });
         QStringList takes;
-        for (const Take& t : takesOfPiece(journal, 1, 3, 12))
+        for (const Take& t : takesOfPiece(journal, Volume::Upper, 3, 12))
             takes << t.file + u'@' + journalDay(t.time).toString(u"dd"_s);
         QCOMPARE(takes, (QStringList{u"wav\\p\\12-a.wav@11"_s, u"wav\\p\\12-gone.wav@13"_s,
                                      u"wav\\p\\12-b.wav@16"_s, u"wav\\1\\1\\3\\12.wav@18"_s,
@@ -195,7 +196,7 @@ private slots:
         const TakeExists exists = [](const QString& file) {
             return !file.contains(u"gone");
         };
-        const std::vector<PieceTakes> pieces = firstAndLatestTakes(journal, 1, exists);
+        const std::vector<PieceTakes> pieces = firstAndLatestTakes(journal, Volume::Upper, exists);
         QCOMPARE(pieces.size(), size_t(2));
         QCOMPARE(pieces[0].group, 1);
         QCOMPARE(pieces[0].piece, 7);
@@ -291,7 +292,7 @@ private slots:
         GroupStatuses current;
         current[3] = statusWith(knownNow);
         Reviews got;
-        for (const ReviewItem& item : reviewToday(journalOf(lines), 1, current, kToday))
+        for (const ReviewItem& item : reviewToday(journalOf(lines), Volume::Upper, current, kToday))
             got.append(
                 {item.group, item.piece, item.due.isValid() ? int(kToday.daysTo(item.due)) : -1});
         QCOMPARE(got, expected);
@@ -349,7 +350,8 @@ private slots:
         GroupStatuses current;
         current[3] = statusWith({});
         Reviews got;
-        for (const ReviewItem& item : reviewToday(journalOf(lines), 1, current, kToday)) {
+        for (const ReviewItem& item :
+             reviewToday(journalOf(lines), Volume::Upper, current, kToday)) {
             QVERIFY(item.recite);
             got.append({item.group, item.piece, int(kToday.daysTo(item.due))});
         }
@@ -366,14 +368,14 @@ private slots:
             u"-1 17:10 recite 1 10 14 ok"_s,
             u"-1 17:20 recite 2 3 20 ok"_s,
         });
-        const KnownSeries series = knownSeries(journal, 1, GroupStatuses{}, kToday);
+        const KnownSeries series = knownSeries(journal, Volume::Upper, GroupStatuses{}, kToday);
         QCOMPARE(pointsOf(series.recited[3]),
                  (Points{{u"03-16"_s, 2}, {u"03-18"_s, 1}, {u"03-19"_s, 1}}));
         QCOMPARE(pointsOf(series.recited[10]), (Points{{u"03-18"_s, 1}, {u"03-19"_s, 1}}));
         QVERIFY(series.recited[4].empty());
         QCOMPARE(series.firstDay, QDate(2025, 3, 16));
-        QCOMPARE(recitedPieces(journal, 1), (std::vector<int>{13, 14}));
-        QCOMPARE(recitedPieces(journal, 2), (std::vector<int>{20}));
+        QCOMPARE(recitedPieces(journal, Volume::Upper), (std::vector<int>{13, 14}));
+        QCOMPARE(recitedPieces(journal, Volume::Lower), (std::vector<int>{20}));
     }
 
     // What the page reads from the application folder, and the note on skipped lines.
@@ -392,7 +394,8 @@ private slots:
                               "T09:00:00,1,1,2,mark,2,0\r\n" + day +
                               "T09:01:00,1,1,2,record,7,wav\\1\\1\\1\\2.wav\r\n" +
                               "oops\r\n2099-01-01T00:00:00,1,1,3,mark,2,0\r\n");
-        const GrowthData data = loadGrowthData(AppFolder(folder.path()), u"小明"_s, 1, now);
+        const GrowthData data =
+            loadGrowthData(AppFolder(folder.path()), u"小明"_s, Volume::Upper, now);
         QCOMPARE(data.journal.invalidLines, 1);
         QCOMPARE(data.journal.futureLines, 1);
         QCOMPARE(pointsOf(data.known.groups[1]), (Points{{u"03-18"_s, 1}, {u"03-19"_s, 4}}));

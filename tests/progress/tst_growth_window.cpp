@@ -2,14 +2,14 @@
 // weeks of evenings; the review list opens the reader on a piece, each take plays with one press,
 // the report lands in the report folder with a notice of where. Every press is a click at a
 // window position or a key, handed on by the window system.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "common/design_layout.h"
-#include "common/notice.h"
-#include "home/home_window.h"
-#include "progress/growth_layout.h"
-#include "progress/growth_window.h"
-#include "reader/reader_window.h"
+#include "core/app/session.h"
+#include "gui/app/app_controller.h"
+#include "gui/common/design_layout.h"
+#include "gui/common/notice.h"
+#include "gui/home/home_window.h"
+#include "gui/progress/growth_layout.h"
+#include "gui/progress/growth_window.h"
+#include "gui/reader/reader_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/growth_fixture.h"

@@ -1,4 +1,4 @@
-#include "progress/journal.h"
+#include "core/progress/journal.h"
 #include "support/sandbox_folder.h"
 
 #include <QDir>
@@ -168,19 +168,21 @@ private slots:
     void writtenLine()
     {
         const JournalTime t = at("2025-03-14T09:05:07");
-        QCOMPARE(journalLine(markEntry(t, 1, 3, 12, 2, 0)),
+        QCOMPARE(journalLine(markEntry(t, Volume::Upper, 3, 12, 2, 0)),
                  QByteArray("2025-03-14T09:05:07,1,3,12,mark,2,0\r\n"));
-        QCOMPARE(journalLine(markEntry(t, 2, 10, 1, std::nullopt, 1)),
+        QCOMPARE(journalLine(markEntry(t, Volume::Lower, 10, 1, std::nullopt, 1)),
                  QByteArray("2025-03-14T09:05:07,2,10,1,mark,,1\r\n"));
-        QCOMPARE(journalLine(
-                     takeEntry(t, JournalEvent::Record, 1, 2, 3, u"\\wav\\1\\2\\2\\3.wav"_s, 8430)),
+        QCOMPARE(journalLine(takeEntry(t, JournalEvent::Record, Volume::Upper, 2, 3,
+                                       u"\\wav\\1\\2\\2\\3.wav"_s, 8430)),
                  QByteArray("2025-03-14T09:05:07,1,2,3,record,8.43,wav\\1\\2\\2\\3.wav\r\n"));
         QCOMPARE(journalTime(journalDateTime(t)), t);
         QCOMPARE(journalDateTime(t), QDateTime(QDate(2025, 3, 14), QTime(9, 5, 7)));
         // Entries that could not be read back are refused.
-        QVERIFY(!isValidJournalEntry(markEntry(t, 1, 3, 12, 2, 5)));
-        QVERIFY(!isValidJournalEntry(takeEntry(t, JournalEvent::Practice, 1, 3, 12, u"..\\x"_s)));
-        QVERIFY(!isValidJournalEntry(takeEntry(t, JournalEvent::Practice, 1, 3, 12, QString())));
+        QVERIFY(!isValidJournalEntry(markEntry(t, Volume::Upper, 3, 12, 2, 5)));
+        QVERIFY(!isValidJournalEntry(
+            takeEntry(t, JournalEvent::Practice, Volume::Upper, 3, 12, u"..\\x"_s)));
+        QVERIFY(!isValidJournalEntry(
+            takeEntry(t, JournalEvent::Practice, Volume::Upper, 3, 12, QString())));
     }
 
     // Journals as people and accidents leave them: every line is either read or counted.
@@ -266,8 +268,9 @@ private slots:
         const QDate start(2020, 1, 1);
         while (bytes.size() < 10 * 1024 * 1024) {
             const JournalTime t = journalTime(start, 0) + lines * 97;
-            bytes += journalLine(takeEntry(t, JournalEvent::Practice, 1 + lines % 2, 1 + lines % 10,
-                                           1 + lines % 45,
+            bytes += journalLine(takeEntry(t, JournalEvent::Practice,
+                                           lines % 2 ? Volume::Lower : Volume::Upper,
+                                           1 + lines % 10, 1 + lines % 45,
                                            u"wav\\1\\1\\练习\\take-%1.wav"_s.arg(lines), 5000));
             ++lines;
             if (lines % 1000 == 0) {
@@ -310,12 +313,13 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, relative);
-        QCOMPARE(journalRelativePath(name).value_or(QString()), relative);
+        QCOMPARE(AppFolder::journalName(name).value_or(QString()), relative);
         if (!relative.isEmpty())
             return;
         SandboxFolder folder;
-        QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), name,
-                                            markEntry(at("2025-03-10T10:00:00"), 1, 1, 1, 2, 0))),
+        QCOMPARE(outcome(appendJournalEntry(
+                     AppFolder(folder.path()), name,
+                     markEntry(at("2025-03-10T10:00:00"), Volume::Upper, 1, 1, 2, 0))),
                  Outcome::Refused);
         // Nothing was written anywhere in the sandbox.
         QVERIFY(!QDir(folder.path() + u"/txt/journal"_s).exists());
@@ -344,7 +348,7 @@ private slots:
         QCOMPARE(before.entries.size(), size_t(3));
 
         QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), u"小明 "_s,
-                                            markEntry(now, 1, 3, 12, 2, 0))),
+                                            markEntry(now, Volume::Upper, 3, 12, 2, 0))),
                  Outcome::Written);
         const QByteArray expected = kHeader + "2024-12-01T09:30:00,2,10,45,mark,,0\r\n" +
                                     "2025-01-05T08:00:00,1,1,2,mark,,0\r\n" +
@@ -352,8 +356,8 @@ private slots:
                                     "2025-03-14T16:05:09,1,3,12,mark,2,0\r\n";
         QCOMPARE(folder.readBytes(kJournal), expected);
         QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), u"小明"_s,
-                                            takeEntry(now + 60, JournalEvent::Record, 1, 3, 12,
-                                                      u"wav\\1\\1\\3\\12.wav"_s, 8400))),
+                                            takeEntry(now + 60, JournalEvent::Record, Volume::Upper,
+                                                      3, 12, u"wav\\1\\1\\3\\12.wav"_s, 8400))),
                  Outcome::Written);
         QCOMPARE(folder.readBytes(kJournal),
                  expected + "2025-03-14T16:06:09,1,3,12,record,8.4,wav\\1\\1\\3\\12.wav\r\n");
@@ -402,7 +406,7 @@ private slots:
         QFETCH(QByteArray, after);
         SandboxFolder folder;
         folder.writeBytes(kJournal, before);
-        const JournalEntry entry = markEntry(at("2025-03-12T10:00:00"), 1, 3, 3, 2, 0);
+        const JournalEntry entry = markEntry(at("2025-03-12T10:00:00"), Volume::Upper, 3, 3, 2, 0);
         QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), u"小明"_s, entry)),
                  Outcome::Written);
         QCOMPARE(folder.readBytes(kJournal), after + journalLine(entry));
@@ -416,8 +420,9 @@ private slots:
     {
         SandboxFolder folder;
         QVERIFY(!QDir(folder.file(u"\\txt\\journal"_s)).exists());
-        QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), u"小明"_s,
-                                            markEntry(at("2025-03-12T10:00:00"), 1, 3, 3, 2, 0))),
+        QCOMPARE(outcome(appendJournalEntry(
+                     AppFolder(folder.path()), u"小明"_s,
+                     markEntry(at("2025-03-12T10:00:00"), Volume::Upper, 3, 3, 2, 0))),
                  Outcome::Written);
         QVERIFY(folder.exists(kJournal));
     }
@@ -426,9 +431,9 @@ private slots:
     void cannotWrite()
     {
         SandboxFolder folder;
-        const JournalEntry entry = markEntry(at("2025-03-12T10:00:00"), 1, 3, 3, 2, 0);
+        const JournalEntry entry = markEntry(at("2025-03-12T10:00:00"), Volume::Upper, 3, 3, 2, 0);
         QCOMPARE(outcome(appendJournalEntry(AppFolder(folder.path()), u"小明"_s,
-                                            markEntry(entry.time, 1, 3, 3, 2, 4))),
+                                            markEntry(entry.time, Volume::Upper, 3, 3, 2, 4))),
                  Outcome::Refused);
         QVERIFY(!folder.exists(kJournal));
 

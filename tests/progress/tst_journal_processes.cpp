@@ -1,4 +1,4 @@
-#include "progress/journal.h"
+#include "core/progress/journal.h"
 #include "support/sandbox_folder.h"
 
 #include <QProcess>

@@ -1,5 +1,5 @@
-#include "progress/progress_painter.h"
-#include "progress/progress_report.h"
+#include "core/progress/progress_painter.h"
+#include "core/progress/progress_report.h"
 #include "support/sandbox_folder.h"
 
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "reader/audio_file_player.h"
+#include "core/reader/audio_file_player.h"
 #include "support/audio_probe.h"
 
 #include <QAudioDevice>

@@ -1,8 +1,8 @@
 // Echo practice with a clock that moves only when told and devices a test plays the part of:
 // every step of the sequence, its timing and every way it ends, in a moment of test time.
-#include "common/write_result.h"
-#include "progress/journal_history.h"
-#include "reader/echo_practice.h"
+#include "core/common/write_result.h"
+#include "core/progress/journal_history.h"
+#include "core/reader/echo_practice.h"
 #include "support/practice_fakes.h"
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"

@@ -1,13 +1,13 @@
 // Pinyin over the verse, laid out in every line group for every piece of both volumes: each
 // syllable and character inside its line's box, the syllables never running into each other, and
 // the characters no smaller than the box demands.
-#include "common/fonts.h"
-#include "common/look.h"
-#include "common/units.h"
-#include "reader/line_groups.h"
-#include "reader/pinyin_companion.h"
-#include "reader/pinyin_layout.h"
-#include "reader/volume_text.h"
+#include "core/common/units.h"
+#include "core/reader/line_groups.h"
+#include "core/reader/pinyin_companion.h"
+#include "core/reader/volume_text.h"
+#include "gui/common/fonts.h"
+#include "gui/common/look.h"
+#include "gui/reader/pinyin_layout.h"
 #include "support/sandbox_folder.h"
 
 #include <QFontMetricsF>

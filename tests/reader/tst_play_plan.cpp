@@ -1,4 +1,4 @@
-#include "reader/playback.h"
+#include "core/reader/playback.h"
 #include "support/recording_media_player.h"
 
 #include <QDir>
@@ -23,7 +23,7 @@ PlaybackInputs inputs(const QString& group, int voice, const QString& user = u"1
                                          : *Player::fromText(user);
     const GroupCode code = *GroupCode::fromText(group);
     return {AppFolder(u"/app"_s), player,
-            PieceAddress{*volumeFromText(book), *pieceFromText(piece), code}, code, voice};
+            PieceAddress{*primerVolumeFromText(book), *pieceFromText(piece), code}, code, voice};
 }
 
 QStringList queue(const QStringList& paths)
@@ -119,7 +119,7 @@ private slots:
     {
         QTemporaryDir data;
         const AppFolder folder(data.path(), u"/usr/share/yunduichendu"_s);
-        const QString voice = folder.file(AppFolder::voiceName(1, 3, 12, u"mp3"));
+        const QString voice = folder.file(AppFolder::voiceName(Volume::Upper, 3, 12, u"mp3"));
         QVERIFY(QDir().mkpath(QFileInfo(voice).absolutePath()));
         QFile file(voice);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mp3") == 3);

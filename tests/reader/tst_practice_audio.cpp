@@ -2,10 +2,10 @@
 // microphone is a 1000 Hz tone played into the null sink during the pause, which the test
 // microphone (the sink's monitor) records. The sink's monitor then hears the model, the child,
 // and the child again as the attempt plays back.
-#include "common/sound_streams.h"
-#include "reader/audio_file_player.h"
-#include "reader/echo_practice.h"
-#include "reader/sound_file_reader.h"
+#include "core/common/sound_streams.h"
+#include "core/reader/audio_file_player.h"
+#include "core/reader/echo_practice.h"
+#include "core/reader/sound_file_reader.h"
 #include "support/audio_probe.h"
 #include "support/sandbox_folder.h"
 #include "support/system_faults.h"

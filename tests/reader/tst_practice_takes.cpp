@@ -1,10 +1,10 @@
 // The practice takes on disk: where they go, what they hold, the journal line of each, the cap
 // per piece, and a disk that cannot hold another.
-#include "common/app_folder.h"
-#include "progress/journal.h"
-#include "progress/journal_history.h"
-#include "reader/practice_takes.h"
-#include "reader/sound_file_reader.h"
+#include "core/common/app_folder.h"
+#include "core/progress/journal.h"
+#include "core/progress/journal_history.h"
+#include "core/reader/practice_takes.h"
+#include "core/reader/sound_file_reader.h"
 #include "support/practice_fakes.h"
 #include "support/sandbox_folder.h"
 #include "support/system_faults.h"
@@ -86,8 +86,8 @@ private slots:
         QFETCH(int, pair);
         QFETCH(QDateTime, when);
         QFETCH(QString, expected);
-        QCOMPARE(practiceTakeRelativePath(*volumeFromNumber(book), *Player::fromText(user), piece,
-                                          pair, when),
+        QCOMPARE(practiceTakeRelativePath(*primerVolumeFromNumber(book), *Player::fromText(user),
+                                          piece, pair, when),
                  expected);
     }
 
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(journal.entries.size(), size_t(1));
         const JournalEntry& entry = journal.entries.front();
         QCOMPARE(entry.event, JournalEvent::Practice);
-        QCOMPARE(entry.volume, 1);
+        QCOMPARE(entry.volume, Volume::Upper);
         QCOMPARE(entry.group, 10);
         QCOMPARE(entry.piece, 12);
         QCOMPARE(entry.takeMilliseconds, std::optional<int>(1500));

@@ -1,7 +1,7 @@
 // The reader on the real sound server: 全文 plays the six line pairs of a piece back to back.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "reader/audio_file_player.h"
+#include "core/app/session.h"
+#include "core/reader/audio_file_player.h"
+#include "gui/app/app_controller.h"
 #include "support/audio_probe.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"

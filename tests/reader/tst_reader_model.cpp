@@ -1,8 +1,8 @@
 // The reader without its window: what it shows, what it plays and what it writes, step by step.
-#include "app/session.h"
-#include "lesson/reader_model.h"
-#include "progress/journal.h"
-#include "progress/journal_history.h"
+#include "core/app/session.h"
+#include "core/lesson/reader_model.h"
+#include "core/progress/journal.h"
+#include "core/progress/journal_history.h"
 #include "support/fakes.h"
 #include "support/practice_fakes.h"
 #include "support/recording_media_player.h"
@@ -232,12 +232,12 @@ private slots:
         QCOMPARE(journal.skippedLines(), 0);
         std::vector<JournalEntry> expected;
         if (before == kStatusKnown) // what the child knew before the journal began
-            expected.push_back(markEntry(journal.entries.front().time, 1, group.toInt(), 1,
-                                         std::nullopt, kStatusKnown));
-        expected.push_back(markEntry(journalTime(QDateTime(f.clock.date, QTime(17, 30))), 1,
-                                     group.toInt(), 1, before, code));
-        expected.push_back(
-            markEntry(journalTime(f.clock.now()), 1, group.toInt(), second, kStatusWaiting, 0));
+            expected.push_back(markEntry(journal.entries.front().time, Volume::Upper, group.toInt(),
+                                         1, std::nullopt, kStatusKnown));
+        expected.push_back(markEntry(journalTime(QDateTime(f.clock.date, QTime(17, 30))),
+                                     Volume::Upper, group.toInt(), 1, before, code));
+        expected.push_back(markEntry(journalTime(f.clock.now()), Volume::Upper, group.toInt(),
+                                     second, kStatusWaiting, 0));
         QCOMPARE(journal.entries, expected);
     }
 
@@ -262,8 +262,8 @@ private slots:
             QCOMPARE(journal.entries[i].statusAfter, kStatusKnown);
             QVERIFY(journal.entries[i].piece != 4 && journal.entries[i].piece != 9);
         }
-        QCOMPARE(journal.entries.back(),
-                 markEntry(journalTime(f.clock.now()), 1, 3, 4, kStatusWaiting, kStatusKnown));
+        QCOMPARE(journal.entries.back(), markEntry(journalTime(f.clock.now()), Volume::Upper, 3, 4,
+                                                   kStatusWaiting, kStatusKnown));
     }
 
     // The journal only adds history: whatever stands in its way, the marking is stored and
@@ -461,7 +461,7 @@ private slots:
         QFETCH(QString, reason);
         Fixture f(u"3"_s, 3);
         if (companion)
-            f.folder.writeBytes(AppFolder::installedCompanionName(1),
+            f.folder.writeBytes(AppFolder::installedCompanionName(Volume::Upper),
                                 SandboxFolder::primerSource(1, true).toUtf8());
         QSignalSpy notices(&f.model, &ReaderModel::notice);
         f.model.open();

@@ -1,9 +1,9 @@
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "common/units.h"
-#include "reader/pinyin_layout.h"
-#include "reader/reader_layout.h"
-#include "reader/reader_window.h"
+#include "core/app/session.h"
+#include "core/common/units.h"
+#include "gui/app/app_controller.h"
+#include "gui/reader/pinyin_layout.h"
+#include "gui/reader/reader_layout.h"
+#include "gui/reader/reader_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/placements_made.h"
@@ -861,7 +861,7 @@ private slots:
         f.folder.remove(kVolume1);
         if (volume != u"-")
             f.folder.writeGbk(kVolume1, volume);
-        f.session.state().BookName = *volumeFromText(book);
+        f.session.state().BookName = *primerVolumeFromText(book);
         f.session.state().TextGroupFlag = 1;
         f.folder.writeGbk(u"\\txt\\%1\\1号选手1.txt"_s.arg(book),
                           statusText(u"2;%1=1"_s.arg(piece)));

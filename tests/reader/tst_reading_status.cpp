@@ -1,4 +1,4 @@
-#include "reader/reading_status.h"
+#include "core/reader/reading_status.h"
 #include "support/sandbox_folder.h"
 
 #include <QDir>

@@ -4,16 +4,16 @@
 // child again as the attempt plays back, then the model (a 2600 Hz narration), then the end cue;
 // B then sounds the celebration. The tones stand well apart from the cues' notes (523 to
 // 1047 Hz and their octaves), which a 10 ms window tells apart.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "reader/audio_file_player.h"
-#include "reader/reader_window.h"
-#include "reader/recitation.h"
+#include "core/app/session.h"
+#include "core/reader/audio_file_player.h"
+#include "core/reader/recitation.h"
+#include "core/voice/loudness.h"
+#include "gui/app/app_controller.h"
+#include "gui/reader/reader_window.h"
 #include "support/audio_probe.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/sandbox_folder.h"
-#include "voice/loudness.h"
 
 #include <QDir>
 #include <QMediaDevices>
@@ -87,7 +87,7 @@ private slots:
     void reciteCycleHeardOnTheMonitor()
     {
         SandboxFolder folder;
-        folder.writeGbk(AppFolder::volumeName(1), SandboxFolder::syntheticVolume());
+        folder.writeGbk(AppFolder::volumeName(Volume::Upper), SandboxFolder::syntheticVolume());
         QVERIFY(writeTone(folder.file(u"\\mp3\\1\\1\\1.mp3"_s), kModelHz, 1.0, 44100, 1,
                           SoundFileKind::Mp3));
         FakeClock clock;

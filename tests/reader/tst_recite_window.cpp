@@ -1,8 +1,8 @@
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "common/app_folder.h"
-#include "reader/reader_labels.h"
-#include "reader/reader_window.h"
+#include "core/app/session.h"
+#include "core/common/app_folder.h"
+#include "gui/app/app_controller.h"
+#include "gui/reader/reader_labels.h"
+#include "gui/reader/reader_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/practice_fakes.h"
@@ -46,7 +46,7 @@ struct Fixture
                   launcher),
           app(session, {clock, launcher, settings, player, capture, &practiceAudio, &practiceClock})
     {
-        folder.writeGbk(AppFolder::volumeName(1), fourByFourVolume());
+        folder.writeGbk(AppFolder::volumeName(Volume::Upper), fourByFourVolume());
         SessionState& s = session.state();
         s.UserNo = u"1"_s;
         s.BookName = Volume::Upper;

@@ -1,4 +1,4 @@
-#include "reader/sound_file_reader.h"
+#include "core/reader/sound_file_reader.h"
 #include "support/audio_probe.h"
 #include "support/system_faults.h"
 

@@ -1,7 +1,7 @@
 // 一 and 不 as a teacher reads them: every kind of place they stand in the primer's two volumes,
 // and the edges of the rule that the primer does not reach.
-#include "reader/pinyin_companion.h"
-#include "reader/tone_sandhi.h"
+#include "core/reader/pinyin_companion.h"
+#include "core/reader/tone_sandhi.h"
 #include "support/sandbox_folder.h"
 
 #include <QTest>

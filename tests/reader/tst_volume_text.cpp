@@ -1,4 +1,4 @@
-#include "reader/volume_text.h"
+#include "core/reader/volume_text.h"
 #include "support/sandbox_folder.h"
 
 #include <QTest>

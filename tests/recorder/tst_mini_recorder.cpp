@@ -1,7 +1,7 @@
-#include "progress/journal.h"
-#include "progress/journal_history.h"
-#include "recorder/mini_recorder.h"
-#include "recorder/qt_capture_device.h"
+#include "core/progress/journal.h"
+#include "core/progress/journal_history.h"
+#include "core/recorder/mini_recorder.h"
+#include "core/recorder/qt_capture_device.h"
 #include "support/fake_capture_device.h"
 #include "support/fakes.h"
 #include "support/sandbox_folder.h"
@@ -558,8 +558,8 @@ void TestMiniRecorder::aSavedTakeGoesIntoTheJournal()
         readJournal(folder.file(u"\\txt\\journal\\2号选手.csv"_s), journalTime(rig.clock.now()));
     QCOMPARE(journal.skippedLines(), 0);
     const std::vector<JournalEntry> expected{
-        takeEntry(journalTime(rig.clock.now()), JournalEvent::Record, 1, 3, piece.toInt(),
-                  u"wav\\1\\2\\3\\"_s + piece + u".wav"_s, int(recordMs))};
+        takeEntry(journalTime(rig.clock.now()), JournalEvent::Record, Volume::Upper, 3,
+                  piece.toInt(), u"wav\\1\\2\\3\\"_s + piece + u".wav"_s, int(recordMs))};
     QCOMPARE(journal.entries, expected);
 }
 

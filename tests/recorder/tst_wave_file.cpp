@@ -1,4 +1,4 @@
-#include "recorder/wave_file.h"
+#include "core/recorder/wave_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "roster/avatar.h"
+#include "core/roster/avatar.h"
 #include "support/sandbox_folder.h"
 
 #include <QBuffer>

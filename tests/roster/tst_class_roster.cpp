@@ -1,6 +1,6 @@
-#include "backup/backup.h"
-#include "common/app_folder.h"
-#include "roster/class_roster.h"
+#include "core/backup/backup.h"
+#include "core/common/app_folder.h"
+#include "core/roster/class_roster.h"
 #include "support/sandbox_folder.h"
 #include "support/system_faults.h"
 

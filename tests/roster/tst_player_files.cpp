@@ -1,5 +1,5 @@
-#include "common/app_folder.h"
-#include "roster/player_files.h"
+#include "core/common/app_folder.h"
+#include "core/roster/player_files.h"
 #include "support/sandbox_folder.h"
 #include "support/system_faults.h"
 

@@ -3,12 +3,12 @@
 // voice), stops by itself on the silence after it, plays back, is kept with Enter; and the
 // reader's Space then plays that voice for the pair, not the machine's. Each sound is told by
 // its pitch on the sink's monitor.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "reader/audio_file_player.h"
-#include "reader/reader_window.h"
-#include "recorder/qt_capture_device.h"
-#include "studio/studio_window.h"
+#include "core/app/session.h"
+#include "core/reader/audio_file_player.h"
+#include "core/recorder/qt_capture_device.h"
+#include "gui/app/app_controller.h"
+#include "gui/reader/reader_window.h"
+#include "gui/studio/studio_window.h"
 #include "support/audio_probe.h"
 #include "support/fakes.h"
 #include "support/sandbox_folder.h"
@@ -86,7 +86,7 @@ private slots:
                                  3000);
         QTRY_COMPARE_WITH_TIMEOUT(model.phase(), voice::VoiceStudio::Phase::Review, 4000);
         QTest::keyClick(studio, Qt::Key_Return);
-        QVERIFY(QFile::exists(folder.file(AppFolder::voiceName(1, 3, 1, u"mp3"))));
+        QVERIFY(QFile::exists(folder.file(AppFolder::voiceName(Volume::Upper, 3, 1, u"mp3"))));
         QTest::keyClick(studio, Qt::Key_Escape);
         QTRY_VERIFY(!app.studioWindow());
 

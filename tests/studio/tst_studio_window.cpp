@@ -1,12 +1,13 @@
 // The voice studio as a teacher meets it: F10 in the reader, keys and presses at the controls'
 // places, a take recorded, kept and then heard in the reader with its tag, an unkept take
 // asked about before it goes, packs written and read through the file chooser.
-#include "app/app_controller.h"
-#include "app/session.h"
-#include "common/units.h"
-#include "reader/reader_window.h"
-#include "studio/studio_layout.h"
-#include "studio/studio_window.h"
+#include "core/app/session.h"
+#include "core/common/units.h"
+#include "core/voice/voice_overlay.h"
+#include "gui/app/app_controller.h"
+#include "gui/reader/reader_window.h"
+#include "gui/studio/studio_layout.h"
+#include "gui/studio/studio_window.h"
 #include "support/fake_capture_device.h"
 #include "support/fake_file_chooser.h"
 #include "support/fakes.h"
@@ -15,7 +16,6 @@
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
 #include "support/voice_takes.h"
-#include "voice/voice_overlay.h"
 
 #include <QFile>
 #include <QFrame>
@@ -87,7 +87,7 @@ struct Fixture
     }
     QString voice(int pair, int piece) const
     {
-        return folder.file(AppFolder::voiceName(1, pair, piece, u"mp3"));
+        return folder.file(AppFolder::voiceName(Volume::Upper, pair, piece, u"mp3"));
     }
 
     SandboxFolder folder;

@@ -1,7 +1,7 @@
 #include "support/audio_probe.h"
 
-#include "common/sound_io.h"
-#include "reader/sound_file_reader.h"
+#include "core/common/sound_io.h"
+#include "core/reader/sound_file_reader.h"
 
 #include <sndfile.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/file_chooser.h"
+#include "gui/common/file_chooser.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/sound_streams.h"
+#include "core/common/sound_streams.h"
 
 namespace yd::test {
 

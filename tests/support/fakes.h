@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform.h"
+#include "core/app/platform.h"
 
 #include <QList>
 #include <QMap>

@@ -1,6 +1,6 @@
 #include "support/growth_fixture.h"
 
-#include "reader/reading_status.h"
+#include "core/reader/reading_status.h"
 #include "support/sandbox_folder.h"
 
 #include <QDateTime>
@@ -31,12 +31,13 @@ GrowthFixture::GrowthFixture(const SandboxFolder& folder, const QString& name,
     for (StatusValues& values : status)
         values.fill(kStatusWaiting);
     const auto mark = [&](QDateTime at, int group, int piece, int to) {
-        entries.push_back(markEntry(journalTime(at), 1, group, piece, status[group][piece], to));
+        entries.push_back(
+            markEntry(journalTime(at), Volume::Upper, group, piece, status[group][piece], to));
         status[group][piece] = to;
     };
     const auto take = [&](QDateTime at, JournalEvent event, int group, int piece,
                           const QString& file, int ms) {
-        entries.push_back(takeEntry(journalTime(at), event, 1, group, piece, file, ms));
+        entries.push_back(takeEntry(journalTime(at), event, Volume::Upper, group, piece, file, ms));
         if (std::find(takeFiles.begin(), takeFiles.end(), file) == takeFiles.end())
             takeFiles.push_back(file);
     };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "progress/journal.h"
+#include "core/progress/journal.h"
 
 #include <QDate>
 #include <QString>

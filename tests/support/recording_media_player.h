@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reader/media_player.h"
+#include "core/reader/media_player.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "support/sandbox_folder.h"
 
-#include "common/app_folder.h"
-#include "common/codec.h"
+#include "core/common/app_folder.h"
+#include "core/common/codec.h"
 #include "test_config.h"
 
 #include <QDir>
@@ -86,9 +86,10 @@ void SandboxFolder::installPrimerVolume(int book, bool pinyin) const
     QString verse = primerSource(book);
     verse.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(u'\n', QStringLiteral("\r\n"));
-    writeGbk(AppFolder::volumeName(book), verse);
+    const Volume volume = book == 2 ? Volume::Lower : Volume::Upper;
+    writeGbk(AppFolder::volumeName(volume), verse);
     if (pinyin)
-        writeBytes(AppFolder::installedCompanionName(book), primerSource(book, true).toUtf8());
+        writeBytes(AppFolder::installedCompanionName(volume), primerSource(book, true).toUtf8());
 }
 
 QString SandboxFolder::syntheticVolume(int pieces)

@@ -5,10 +5,10 @@
 #include "verse_check.h"
 #include "verse_fixture.h"
 
-#include "common/app_folder.h"
-#include "common/codec.h"
-#include "common/version.h"
-#include "reader/volume_text.h"
+#include "core/common/app_folder.h"
+#include "core/common/codec.h"
+#include "core/common/version.h"
+#include "core/reader/volume_text.h"
 
 #include <QDate>
 #include <QDir>
@@ -238,7 +238,8 @@ private slots:
         QFETCH(int, volume);
         QFETCH(int, piece);
         Fixture f(Fixture::SharedReadOnly);
-        const QString file = f.inApp(AppFolder::volumeName(volume));
+        const QString file =
+            f.inApp(AppFolder::volumeName(volume == 2 ? Volume::Lower : Volume::Upper));
         const PieceText loaded = readPiece(file, piece);
         QCOMPARE(loaded.outcome, PieceText::Outcome::Loaded);
         QCOMPARE(loaded.fields, pieceLines(volume, piece, piece % 10 == 0));

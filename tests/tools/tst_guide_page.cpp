@@ -1,6 +1,6 @@
 // The guide page a teacher opens with F1 names every key the windows bind, in the table of the
 // window where it works, because both come from one key table.
-#include "app/key_table.h"
+#include "core/app/key_table.h"
 #include "product_pages.h"
 
 #include <QRegularExpression>

@@ -7,8 +7,8 @@
 #include "speech.h"
 #include "verse_fixture.h"
 
-#include "common/app_folder.h"
-#include "common/codec.h"
+#include "core/common/app_folder.h"
+#include "core/common/codec.h"
 #include "support/audio_probe.h"
 #include "test_config.h"
 

@@ -6,8 +6,8 @@
 #include "narration.h"
 #include "speech.h"
 
-#include "common/app_folder.h"
-#include "reader/pinyin_companion.h"
+#include "core/common/app_folder.h"
+#include "core/reader/pinyin_companion.h"
 #include "support/audio_probe.h"
 #include "test_config.h"
 

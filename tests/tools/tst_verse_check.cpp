@@ -1,7 +1,7 @@
 #include "verse_check.h"
 #include "verse_fixture.h"
 
-#include "common/codec.h"
+#include "core/common/codec.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // A take on its way into the narration library: trimmed to the voice, its offset gone, mono at
 // the library's rate and loudness, encoded in-process to an mp3 that a decoder starts where the
 // voice starts; and the take itself kept losslessly.
+#include "core/voice/library_form.h"
+#include "core/voice/loudness.h"
 #include "support/voice_takes.h"
-#include "voice/library_form.h"
-#include "voice/loudness.h"
 
 #include <QTest>
 

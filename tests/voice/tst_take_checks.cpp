@@ -1,6 +1,6 @@
 // What the studio tells a teacher about a take before it becomes a pair's model reading.
+#include "core/voice/take_checks.h"
 #include "support/voice_takes.h"
-#include "voice/take_checks.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,14 +1,14 @@
 // Voice packs between two installations: a teacher's voices go from one data folder to another
 // whole, a pack read from another text or over a voice recorded here is held back, and a pack
 // from nowhere good changes nothing.
-#include "reader/playback.h"
-#include "reader/volume_text.h"
+#include "core/reader/playback.h"
+#include "core/reader/volume_text.h"
+#include "core/voice/library_form.h"
+#include "core/voice/voice_overlay.h"
+#include "core/voice/voice_pack.h"
 #include "support/sandbox_folder.h"
 #include "support/voice_takes.h"
 #include "support/zip_builder.h"
-#include "voice/library_form.h"
-#include "voice/voice_overlay.h"
-#include "voice/voice_pack.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -83,12 +83,12 @@ struct Install
     AppFolder app() const { return AppFolder(folder.path()); }
     QString voice(PairId id, const QString& extension = u"mp3"_s) const
     {
-        return folder.file(AppFolder::voiceName(1, id.pair, id.piece, extension));
+        return folder.file(AppFolder::voiceName(Volume::Upper, id.pair, id.piece, extension));
     }
     // A teacher's voice recorded here, or brought by a pack.
     void record(PairId id, const QByteArray& mp3, const QByteArray& take, Origin origin)
     {
-        VoiceOverlay overlay(app(), 1);
+        VoiceOverlay overlay(app(), Volume::Upper);
         PairRecord record;
         record.origin = origin;
         record.reader = u"王老师"_s;
@@ -131,13 +131,14 @@ private slots:
         school.record({6, 45}, voices().mp3c, {}, Origin::Studio);
         QTemporaryDir out;
         const QString pack = out.filePath(u"上卷老师示范.zip"_s);
-        const ExportResult made = exportPack(school.app(), 1, pack, true, kNow);
+        const ExportResult made = exportPack(school.app(), Volume::Upper, pack, true, kNow);
         QVERIFY2(made.ok(), qPrintable(made.ok() ? QString() : made.written.error().message));
         QCOMPARE(made.pairs, 3);
-        QVERIFY(!exportPack(school.app(), 1, pack, true, kNow).ok()); // never over a file
+        QVERIFY(
+            !exportPack(school.app(), Volume::Upper, pack, true, kNow).ok()); // never over a file
 
         Install home;
-        const ImportResult taken = importPack(pack, home.app(), {false, kNow});
+        const ImportResult taken = importPack(pack, home.app(), {false, kNow, {}});
         QVERIFY2(taken.ok(), qPrintable(taken.refused.reason));
         QCOMPARE(taken.installed, (QList<PairId>{{1, 1}, {2, 1}, {6, 45}}));
         QCOMPARE(taken.reader, u"王老师"_s);
@@ -147,7 +148,7 @@ private slots:
         QVERIFY(!QFile::exists(home.voice({2, 1}, u"flac"_s)));
         QCOMPARE(bytesOf(home.voice({6, 45})), voices().mp3c);
         QCOMPARE(modelReadingFile(home.app(), Volume::Upper, 1, 1), home.voice({1, 1}));
-        const VoiceOverlay overlay(home.app(), 1);
+        const VoiceOverlay overlay(home.app(), Volume::Upper);
         const PairRecord record = overlay.manifest().pairs.value({2, 1});
         QCOMPARE(record.origin, Origin::Pack);
         QCOMPARE(record.reader, u"王老师"_s);
@@ -155,13 +156,13 @@ private slots:
         QCOMPARE(overlay.teacherCount(), 3);
 
         // Taken again, nothing changes.
-        const ImportResult again = importPack(pack, home.app(), {false, kNow});
+        const ImportResult again = importPack(pack, home.app(), {false, kNow, {}});
         QVERIFY(again.installed.isEmpty());
         QCOMPARE(again.unchanged.size(), 3);
 
         // Without the takes, only the mp3s travel.
         const QString small = out.filePath(u"small.zip"_s);
-        QVERIFY(exportPack(school.app(), 1, small, false, kNow).ok());
+        QVERIFY(exportPack(school.app(), Volume::Upper, small, false, kNow).ok());
         Install third;
         QVERIFY(importPack(small, third.app()).ok());
         QVERIFY(QFile::exists(third.voice({1, 1})));
@@ -176,12 +177,12 @@ private slots:
         school.record({3, 2}, voices().mp3b, {}, Origin::Studio);
         QTemporaryDir out;
         const QString pack = out.filePath(u"pack.zip"_s);
-        QVERIFY(exportPack(school.app(), 1, pack, true, kNow).ok());
+        QVERIFY(exportPack(school.app(), Volume::Upper, pack, true, kNow).ok());
 
         QString ownText = SandboxFolder::syntheticVolume();
         ownText.replace(u"p2-7。"_s, u"另一句。"_s);
         Install other(ownText);
-        const ImportResult taken = importPack(pack, other.app(), {false, kNow});
+        const ImportResult taken = importPack(pack, other.app(), {false, kNow, {}});
         QVERIFY(taken.ok());
         QCOMPARE(taken.installed, (QList<PairId>{{1, 1}}));
         QCOMPARE(taken.otherText, (QList<PairId>{{3, 2}}));
@@ -197,19 +198,19 @@ private slots:
         school.record({2, 1}, voices().mp3a, {}, Origin::Studio);
         QTemporaryDir out;
         const QString pack = out.filePath(u"pack.zip"_s);
-        QVERIFY(exportPack(school.app(), 1, pack, true, kNow).ok());
+        QVERIFY(exportPack(school.app(), Volume::Upper, pack, true, kNow).ok());
 
         Install home;
         home.record({1, 1}, voices().mp3b, voices().flacA, Origin::Studio);
         home.record({2, 1}, voices().mp3c, {}, Origin::Pack);
-        const ImportResult held = importPack(pack, home.app(), {false, kNow});
+        const ImportResult held = importPack(pack, home.app(), {false, kNow, {}});
         QVERIFY(held.ok());
         QCOMPARE(held.recordedHere, (QList<PairId>{{1, 1}}));
         QCOMPARE(held.installed, (QList<PairId>{{2, 1}}));
         QCOMPARE(bytesOf(home.voice({1, 1})), voices().mp3b);
         QCOMPARE(bytesOf(home.voice({2, 1})), voices().mp3a);
 
-        const ImportResult forced = importPack(pack, home.app(), {true, kNow});
+        const ImportResult forced = importPack(pack, home.app(), {true, kNow, {}});
         QVERIFY(forced.ok());
         QCOMPARE(forced.replaced, (QList<PairId>{{1, 1}}));
         QCOMPARE(bytesOf(home.voice({1, 1})), voices().mp3a);
@@ -229,7 +230,7 @@ private slots:
         const auto manifestFor = [&](const QList<std::pair<PairId, QByteArray>>& files,
                                      int pairOverride = 0) {
             VoiceManifest manifest;
-            manifest.volume = 1;
+            manifest.volume = Volume::Upper;
             for (const auto& [id, bytes] : files) {
                 PairRecord record;
                 record.recorded = kNow;
@@ -306,7 +307,7 @@ private slots:
         file.close();
         const QMap<QString, QByteArray> before = snapshot(home.folder.sandboxPath());
 
-        const ImportResult result = importPack(pack, home.app(), {true, kNow});
+        const ImportResult result = importPack(pack, home.app(), {true, kNow, {}});
 
         QCOMPARE(result.refused.refusal, refusal);
         QMap<QString, QByteArray> after = snapshot(home.folder.sandboxPath());
@@ -326,7 +327,7 @@ private slots:
     {
         Install school;
         {
-            VoiceOverlay overlay(school.app(), 1);
+            VoiceOverlay overlay(school.app(), Volume::Upper);
             QList<VoiceOverlay::Voice> all;
             for (int piece = 1; piece <= 5; ++piece) {
                 PairRecord record;
@@ -338,7 +339,7 @@ private slots:
         }
         QTemporaryDir out;
         const QString pack = out.filePath(u"pack.zip"_s);
-        QVERIFY(exportPack(school.app(), 1, pack, true, kNow).ok());
+        QVERIFY(exportPack(school.app(), Volume::Upper, pack, true, kNow).ok());
         const auto import = [&pack](const Install& home) {
             auto* tool = new QProcess;
             tool->start(QStringLiteral(YD_DATA_TOOL),
@@ -362,7 +363,7 @@ private slots:
             QTest::qWait(int(QRandomGenerator::global()->bounded(qint64(1), span + 1)));
             tool->kill();
             tool->waitForFinished();
-            const VoiceOverlay overlay(home.app(), 1);
+            const VoiceOverlay overlay(home.app(), Volume::Upper);
             for (int piece = 1; piece <= 5; ++piece) {
                 for (int pair = 1; pair <= 6; ++pair) {
                     const PairId id{pair, piece};

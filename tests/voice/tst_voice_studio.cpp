@@ -1,15 +1,15 @@
 // The studio's takes on a microphone, speaker and clock the test plays the part of: when a take
 // stops, what is kept and where, what brings the machine voice back, and what a failing
 // microphone or disk leaves behind.
-#include "reader/playback.h"
+#include "core/reader/playback.h"
+#include "core/voice/library_form.h"
+#include "core/voice/voice_studio.h"
 #include "support/audio_probe.h"
 #include "support/practice_fakes.h"
 #include "support/recording_media_player.h"
 #include "support/sandbox_folder.h"
 #include "support/system_faults.h"
 #include "support/voice_takes.h"
-#include "voice/library_form.h"
-#include "voice/voice_studio.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +31,7 @@ struct Rig
         for (int pair = 1; pair <= 6; ++pair)
             writeTone(library(pair, 1), 660, 1.0, 22050, 1, SoundFileKind::Mp3);
         studio.setReaderName(u"王老师"_s);
-        studio.open(1, 1);
+        studio.open(Volume::Upper, 1);
     }
     QString library(int pair, int piece) const
     {
@@ -39,7 +39,7 @@ struct Rig
     }
     QString voice(int pair, int piece, const QString& extension = u"mp3"_s) const
     {
-        return folder.file(AppFolder::voiceName(1, pair, piece, extension));
+        return folder.file(AppFolder::voiceName(Volume::Upper, pair, piece, extension));
     }
     QString played(int pair, int piece) const
     {
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(rig.played(1, 1), rig.voice(1, 1));
         QCOMPARE(rig.played(2, 1), rig.library(2, 1));
 
-        const VoiceOverlay overlay(AppFolder(rig.folder.path()), 1);
+        const VoiceOverlay overlay(AppFolder(rig.folder.path()), Volume::Upper);
         const PairRecord record = overlay.manifest().pairs.value({1, 1});
         QCOMPARE(record.origin, Origin::Studio);
         QCOMPARE(record.reader, u"王老师"_s);
@@ -241,19 +241,19 @@ private slots:
     void nextMissingPairAcrossPieces()
     {
         Rig rig;
-        VoiceOverlay overlay(AppFolder(rig.folder.path()), 1);
+        VoiceOverlay overlay(AppFolder(rig.folder.path()), Volume::Upper);
         QList<VoiceOverlay::Voice> voices;
         for (int pair = 1; pair <= 6; ++pair)
             voices.append({{pair, 1}, "mp3", {}, {}});
         voices.append({{1, 2}, "mp3", {}, {}});
         voices.append({{6, 45}, "mp3", {}, {}});
         QVERIFY(overlay.install(voices).ok());
-        rig.studio.open(1, 1);
+        rig.studio.open(Volume::Upper, 1);
         rig.studio.choosePair(3);
         rig.studio.nextMissing();
         QCOMPARE(rig.studio.piece(), 2);
         QCOMPARE(rig.studio.pair(), 2);
-        rig.studio.open(1, 45);
+        rig.studio.open(Volume::Upper, 45);
         rig.studio.choosePair(5);
         rig.studio.nextMissing();
         QCOMPARE(rig.studio.piece(), 2);
@@ -267,7 +267,7 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.studio.requestClose());
-        rig.studio.open(1, 1);
+        rig.studio.open(Volume::Upper, 1);
         rig.recordGood();
         QVERIFY(!rig.studio.requestClose());
         QVERIFY(rig.studio.confirmingClose());

@@ -1,6 +1,6 @@
-#include "app/command_line.h"
+#include "core/app/command_line.h"
 
-#include "common/version.h"
+#include "core/common/version.h"
 
 namespace yd {
 

@@ -1,6 +1,6 @@
-#include "app/data_location.h"
+#include "core/app/data_location.h"
 
-#include "common/text_file.h"
+#include "core/common/text_file.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -35,7 +35,8 @@ bool isTaken(const QString& path)
 // Files that belong to the program rather than to the children.
 bool followsTemplate(const QString& relative)
 {
-    return relative == AppFolder::volumeName(1) || relative == AppFolder::volumeName(2) ||
+    return relative == AppFolder::volumeName(Volume::Upper) ||
+           relative == AppFolder::volumeName(Volume::Lower) ||
            relative.startsWith(AppFolder::pagesFolderName() + u'/');
 }
 

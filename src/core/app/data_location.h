@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/app_folder.h"
-#include "common/write_result.h"
+#include "core/common/app_folder.h"
+#include "core/common/write_result.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/key_table.h"
+#include "core/app/key_table.h"
 
 #include <vector>
 
@@ -40,6 +40,11 @@ std::vector<KeyRow> makeTable()
          {Qt::Key_F11},
          u"班级进度：全班每个孩子每一首的朗读情况，可排序、可打印"_s,
          u"班级进度"_s},
+        {Place::Home,
+         Action::HomeShelf,
+         {Qt::Key_F3},
+         u"书架：选一本书和一册（↑↓ 选择，Enter 打开，Esc 不换）"_s,
+         u"书  架"_s},
 
         {Place::Reader, Action::ReaderNext, kForward, u"下一首"_s, u"下一首"_s},
         {Place::Reader, Action::ReaderPrevious, kBack, u"上一首"_s, u"上一首"_s},

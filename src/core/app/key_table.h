@@ -29,6 +29,7 @@ enum class Action
     HomeGrowth,
     HomeClassRoster,
     HomeClassPage,
+    HomeShelf,
 
     ReaderNext,
     ReaderPrevious,

@@ -1,4 +1,4 @@
-#include "app/platform.h"
+#include "core/app/platform.h"
 
 #include <QDesktopServices>
 #include <QDir>

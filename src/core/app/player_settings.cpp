@@ -1,4 +1,4 @@
-#include "app/player_settings.h"
+#include "core/app/player_settings.h"
 
 #include <array>
 
@@ -10,6 +10,7 @@ namespace {
 
 const QString kSessionSection = u"Session"_s;
 const QString kPlayerKey = u"Player"_s;
+const QString kBookKey = u"Book"_s;
 // Removed children's options, by archive folder: kept apart from the names on the roster.
 const QString kArchivedSection = u"Archived"_s;
 
@@ -46,6 +47,23 @@ QString rememberedPlayerName(const SettingsStore& settings)
 void rememberPlayerName(SettingsStore& settings, const QString& name)
 {
     settings.setValue(kSettingsApp, kSessionSection, kPlayerKey, name);
+}
+
+std::optional<Volume> rememberedVolume(const SettingsStore& settings)
+{
+    const std::optional<Volume> volume =
+        volumeFromTag(settings.value(kSettingsApp, kSessionSection, kBookKey, QString()));
+    if (!volume || volume->isPrimer())
+        return std::nullopt;
+    return volume;
+}
+
+void rememberVolume(SettingsStore& settings, std::optional<Volume> volume)
+{
+    if (volume && !volume->isPrimer())
+        settings.setValue(kSettingsApp, kSessionSection, kBookKey, volumeTag(*volume));
+    else
+        settings.remove(kSettingsApp, kSessionSection, kBookKey);
 }
 
 void carryPlayerSettings(SettingsStore& settings, const Player& from, const Player& to)

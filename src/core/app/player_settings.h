@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/platform.h"
-#include "common/player.h"
+#include "core/app/platform.h"
+#include "core/common/piece_address.h"
+#include "core/common/player.h"
 
 #include <QString>
 #include <QStringView>
@@ -20,6 +21,11 @@ QString practiceOptionKey(const Player& player, QStringView option);
 // The chosen child that the state file's number cannot say; empty for 1号选手 and 2号选手.
 QString rememberedPlayerName(const SettingsStore& settings);
 void rememberPlayerName(SettingsStore& settings, const QString& name);
+
+// The volume of a book other than the primer chosen on the shelf; nothing while the primer is
+// (the state file says which of its volumes).
+std::optional<Volume> rememberedVolume(const SettingsStore& settings);
+void rememberVolume(SettingsStore& settings, std::optional<Volume> volume);
 
 // A renamed child keeps their practice options, and stays the remembered child if they were;
 // nothing is left under the old name.

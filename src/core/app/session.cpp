@@ -1,11 +1,11 @@
-#include "app/session.h"
+#include "core/app/session.h"
 
-#include "app/player_settings.h"
-#include "common/codec.h"
-#include "common/list_input.h"
-#include "common/numbers.h"
-#include "common/records.h"
-#include "common/text_file.h"
+#include "core/app/player_settings.h"
+#include "core/common/codec.h"
+#include "core/common/list_input.h"
+#include "core/common/numbers.h"
+#include "core/common/records.h"
+#include "core/common/text_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -128,8 +128,8 @@ void Session::ReadStateFile()
         if (m_state.UserNo.isEmpty()) {
             m_state.UserNo = QStringLiteral("1");
             m_state.userNoIsNumber = true;
-            m_state.BookName = Volume::Upper;
             m_state.TextGroupFlag = 0;
+            m_state.BookName = rememberedVolume().value_or(Volume::Upper);
         }
         return;
     }
@@ -154,9 +154,10 @@ void Session::ReadStateFile()
     }
 
     // Only 上卷 and 下卷 exist: any other volume is read as a missing one.
-    m_state.BookName = Volume::Upper;
+    m_primerVolume = Volume::Upper;
     if (const std::optional<ListField> f = next())
-        m_state.BookName = volumeFromText(f->text).value_or(Volume::Upper);
+        m_primerVolume = primerVolumeFromText(f->text).value_or(Volume::Upper);
+    m_state.BookName = rememberedVolume().value_or(m_primerVolume);
 
     m_state.TextGroupFlag = 0;
     if (const std::optional<ListField> f = next()) {
@@ -168,12 +169,15 @@ void Session::ReadStateFile()
 
 WriteResult Session::WriteStateFile()
 {
+    // The primer's volume as chosen now, or the one it had while another book is chosen.
+    if (m_state.BookName.isPrimer())
+        m_primerVolume = m_state.BookName;
     const QString record =
         m_state.userNoIsNumber
-            ? quotedRecord({m_state.UserNo.toLongLong(), volumeText(m_state.BookName),
+            ? quotedRecord({m_state.UserNo.toLongLong(), m_primerVolume.numberText(),
                             qint64{m_state.TextGroupFlag}})
             : quotedRecord(
-                  {m_state.UserNo, volumeText(m_state.BookName), qint64{m_state.TextGroupFlag}});
+                  {m_state.UserNo, m_primerVolume.numberText(), qint64{m_state.TextGroupFlag}});
     // Every choice on the home window writes the file, and its opening makes the saved choices
     // again: a file that already says this is not written over.
     m_stateWrite = updateGbkFile(m_paths.folder.stateFile(), record);
@@ -222,14 +226,36 @@ void Session::SelectStatusList(const QString& entryText)
     WriteStateFile();
 }
 
-void Session::SelectVolume(const QString& entryText)
+void Session::SelectVolume(Volume volume)
 {
     ReadStateFile();
-    if (entryText == volumeListEntries().at(0))
-        m_state.BookName = Volume::Upper;
-    else if (entryText == volumeListEntries().at(1))
-        m_state.BookName = Volume::Lower;
+    // The list holds the volumes of the book shown; a volume of another book is the shelf's.
+    if (volume.book() == m_state.BookName.book())
+        choose(volume);
     WriteStateFile();
+}
+
+void Session::SelectBook(Volume volume)
+{
+    ReadStateFile();
+    choose(volume);
+    WriteStateFile();
+}
+
+void Session::choose(Volume volume)
+{
+    m_state.BookName = volume;
+    if (volume.isPrimer())
+        m_primerVolume = volume;
+    if (m_settings)
+        rememberVolume(*m_settings, volume.isPrimer() ? std::nullopt : std::optional(volume));
+}
+
+std::optional<Volume> Session::rememberedVolume() const
+{
+    if (!m_settings)
+        return std::nullopt;
+    return yd::rememberedVolume(*m_settings);
 }
 
 QString Session::avatarPath(const QString& extension) const

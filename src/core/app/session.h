@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/platform.h"
-#include "common/app_folder.h"
-#include "common/piece_address.h"
-#include "common/player.h"
-#include "common/write_result.h"
+#include "core/app/platform.h"
+#include "core/common/app_folder.h"
+#include "core/common/piece_address.h"
+#include "core/common/player.h"
+#include "core/common/write_result.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +21,8 @@ struct SessionState
     // and a write before that stores it bare again.
     QString UserNo;
     bool userNoIsNumber = false;
+    // The book and volume: the primer's 上卷 or 下卷 as the state file says, or a volume of
+    // another book chosen on the shelf (remembered in the settings store).
     Volume BookName = Volume::Upper;
     qint16 TextGroupFlag = 0;      // 0 已会朗读, 1 正在朗读, 2 等待朗读, 3 全部朗读
     Player player;                 // the chosen child; none until a name is chosen
@@ -81,19 +83,28 @@ public:
     // stateWrite() tells whether that worked.
     bool SelectPlayer(const QString& entryText);
     void SelectStatusList(const QString& entryText);
-    void SelectVolume(const QString& entryText);
+    // The volume list's entry, which stands for a volume of the book shown.
+    void SelectVolume(Volume volume);
+    // A volume chosen on the shelf; it is remembered for the next start. The state file keeps
+    // the primer's last volume, so a program that knows only the primer reads it as before.
+    void SelectBook(Volume volume);
 
     // "\image\<name>.jpg" (or .bmp); empty when the name is unsafe to put in a path.
     QString avatarPath(const QString& extension) const;
 
 private:
     void rosterFallback();
+    void choose(Volume volume);
+    // The volume of another book chosen on the shelf, when one is remembered.
+    std::optional<Volume> rememberedVolume() const;
 
     Paths m_paths;
     Clock& m_clock;
     PageLauncher& m_launcher;
     SettingsStore* m_settings = nullptr;
     SessionState m_state;
+    // The primer's volume the state file holds, kept while another book is chosen.
+    Volume m_primerVolume = Volume::Upper;
     std::array<QString, kMaxPlayers> m_playerNames;
     int m_playerCount = 0;
     WriteResult m_stateWrite;
@@ -101,7 +112,7 @@ private:
     QDate m_pageOpenedOn;
 };
 
-// The texts of the volume and status lists, in list order.
+// The texts of the primer's volume list and of the status list, in list order.
 QStringList volumeListEntries();
 QStringList statusListEntries();
 

@@ -1,6 +1,6 @@
-#include "app/single_instance.h"
+#include "core/app/single_instance.h"
 
-#include "app/platform.h"
+#include "core/app/platform.h"
 
 #include <QLocalSocket>
 

@@ -1,8 +1,9 @@
-#include "backup/backup.h"
+#include "core/backup/backup.h"
 
-#include "backup/zip_io.h"
-#include "common/app_folder.h"
-#include "common/safe_name.h"
+#include "core/backup/zip_io.h"
+#include "core/common/app_folder.h"
+#include "core/common/safe_name.h"
+#include "core/common/volumes_in_use.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -50,11 +51,16 @@ QStringList allChildFiles(const AppFolder& appFolder)
     QStringList files;
     addIfChildFile(appFolder, kRoster, files);
     addIfChildFile(appFolder, kState, files);
-    for (int volume = 1; volume <= 2; ++volume) {
+    for (const Volume volume : volumesInUse(appFolder)) {
         const QString folder = AppFolder::statusFolderName(volume);
         const QDir dir(appFolder.file(folder));
         for (const QString& name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files))
             addIfChildFile(appFolder, folder + u'/' + name, files);
+        if (!volume.isPrimer())
+            addFolder(appFolder,
+                      AppFolder::bookFolderName(volume.book()) + u'/' +
+                          AppFolder::recordingsFolderName() + u'/' + volume.numberText(),
+                      files);
     }
     const QString journals = AppFolder::journalFolderName();
     for (const QString& name :
@@ -74,13 +80,12 @@ QStringList playerFiles(const AppFolder& appFolder, const QString& playerName)
     if (!player)
         return files;
     const QString& name = player->name();
-    for (const Volume volume : kVolumes) {
+    for (const Volume volume : volumesInUse(appFolder)) {
         for (const GroupCode group : GroupCode::all()) {
             if (const std::optional<QString> status = AppFolder::statusName(volume, name, group))
                 addIfChildFile(appFolder, *status, files);
         }
-        addFolder(appFolder, AppFolder::playerRecordingsFolderName(volumeNumber(volume), *player),
-                  files);
+        addFolder(appFolder, AppFolder::playerRecordingsFolderName(volume, *player), files);
     }
     if (const std::optional<QString> journal = AppFolder::journalName(name))
         addIfChildFile(appFolder, *journal, files);

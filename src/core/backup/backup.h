@@ -1,8 +1,8 @@
 #pragma once
 
-#include "backup/entry_policy.h"
-#include "common/app_folder.h"
-#include "common/write_result.h"
+#include "core/backup/entry_policy.h"
+#include "core/common/app_folder.h"
+#include "core/common/write_result.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "backup/entry_policy.h"
+#include "core/backup/entry_policy.h"
 
-#include "backup/zip_io.h"
-#include "common/safe_name.h"
-#include "common/text_file.h"
+#include "core/backup/zip_io.h"
+#include "core/common/safe_name.h"
+#include "core/common/text_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "backup/backup.h"
-#include "roster/class_roster.h"
+#include "core/backup/backup.h"
+#include "core/roster/class_roster.h"
 
-#include "backup/entry_policy.h"
-#include "backup/zip_io.h"
-#include "common/text_file.h"
+#include "core/backup/entry_policy.h"
+#include "core/backup/zip_io.h"
+#include "core/common/text_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "backup/zip_io.h"
+#include "core/backup/zip_io.h"
 
-#include "common/platform_files.h"
-#include "common/text_file.h"
+#include "core/common/platform_files.h"
+#include "core/common/text_file.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "common/app_folder.h"
+#include "core/common/app_folder.h"
 
-#include "common/player.h"
-#include "common/records.h"
-#include "common/safe_name.h"
+#include "core/common/player.h"
+#include "core/common/records.h"
+#include "core/common/safe_name.h"
 
 #include <QRegularExpression>
 
@@ -43,9 +43,22 @@ QString voicePart()
     return u"voice"_s;
 }
 
-bool isVolumePart(QStringView part)
+bool isVolumePart(Book book, QStringView part)
 {
-    return part == u"1" || part == u"2";
+    const QString tag =
+        book == Book::Primer ? part.toString() : bookKey(book) + u':' + part.toString();
+    return volumeFromTag(tag).has_value();
+}
+
+QString booksPart()
+{
+    return u"books"_s;
+}
+
+// "" for the primer, "books/<key>/" for another book: what its names start with.
+QString prefixOf(Book book)
+{
+    return book == Book::Primer ? QString() : booksPart() + u'/' + bookKey(book) + u'/';
 }
 
 // 1 to 3 ASCII digits: player numbers, line groups and pieces.
@@ -129,9 +142,28 @@ QString AppFolder::dailyName()
     return textPart() + u"/d.txt";
 }
 
-QString AppFolder::volumeName(int book)
+QString AppFolder::volumeName(Volume volume)
 {
-    return textPart() + (book == 1 ? u"/韵对晨读上卷.txt" : u"/韵对晨读下卷.txt");
+    if (volume.isPrimer())
+        return textPart() + (volume == Volume::Upper ? u"/韵对晨读上卷.txt" : u"/韵对晨读下卷.txt");
+    return prefixOf(volume.book()) + textPart() + u'/' + volume.numberText() + u".txt";
+}
+
+std::optional<QString> AppFolder::bookName(Book book)
+{
+    if (book == Book::Primer)
+        return std::nullopt;
+    return prefixOf(book) + u"book.txt";
+}
+
+QString AppFolder::bookFolderName(Book book)
+{
+    return book == Book::Primer ? QString() : booksPart() + u'/' + bookKey(book);
+}
+
+QString AppFolder::booksFolderName()
+{
+    return booksPart();
 }
 
 QString AppFolder::productPageName()
@@ -159,47 +191,48 @@ QString AppFolder::pagesFolderName()
     return pagesPart();
 }
 
-QString AppFolder::narrationLibraryName()
-{
-    return narrationPart();
-}
-
 QString AppFolder::recordingsFolderName()
 {
     return recordingsPart();
 }
 
-QString AppFolder::statusFolderName(int book)
+QString AppFolder::statusFolderName(Volume volume)
 {
-    return textPart() + u'/' + QString::number(book);
+    return prefixOf(volume.book()) + textPart() + u'/' + volume.numberText();
 }
 
-QString AppFolder::narrationFolderName(int book, int pair)
+QString AppFolder::narrationVolumeFolderName(Volume volume)
 {
-    return narrationPart() + u'/' + QString::number(book) + u'/' + QString::number(pair);
+    return prefixOf(volume.book()) + narrationPart() + u'/' + volume.numberText();
 }
 
-QString AppFolder::recordingsFolderName(int book, int userNo)
+QString AppFolder::narrationFolderName(Volume volume, int pair)
 {
-    return recordingsPart() + u'/' + QString::number(book) + u'/' + QString::number(userNo);
+    return narrationVolumeFolderName(volume) + u'/' + QString::number(pair);
 }
 
-QString AppFolder::recordingFolderName(int book, int userNo, int group)
+QString AppFolder::recordingsFolderName(Volume volume, int userNo)
 {
-    return recordingsFolderName(book, userNo) + u'/' + QString::number(group);
+    return prefixOf(volume.book()) + recordingsPart() + u'/' + volume.numberText() + u'/' +
+           QString::number(userNo);
 }
 
-QString AppFolder::playerRecordingsFolderName(int book, const Player& player)
+QString AppFolder::recordingFolderName(Volume volume, int userNo, int group)
 {
-    return recordingsPart() + u'/' + QString::number(book) + u'/' + player.storageKey();
+    return recordingsFolderName(volume, userNo) + u'/' + QString::number(group);
+}
+
+QString AppFolder::playerRecordingsFolderName(Volume volume, const Player& player)
+{
+    return prefixOf(volume.book()) + recordingsPart() + u'/' + volume.numberText() + u'/' +
+           player.storageKey();
 }
 
 std::optional<QString> AppFolder::practiceFolderName(Volume volume, const Player& player, int piece)
 {
     if (player.isNull())
         return std::nullopt;
-    return playerRecordingsFolderName(volumeNumber(volume), player) + u"/practice/" +
-           QString::number(piece);
+    return playerRecordingsFolderName(volume, player) + u"/practice/" + QString::number(piece);
 }
 
 QString AppFolder::journalFolderName()
@@ -246,20 +279,20 @@ std::optional<QDateTime> AppFolder::archivedChildRemovedAt(QStringView folderNam
     return when;
 }
 
-QString AppFolder::voiceFolderName()
+QString AppFolder::voiceFolderName(Book book)
 {
-    return voicePart();
+    return prefixOf(book) + voicePart();
 }
 
-QString AppFolder::voiceName(int book, int pair, int piece, QStringView extension)
+QString AppFolder::voiceName(Volume volume, int pair, int piece, QStringView extension)
 {
-    return voicePart() + u'/' + QString::number(book) + u'/' + QString::number(pair) + u'/' +
-           QString::number(piece) + u'.' + extension;
+    return voiceFolderName(volume.book()) + u'/' + volume.numberText() + u'/' +
+           QString::number(pair) + u'/' + QString::number(piece) + u'.' + extension;
 }
 
-QString AppFolder::voiceManifestName(int book)
+QString AppFolder::voiceManifestName(Volume volume)
 {
-    return voicePart() + u'/' + QString::number(book) + u"/manifest.json";
+    return voiceFolderName(volume.book()) + u'/' + volume.numberText() + u"/manifest.json";
 }
 
 QString AppFolder::voiceKeptFolderName()
@@ -272,14 +305,14 @@ QString AppFolder::importMarksName()
     return textPart() + u"/.imported";
 }
 
-QString AppFolder::narrationManifestName()
+QString AppFolder::narrationManifestName(Book book)
 {
-    return narrationName(u".manifest");
+    return prefixOf(book) + narrationPart() + u"/.manifest";
 }
 
-QString AppFolder::installedCompanionName(int book)
+QString AppFolder::installedCompanionName(Volume volume)
 {
-    return narrationPart() + u'/' + QString::number(book) + u"/pinyin.txt";
+    return narrationVolumeFolderName(volume) + u"/pinyin.txt";
 }
 
 QString AppFolder::narrationName(QStringView nameInNarrationFolder)
@@ -303,11 +336,12 @@ QStringList AppFolder::installedFolderNames()
 
 QStringList AppFolder::dataFolderNames()
 {
-    QStringList folders = {statusFolderName(1), statusFolderName(2), imagePart(), pagesPart()};
-    for (int book = 1; book <= 2; ++book) {
+    QStringList folders = {statusFolderName(Volume::Upper), statusFolderName(Volume::Lower),
+                           imagePart(), pagesPart()};
+    for (const Volume volume : kPrimerVolumes) {
         for (int user = 1; user <= 2; ++user) {
             for (int group = 1; group <= 6; ++group)
-                folders.append(recordingFolderName(book, user, group));
+                folders.append(recordingFolderName(volume, user, group));
         }
     }
     return folders;
@@ -316,17 +350,21 @@ QStringList AppFolder::dataFolderNames()
 QStringList AppFolder::narrationFolderNames()
 {
     QStringList folders;
-    for (int book = 1; book <= 2; ++book) {
+    for (const Volume volume : kPrimerVolumes) {
         for (int pair = 1; pair <= 6; ++pair)
-            folders.append(narrationFolderName(book, pair));
+            folders.append(narrationFolderName(volume, pair));
     }
     return folders;
 }
 
 QStringList AppFolder::fixedFileNames()
 {
-    return {volumeName(1), volumeName(2),     dailyName(),
-            rosterName(),  productPageName(), makerPageName()};
+    return {volumeName(Volume::Upper),
+            volumeName(Volume::Lower),
+            dailyName(),
+            rosterName(),
+            productPageName(),
+            makerPageName()};
 }
 
 std::optional<QString> AppFolder::statusName(Volume volume, const QString& username,
@@ -340,7 +378,7 @@ std::optional<QString> AppFolder::statusName(Volume volume, const QString& usern
     const std::optional<QString> fileName = safePart(*name + group.text() + u".txt");
     if (!fileName)
         return std::nullopt;
-    return statusFolderName(volumeNumber(volume)) + u'/' + *fileName;
+    return statusFolderName(volume) + u'/' + *fileName;
 }
 
 std::optional<QString> AppFolder::avatarName(const QString& username, const QString& extension)
@@ -386,29 +424,39 @@ QString AppFolder::textFolder() const
     return file(textPart());
 }
 
-QString AppFolder::imageFolder() const
-{
-    return file(imagePart());
-}
-
-QString AppFolder::pagesFolder() const
-{
-    return file(pagesPart());
-}
-
 QString AppFolder::narrationFolder() const
 {
     return joined(m_narrationRoot, narrationPart());
 }
 
-QString AppFolder::recordingsFolder() const
+const QString& AppFolder::libraryRoot(Book book) const
 {
-    return file(recordingsPart());
+    return book == Book::Mine ? m_root : m_narrationRoot;
+}
+
+QString AppFolder::libraryFile(Book book, QStringView relative) const
+{
+    return joined(libraryRoot(book), relative);
+}
+
+QString AppFolder::narrationFolder(Book book) const
+{
+    return libraryFile(book, QString(prefixOf(book) + narrationPart()));
 }
 
 QString AppFolder::volumeFile(Volume volume) const
 {
-    return file(volumeName(volumeNumber(volume)));
+    // The primer's volumes are copied into every data folder (a school may import its own);
+    // the shelf's are the library's and read where it is installed.
+    if (volume.isPrimer())
+        return file(volumeName(volume));
+    return libraryFile(volume.book(), volumeName(volume));
+}
+
+std::optional<QString> AppFolder::bookFile(Book book) const
+{
+    const std::optional<QString> name = bookName(book);
+    return name ? std::optional<QString>(libraryFile(book, *name)) : std::nullopt;
 }
 
 std::optional<QString> AppFolder::statusFile(Volume volume, const QString& username,
@@ -427,18 +475,18 @@ std::optional<QString> AppFolder::avatarFile(const QString& username,
 
 QString AppFolder::narrationFile(Volume volume, int pair, int piece) const
 {
-    return narrationPath(QString(volumeText(volume) + u'/' + QString::number(pair) + u'/' +
-                                 QString::number(piece) + u".mp3"));
+    return libraryFile(volume.book(), QString(narrationFolderName(volume, pair) + u'/' +
+                                              QString::number(piece) + u".mp3"));
 }
 
 QString AppFolder::voiceFile(Volume volume, int pair, int piece) const
 {
-    return file(voiceName(volumeNumber(volume), pair, piece, u"mp3"));
+    return file(voiceName(volume, pair, piece, u"mp3"));
 }
 
 QString AppFolder::companionFile(Volume volume) const
 {
-    return narrationPath(QString(volumeText(volume) + u"/pinyin.txt"));
+    return libraryFile(volume.book(), installedCompanionName(volume));
 }
 
 std::optional<QString> AppFolder::recordingName(Volume volume, const Player& player, int pair,
@@ -446,8 +494,8 @@ std::optional<QString> AppFolder::recordingName(Volume volume, const Player& pla
 {
     if (player.isNull())
         return std::nullopt;
-    return playerRecordingsFolderName(volumeNumber(volume), player) + u'/' + QString::number(pair) +
-           u'/' + QString::number(piece) + u".wav";
+    return playerRecordingsFolderName(volume, player) + u'/' + QString::number(pair) + u'/' +
+           QString::number(piece) + u".wav";
 }
 
 std::optional<QString> AppFolder::recordingFile(Volume volume, const Player& player, int pair,
@@ -494,13 +542,26 @@ AppFolder::parsePracticeTakeFileName(QStringView fileName)
     return PracticeTakeName{pair, match.captured(2)};
 }
 
+std::optional<Book> AppFolder::bookOf(QStringView relative)
+{
+    const QString prefix = booksPart() + u'/';
+    if (!relative.startsWith(prefix))
+        return Book::Primer;
+    const QStringView rest = relative.sliced(prefix.size());
+    const std::optional<Book> book =
+        bookFromKey(rest.first(std::max<qsizetype>(0, rest.indexOf(u'/'))));
+    if (!book || *book == Book::Primer)
+        return std::nullopt;
+    return book;
+}
+
 AppFolder::FileKind AppFolder::classify(QStringView relative)
 {
     if (relative == rosterName())
         return FileKind::Roster;
     if (relative == stateName())
         return FileKind::State;
-    const QList<QStringView> parts = relative.split(u'/');
+    QList<QStringView> parts = relative.split(u'/');
     for (QStringView part : parts) {
         if (!isSafeFileNamePart(part))
             return FileKind::Other;
@@ -517,14 +578,21 @@ AppFolder::FileKind AppFolder::classify(QStringView relative)
                    ? FileKind::ArchivedChildFile
                    : FileKind::Other;
     }
-    if (parts.size() == 3 && parts.at(0) == textPart() && isVolumePart(parts.at(1)))
-        return parts.at(2).size() > 4 && parts.at(2).endsWith(u".txt") ? FileKind::StatusFile
-                                                                       : FileKind::Other;
     // A player's history; the lock file beside it is only there while a line is written.
     if (parts.size() == 3 && relative.startsWith(QString(journalFolderName() + u'/')))
         return parts.at(2).size() > 4 && parts.at(2).endsWith(u".csv") ? FileKind::Journal
                                                                        : FileKind::Other;
-    if (parts.size() < 5 || parts.at(0) != recordingsPart() || !isVolumePart(parts.at(1)) ||
+    // Another book's children's files are laid out under its folder as the primer's are in the
+    // folder itself.
+    const std::optional<Book> book = bookOf(relative);
+    if (!book)
+        return FileKind::Other;
+    if (*book != Book::Primer)
+        parts.remove(0, 2);
+    if (parts.size() == 3 && parts.at(0) == textPart() && isVolumePart(*book, parts.at(1)))
+        return parts.at(2).size() > 4 && parts.at(2).endsWith(u".txt") ? FileKind::StatusFile
+                                                                       : FileKind::Other;
+    if (parts.size() < 5 || parts.at(0) != recordingsPart() || !isVolumePart(*book, parts.at(1)) ||
         !isPlayerFolder(parts.at(2)))
         return FileKind::Other;
     if (parts.size() == 5 && isSmallNumber(parts.at(3)) && parts.at(4).endsWith(u".wav") &&

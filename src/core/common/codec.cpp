@@ -1,4 +1,4 @@
-#include "common/codec.h"
+#include "core/common/codec.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/common/piece_address.h"
+
 #include <optional>
 
 namespace yd {
@@ -24,16 +26,16 @@ public:
     // Before a marking rewrites a status file: a player without a history starts one from what
     // the status files knew, dated before the rewrite.
     virtual void beforeMarking(const QString& player, const QDateTime& now) = 0;
-    virtual void marked(const QString& player, const QDateTime& when, int volume, int group,
-                        int piece, std::optional<int> from, int to) = 0;
+    virtual void marked(const QString& player, const QDateTime& when, const PieceAddress& piece,
+                        std::optional<int> from, int to) = 0;
     // A take stored at `takeFile`, relative to the application folder.
-    virtual void tookTake(const QString& player, const QDateTime& when, Take kind, int volume,
-                          int group, int piece, const QString& takeFile,
+    virtual void tookTake(const QString& player, const QDateTime& when, Take kind,
+                          const PieceAddress& piece, const QString& takeFile,
                           std::optional<int> lengthMs) = 0;
     // 背会 (ok) or 再练练 for a piece recited from memory. False when it could not be noted:
     // the recitation has no other record, so the caller tells the user.
-    virtual bool recited(const QString& player, const QDateTime& when, int volume, int group,
-                         int piece, bool ok) = 0;
+    virtual bool recited(const QString& player, const QDateTime& when, const PieceAddress& piece,
+                         bool ok) = 0;
 };
 
 } // namespace yd

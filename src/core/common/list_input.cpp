@@ -1,6 +1,6 @@
-#include "common/list_input.h"
+#include "core/common/list_input.h"
 
-#include "common/numbers.h"
+#include "core/common/numbers.h"
 
 #include <utility>
 

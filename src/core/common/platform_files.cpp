@@ -1,4 +1,4 @@
-#include "common/platform_files.h"
+#include "core/common/platform_files.h"
 
 #include <cerrno>
 #include <initializer_list>

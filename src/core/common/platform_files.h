@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/write_result.h"
+#include "core/common/write_result.h"
 
 #include <QFileDevice>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "common/player.h"
+#include "core/common/player.h"
 
-#include "common/records.h"
+#include "core/common/records.h"
 
 #include <QCryptographicHash>
 #include <QList>

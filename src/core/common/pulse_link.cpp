@@ -1,4 +1,4 @@
-#include "common/pulse_link.h"
+#include "core/common/pulse_link.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "common/records.h"
+#include "core/common/records.h"
 
 namespace yd {
 

@@ -1,4 +1,4 @@
-#include "common/sound_io.h"
+#include "core/common/sound_io.h"
 
 #include <QIODevice>
 

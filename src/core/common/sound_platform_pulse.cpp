@@ -4,8 +4,8 @@
 // back. Here one connection serves every stream of the program; when it fails it is made again,
 // at once when a stream is asked for and every half second otherwise, so sound comes back with
 // the server and the program can say when it went and when it came back.
-#include "common/pulse_link.h"
-#include "common/sound_streams.h"
+#include "core/common/pulse_link.h"
+#include "core/common/sound_streams.h"
 
 #include <QCoreApplication>
 #include <QIODevice>

@@ -1,6 +1,6 @@
 // Sound through Qt Multimedia, on platforms whose sound is not a server that can go away and
 // come back while the program runs.
-#include "common/sound_streams.h"
+#include "core/common/sound_streams.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "common/sound_streams.h"
+#include "core/common/sound_streams.h"
 
-#include "common/write_result.h"
+#include "core/common/write_result.h"
 
 #include <QAudioSink>
 #include <QAudioSource>

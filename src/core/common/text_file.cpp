@@ -1,7 +1,7 @@
-#include "common/text_file.h"
+#include "core/common/text_file.h"
 
-#include "common/codec.h"
-#include "common/platform_files.h"
+#include "core/common/codec.h"
+#include "core/common/platform_files.h"
 
 #include <QFile>
 #include <QFileInfo>

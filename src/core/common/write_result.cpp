@@ -1,4 +1,4 @@
-#include "common/write_result.h"
+#include "core/common/write_result.h"
 
 namespace yd {
 

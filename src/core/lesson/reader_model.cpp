@@ -1,16 +1,17 @@
-#include "lesson/reader_model.h"
+#include "core/lesson/reader_model.h"
 
-#include "app/platform.h"
-#include "app/player_settings.h"
-#include "app/session.h"
-#include "common/numbers.h"
-#include "common/records.h"
-#include "common/text_file.h"
-#include "progress/journal.h"
-#include "reader/media_player.h"
-#include "reader/playback.h"
-#include "reader/volume_text.h"
-#include "voice/voice_overlay.h"
+#include "core/app/platform.h"
+#include "core/app/player_settings.h"
+#include "core/app/session.h"
+#include "core/common/numbers.h"
+#include "core/common/records.h"
+#include "core/common/text_file.h"
+#include "core/progress/journal.h"
+#include "core/reader/bookshelf.h"
+#include "core/reader/media_player.h"
+#include "core/reader/playback.h"
+#include "core/reader/volume_text.h"
+#include "core/voice/voice_overlay.h"
 
 #include <QFileInfo>
 
@@ -65,9 +66,25 @@ const LineGroup* ReaderModel::lineGroup() const
     return m_state.TextFlag ? &lineGroupFor(*m_state.TextFlag) : nullptr;
 }
 
+QList<LineLayout> ReaderModel::lineLayouts() const
+{
+    if (!m_state.TextFlag)
+        return {};
+    const QStringList lines =
+        m_state.PieceFields.size() == kFieldsPerPiece ? m_state.PieceFields.mid(2) : QStringList();
+    if (lines.isEmpty())
+        return lineGroupFor(*m_state.TextFlag).lines;
+    return lineLayoutsFor(*m_state.TextFlag, lines, m_session.state().BookName.book());
+}
+
+Volume ReaderModel::volume() const
+{
+    return m_session.state().BookName;
+}
+
 QString ReaderModel::volumeCaption() const
 {
-    return m_session.state().BookName == Volume::Upper ? u"上卷"_s : u"下卷"_s;
+    return volumeName(m_session.folder(), m_session.state().BookName);
 }
 
 const QString& ReaderModel::playerCaption() const
@@ -158,7 +175,12 @@ void ReaderModel::openStandingOn(int piece)
     // Read when pinyin is first shown in this opening: most openings never show it.
     m_companion.reset();
     loadOptions();
-    m_state.PiecesPerVolume = kPiecesPerVolume;
+    // The volume's shape is read once an opening: which pieces it has, and their lengths.
+    m_shape = volumeShape(m_session.folder(), s.BookName);
+    // A volume that cannot be read lists every piece, so the loader can say it cannot read it.
+    if (m_shape.isEmpty())
+        m_shape = QList<int>(kPiecesPerVolume, kMaxVerseLines);
+    m_state.PiecesPerVolume = int(m_shape.size());
     // Every opening starts with the narration.
     m_state.VoiceFlag = kVoiceNarration;
     m_state.TextFlag = s.flag;
@@ -181,7 +203,7 @@ void ReaderModel::openStandingOn(int piece)
 void ReaderModel::buildPieceList()
 {
     BuildPieceList(m_state.navigation, readStatusFile(statusFile()),
-                   m_session.state().TextGroupFlag);
+                   m_session.state().TextGroupFlag, piecesInGroup());
 }
 
 void ReaderModel::loadPieceText()
@@ -191,11 +213,11 @@ void ReaderModel::loadPieceText()
         // No piece passes the filter: show none rather than one that does not belong.
         m_view = PieceView::EmptyList;
     } else {
-        const PieceText piece =
-            readPiece(m_session.folder().volumeFile(m_session.state().BookName), n);
+        const PieceText piece = readPiece(m_session.folder(), m_session.state().BookName, n);
         if (piece.outcome == PieceText::Outcome::Loaded) {
             m_view = PieceView::Shown;
             m_state.PieceFields = piece.fields;
+            m_state.LineCount = piece.lineCount;
             m_state.WavNo = pieceFromText(piece.fields.at(0));
         } else {
             m_view = PieceView::Unreadable;
@@ -204,6 +226,7 @@ void ReaderModel::loadPieceText()
     if (m_view != PieceView::Shown) {
         m_state.PieceFields.clear();
         m_state.WavNo.reset();
+        m_state.LineCount = 0;
     }
     // The narration first: the pinyin over the characters is only drawn.
     playCurrentPiece();
@@ -299,18 +322,18 @@ bool ReaderModel::markRecited(bool ok)
     const SessionState& s = m_session.state();
     if (!m_history || !m_state.TextFlag)
         return false;
-    return m_history->recited(s.player.name(), m_session.clock().now(), volumeNumber(s.BookName),
-                              m_state.TextFlag->number(), piece, ok);
+    return m_history->recited(s.player.name(), m_session.clock().now(),
+                              PieceAddress{s.BookName, piece, *m_state.TextFlag}, ok);
 }
 
 void ReaderModel::loadRecited()
 {
     m_recited.fill(false);
     const SessionState& s = m_session.state();
-    const std::optional<QString> relative = journalRelativePath(s.player.name());
+    const std::optional<QString> relative = AppFolder::journalName(s.player.name());
     if (!relative || !m_state.TextFlag)
         return;
-    const int volume = volumeNumber(s.BookName);
+    const Volume volume = s.BookName;
     const int group = m_state.TextFlag->number();
     const Journal journal =
         readJournal(m_session.folder().file(*relative), journalTime(m_session.clock().now()));
@@ -333,10 +356,15 @@ void ReaderModel::loadPinyin()
         m_state.WavNo ? m_companion->piece(*m_state.WavNo) : std::optional<QStringList>();
     if (m_companion->outcome() == PinyinCompanion::Outcome::Missing) {
         why = u"这册课文没有配拼音（自己导入的课文不带拼音），所以不显示拼音。"_s;
-    } else if (!piece || piece->size() + 1 < kFieldsPerPiece) {
+    } else if (!piece || piece->size() < 1 + m_state.LineCount) {
         why = u"这首课文的拼音没能读出来，所以不显示拼音。"_s;
     } else {
         for (int field = 1; field < kFieldsPerPiece && why.isEmpty(); ++field) {
+            // A shorter piece has nothing above the lines it lacks.
+            if (field > 1 + m_state.LineCount) {
+                m_pinyin.append(QStringList());
+                continue;
+            }
             const std::optional<QStringList> above =
                 pinyinAbove(m_state.PieceFields.at(field), piece->at(field - 1));
             if (above)
@@ -372,7 +400,8 @@ void ReaderModel::togglePractice()
         return;
     m_playedPairs.clear();
     setSoundingPair(0);
-    const PracticeInputs inputs{m_session.folder(), m_session.state().player, *address, m_history};
+    const PracticeInputs inputs{m_session.folder(), m_session.state().player, *address, m_history,
+                                m_state.LineCount};
     if (m_hiding == HidingLevel::Full)
         m_practice.start(inputs);
     else
@@ -423,9 +452,14 @@ ReaderModel::LitLines ReaderModel::litLines() const
     return m_lit;
 }
 
+PieceSet ReaderModel::piecesInGroup() const
+{
+    return m_state.TextFlag ? piecesWithGroup(m_shape, *m_state.TextFlag) : PieceSet{};
+}
+
 void ReaderModel::showBoard()
 {
-    m_board = statusBoard(readStatusFile(statusFile()));
+    m_board = statusBoard(readStatusFile(statusFile()), piecesInGroup(), int(m_shape.size()));
 }
 
 void ReaderModel::playCurrentPiece()
@@ -433,13 +467,13 @@ void ReaderModel::playCurrentPiece()
     stopPractice();
     const SessionState& s = m_session.state();
     const std::optional<PieceAddress> address = shownAddress();
-    const PlayPlan plan =
-        address ? planPlayback({m_session.folder(), s.player, *address, s.flag, m_state.VoiceFlag})
-                : PlayPlan{};
+    const PlayPlan plan = address ? planPlayback({m_session.folder(), s.player, *address, s.flag,
+                                                  m_state.VoiceFlag, m_state.LineCount})
+                                  : PlayPlan{};
     // The queue plays the group's pairs in order; a single file is the group's one pair.
-    const LineGroup* group = lineGroup();
-    m_playedPairs =
-        plan.kind == PlayPlan::Kind::Nothing || !group ? QList<int>{} : group->subGroups;
+    m_playedPairs = plan.kind == PlayPlan::Kind::Nothing || !m_state.TextFlag
+                        ? QList<int>{}
+                        : pairsFor(*m_state.TextFlag, m_state.LineCount);
     setSoundingPair(0);
     startPlayback(m_player, plan);
 }
@@ -501,8 +535,8 @@ void ReaderModel::noteMarking(int piece, std::optional<int> before, int code)
     const SessionState& s = m_session.state();
     if (!m_history || !m_state.TextFlag)
         return;
-    m_history->marked(s.player.name(), m_session.clock().now(), volumeNumber(s.BookName),
-                      m_state.TextFlag->number(), piece, before, code);
+    m_history->marked(s.player.name(), m_session.clock().now(),
+                      PieceAddress{s.BookName, piece, *m_state.TextFlag}, before, code);
 }
 
 void ReaderModel::toggleVoice()

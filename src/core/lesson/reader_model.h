@@ -1,12 +1,12 @@
 #pragma once
 
-#include "common/write_result.h"
-#include "reader/echo_practice.h"
-#include "reader/line_groups.h"
-#include "reader/pinyin_companion.h"
-#include "reader/reader_state.h"
-#include "reader/reading_status.h"
-#include "reader/recitation.h"
+#include "core/common/write_result.h"
+#include "core/reader/echo_practice.h"
+#include "core/reader/line_groups.h"
+#include "core/reader/pinyin_companion.h"
+#include "core/reader/reader_state.h"
+#include "core/reader/reading_status.h"
+#include "core/reader/recitation.h"
 
 #include <QColor>
 #include <QObject>
@@ -137,8 +137,15 @@ public:
     ReaderState& state() { return m_state; }
     // The group of this reader; nothing for a code outside "1".."10".
     const LineGroup* lineGroup() const;
-    // "上卷" or "下卷".
+    // Where the shown piece's lines stand in this group: the group's layout, or the full text
+    // laid out for a piece of another shape.
+    QList<LineLayout> lineLayouts() const;
+    // The book and volume of this opening.
+    Volume volume() const;
+    // "上卷", "五言绝句"...
     QString volumeCaption() const;
+    // The shown piece's verse lines (0 while none shows).
+    int lineCount() const { return m_state.LineCount; }
     // The player's name.
     const QString& playerCaption() const;
     // The avatar picture: the .bmp when there is one, else the .jpg; empty when the name cannot
@@ -190,6 +197,8 @@ signals:
 
 private:
     QString statusFile() const;
+    // The pieces of the volume that have this opening's line group.
+    PieceSet piecesInGroup() const;
     void openStandingOn(int piece);
     // One line in the player's history; never stops or delays what the child sees.
     void noteMarking(int piece, std::optional<int> before, int code);
@@ -227,6 +236,7 @@ private:
     ReaderState m_state;
     PieceView m_view = PieceView::EmptyList;
     StatusBoard m_board;
+    QList<int> m_shape;
 };
 
 } // namespace yd

@@ -1,10 +1,13 @@
-#include "progress/class_progress.h"
+#include "core/progress/class_progress.h"
 
-#include "common/platform_files.h"
-#include "common/text_file.h"
-#include "progress/growth.h"
-#include "progress/journal.h"
-#include "progress/progress_painter.h"
+#include "core/reader/bookshelf.h"
+#include "core/reader/volume_text.h"
+
+#include "core/common/platform_files.h"
+#include "core/common/text_file.h"
+#include "core/progress/growth.h"
+#include "core/progress/journal.h"
+#include "core/progress/progress_painter.h"
 
 #include <QFile>
 #include <QPageLayout>
@@ -34,7 +37,7 @@ QByteArray readJournalBytes(const AppFolder& folder, const Player& player)
 
 // Recitations are journal lines "time,volume,group,piece,recite,,ok|again"; the latest judgement
 // of a piece counts, in whichever line group it was recited.
-void readRecitations(const QByteArray& journal, int volume,
+void readRecitations(const QByteArray& journal, Volume volume,
                      std::array<bool, kPiecesPerVolume + 1>& recited)
 {
     qsizetype start = 0;
@@ -47,7 +50,8 @@ void readRecitations(const QByteArray& journal, int volume,
         if (!line.contains(",recite,"))
             continue;
         const QList<QByteArray> fields = line.split(',');
-        if (fields.size() != 7 || fields.at(4) != "recite" || fields.at(1).toInt() != volume)
+        if (fields.size() != 7 || fields.at(4) != "recite" ||
+            volumeFromTag(QString::fromLatin1(fields.at(1).trimmed())) != volume)
             continue;
         bool ok = false;
         const int piece = fields.at(3).toInt(&ok);
@@ -93,21 +97,22 @@ QString dayText(QDate day)
 
 } // namespace
 
-ClassProgress loadClassProgress(const AppFolder& folder, const QList<Player>& children, int volume,
-                                int group, QDate today)
+ClassProgress loadClassProgress(const AppFolder& folder, const QList<Player>& children,
+                                Volume volume, int group, QDate today)
 {
     ClassProgress progress;
     progress.volume = volume;
+    progress.volumeName = bookTitle(volume.book()) + u' ' + yd::volumeName(folder, volume);
+    progress.pieceCount = int(volumeShape(folder, volume).size());
     progress.group = group;
     progress.today = today;
     const JournalTime now = journalTime(today.addDays(1));
-    const std::optional<Volume> book = volumeFromNumber(volume);
     const std::optional<GroupCode> code = GroupCode::fromNumber(group);
     for (const Player& player : children) {
         ChildProgress row;
         row.player = player;
         if (const std::optional<QString> path =
-                book && code ? folder.statusFile(*book, player.name(), *code) : std::nullopt)
+                code ? folder.statusFile(volume, player.name(), *code) : std::nullopt)
             row.status = readStatusFile(*path);
         else
             row.status.fill(kStatusWaiting);
@@ -156,14 +161,14 @@ QByteArray classReportCsv(const ClassProgress& progress)
     QByteArray out = "\xEF\xBB\xBF";
     QList<QByteArray> header{csvField(u"名字"_s), csvField(u"已会"_s), csvField(u"连续天数"_s),
                              csvField(u"最近练习"_s)};
-    for (int piece = 1; piece <= kPiecesPerVolume; ++piece)
+    for (int piece = 1; piece <= progress.pieceCount; ++piece)
         header << csvField(u"第%1首"_s.arg(piece));
     out += header.join(',') + "\r\n";
     for (const ChildProgress& child : progress.children) {
         QList<QByteArray> row{csvField(child.player.name()), QByteArray::number(child.known),
                               QByteArray::number(child.streak),
                               csvField(dayText(child.lastPractice))};
-        for (int piece = 1; piece <= kPiecesPerVolume; ++piece)
+        for (int piece = 1; piece <= progress.pieceCount; ++piece)
             row << csvField(cellText(child, piece));
         out += row.join(',') + "\r\n";
     }
@@ -181,7 +186,7 @@ bool paintClassReport(QPagedPaintDevice& device, const ClassProgress& progress)
     const int h = page.height();
     const int nameWidth = w / 9;
     const int summaryWidth = w / 6;
-    const int cellWidth = (w - nameWidth - summaryWidth) / kPiecesPerVolume;
+    const int cellWidth = (w - nameWidth - summaryWidth) / qMax(progress.pieceCount, 1);
     const int rowHeight = qMax(h / 40, 1);
     const int rowsPerPage = qMax(1, (h - 3 * rowHeight) / rowHeight);
 
@@ -192,14 +197,13 @@ bool paintClassReport(QPagedPaintDevice& device, const ClassProgress& progress)
         painter.setFont(font);
         painter.setPen(Qt::black);
         painter.drawText(QRect(0, 0, w, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         u"韵对晨读 %1 班级进度（第 %2 组）  %3"_s
-                             .arg(progress.volume == 2 ? u"下卷"_s : u"上卷"_s)
+                         u"%1 班级进度（第 %2 组）  %3"_s.arg(progress.volumeName)
                              .arg(progress.group)
                              .arg(dayText(progress.today)));
         painter.setFont(small);
         const int y = rowHeight * 2;
         painter.drawText(QRect(0, y, nameWidth, rowHeight), Qt::AlignVCenter, u"名字"_s);
-        for (int piece = 1; piece <= kPiecesPerVolume; ++piece)
+        for (int piece = 1; piece <= progress.pieceCount; ++piece)
             painter.drawText(QRect(nameWidth + (piece - 1) * cellWidth, y, cellWidth, rowHeight),
                              Qt::AlignCenter, QString::number(piece));
         painter.drawText(QRect(w - summaryWidth, y, summaryWidth, rowHeight), Qt::AlignVCenter,
@@ -221,7 +225,7 @@ bool paintClassReport(QPagedPaintDevice& device, const ClassProgress& progress)
         painter.drawText(
             QRect(0, y, nameWidth, rowHeight), Qt::AlignVCenter,
             painter.fontMetrics().elidedText(child.player.name(), Qt::ElideRight, nameWidth));
-        for (int piece = 1; piece <= kPiecesPerVolume; ++piece) {
+        for (int piece = 1; piece <= progress.pieceCount; ++piece) {
             const QRect cell(nameWidth + (piece - 1) * cellWidth, y, cellWidth, rowHeight);
             painter.fillRect(cell.adjusted(1, 1, -1, -1),
                              statusColour(child.status[piece]).value_or(Qt::lightGray));

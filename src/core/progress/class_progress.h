@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/app_folder.h"
-#include "common/player.h"
-#include "common/write_result.h"
-#include "reader/reading_status.h"
+#include "core/common/app_folder.h"
+#include "core/common/player.h"
+#include "core/common/write_result.h"
+#include "core/reader/reading_status.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -31,14 +31,16 @@ struct ChildProgress
 // The class page and the class report: every child of the roster, in roster order.
 struct ClassProgress
 {
-    int volume = 1;
+    Volume volume;
+    QString volumeName; // "韵对晨读 上卷", "千家诗 五言绝句"
+    int pieceCount = kPiecesPerVolume;
     int group = 10;
     QDate today;
     std::vector<ChildProgress> children;
 };
 
-ClassProgress loadClassProgress(const AppFolder& folder, const QList<Player>& children, int volume,
-                                int group, QDate today);
+ClassProgress loadClassProgress(const AppFolder& folder, const QList<Player>& children,
+                                Volume volume, int group, QDate today);
 
 // The rows ordered by name, or by the status of one piece with the children furthest from
 // knowing it first (等待, then 正在, then 已会): "who has not yet read piece 12". Ties keep

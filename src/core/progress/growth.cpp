@@ -1,6 +1,6 @@
-#include "progress/growth.h"
+#include "core/progress/growth.h"
 
-#include "common/app_folder.h"
+#include "core/common/app_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,15 +28,13 @@ inline constexpr int kPieceKeys = (kLineGroupCount + 1) * (kPiecesPerVolume + 1)
 
 } // namespace
 
-GroupStatuses readGroupStatuses(const AppFolder& appFolder, const QString& playerName, int volume)
+GroupStatuses readGroupStatuses(const AppFolder& appFolder, const QString& playerName,
+                                Volume volume)
 {
     GroupStatuses statuses;
-    const std::optional<Volume> book = volumeFromNumber(volume);
-    if (!book)
-        return {};
     for (int group = 1; group <= kLineGroupCount; ++group) {
         const std::optional<QString> file =
-            appFolder.statusFile(*book, playerName, *GroupCode::fromNumber(group));
+            appFolder.statusFile(volume, playerName, *GroupCode::fromNumber(group));
         if (!file)
             return {};
         const QString& path = *file;
@@ -66,7 +64,7 @@ int KnownSeries::maxKnown() const
 namespace {
 
 // The recited count of each group at the end of every day it changed, and today.
-void addRecitedSeries(KnownSeries& series, const Journal& journal, int volume, QDate today)
+void addRecitedSeries(KnownSeries& series, const Journal& journal, Volume volume, QDate today)
 {
     for (int group = 1; group <= kLineGroupCount; ++group) {
         std::array<bool, kPiecesPerVolume + 1> ok{};
@@ -94,7 +92,7 @@ void addRecitedSeries(KnownSeries& series, const Journal& journal, int volume, Q
 
 } // namespace
 
-std::vector<int> recitedPieces(const Journal& journal, int volume)
+std::vector<int> recitedPieces(const Journal& journal, Volume volume)
 {
     std::vector<std::array<bool, kPiecesPerVolume + 1>> ok(kLineGroupCount + 1);
     for (const JournalEntry& e : journal.entries) {
@@ -109,7 +107,7 @@ std::vector<int> recitedPieces(const Journal& journal, int volume)
     return pieces;
 }
 
-KnownSeries knownSeries(const Journal& journal, int volume, const GroupStatuses& current,
+KnownSeries knownSeries(const Journal& journal, Volume volume, const GroupStatuses& current,
                         QDate today)
 {
     struct Replay
@@ -229,7 +227,7 @@ PracticeCalendar practiceCalendar(const Journal& journal, QDate today)
     return calendar;
 }
 
-std::vector<Take> takesOfPiece(const Journal& journal, int volume, int group, int piece)
+std::vector<Take> takesOfPiece(const Journal& journal, Volume volume, int group, int piece)
 {
     std::vector<Take> takes;
     QHash<QString, size_t> byFile;
@@ -272,7 +270,7 @@ TakeExists takeFileExists(const AppFolder& appFolder)
     };
 }
 
-std::vector<PieceTakes> firstAndLatestTakes(const Journal& journal, int volume,
+std::vector<PieceTakes> firstAndLatestTakes(const Journal& journal, Volume volume,
                                             const TakeExists& exists)
 {
     std::vector<std::vector<const JournalEntry*>> byPiece(kPieceKeys);
@@ -320,7 +318,7 @@ std::vector<PieceTakes> firstAndLatestTakes(const Journal& journal, int volume,
     return result;
 }
 
-std::vector<ReviewItem> reviewToday(const Journal& journal, int volume,
+std::vector<ReviewItem> reviewToday(const Journal& journal, Volume volume,
                                     const GroupStatuses& current, QDate today, int limit)
 {
     struct Schedule
@@ -402,7 +400,7 @@ std::vector<ReviewItem> reviewToday(const Journal& journal, int volume,
     return due;
 }
 
-GrowthData loadGrowthData(const AppFolder& appFolder, const QString& playerName, int volume,
+GrowthData loadGrowthData(const AppFolder& appFolder, const QString& playerName, Volume volume,
                           const QDateTime& now)
 {
     GrowthData data;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "progress/journal.h"
-#include "reader/reading_status.h"
+#include "core/progress/journal.h"
+#include "core/reader/reading_status.h"
 
 #include <QDate>
 #include <QString>
@@ -22,7 +22,8 @@ inline constexpr int kLineGroupCount = 10;
 // no file.
 using GroupStatuses = std::array<std::optional<StatusValues>, kLineGroupCount + 1>;
 
-GroupStatuses readGroupStatuses(const AppFolder& appFolder, const QString& playerName, int volume);
+GroupStatuses readGroupStatuses(const AppFolder& appFolder, const QString& playerName,
+                                Volume volume);
 
 // Pieces of status 0 in a status file.
 int knownCount(const StatusValues& values);
@@ -53,12 +54,12 @@ struct KnownSeries
     int maxKnown() const;
 };
 
-KnownSeries knownSeries(const Journal& journal, int volume, const GroupStatuses& current,
+KnownSeries knownSeries(const Journal& journal, Volume volume, const GroupStatuses& current,
                         QDate today);
 
 // Pieces of a volume recited (背会) in at least one line group, by the last recite line of
 // each group: what a child can say without the text.
-std::vector<int> recitedPieces(const Journal& journal, int volume);
+std::vector<int> recitedPieces(const Journal& journal, Volume volume);
 
 // --- Practice calendar and streak ---------------------------------------------------------
 
@@ -102,7 +103,7 @@ struct Take
 // The takes of one piece in one line group, oldest first, each file once: a recording saved
 // again under the same name holds only its latest take, so the file stands at the time of its
 // last line. Recordings keep one file per piece; practice takes are dated files of their own.
-std::vector<Take> takesOfPiece(const Journal& journal, int volume, int group, int piece);
+std::vector<Take> takesOfPiece(const Journal& journal, Volume volume, int group, int piece);
 
 struct PieceTakes
 {
@@ -118,7 +119,7 @@ using TakeExists = std::function<bool(const QString& takeFile)>;
 TakeExists takeFileExists(const AppFolder& appFolder);
 
 // The pieces of a volume with at least one take still on disk, by group and piece.
-std::vector<PieceTakes> firstAndLatestTakes(const Journal& journal, int volume,
+std::vector<PieceTakes> firstAndLatestTakes(const Journal& journal, Volume volume,
                                             const TakeExists& exists);
 
 // --- Today's review ------------------------------------------------------------------------
@@ -153,7 +154,7 @@ struct ReviewItem
 // the due day moves it one step along the intervals (the first is one day), an earlier one
 // restarts the current interval, and 再练练 brings it back the next day and starts the steps
 // over. Known or not, it stays on that schedule.
-std::vector<ReviewItem> reviewToday(const Journal& journal, int volume,
+std::vector<ReviewItem> reviewToday(const Journal& journal, Volume volume,
                                     const GroupStatuses& current, QDate today,
                                     int limit = kReviewListSize);
 
@@ -170,7 +171,7 @@ struct GrowthData
     std::vector<int> recited; // pieces recited from memory, in any group
 };
 
-GrowthData loadGrowthData(const AppFolder& appFolder, const QString& playerName, int volume,
+GrowthData loadGrowthData(const AppFolder& appFolder, const QString& playerName, Volume volume,
                           const QDateTime& now);
 
 // A quiet one-line note on lines the journal set aside, for the foot of the page; empty when

@@ -1,11 +1,11 @@
-#include "progress/journal.h"
+#include "core/progress/journal.h"
 
-#include "common/app_folder.h"
-#include "common/platform_files.h"
-#include "common/records.h"
-#include "common/safe_name.h"
-#include "reader/reading_status.h"
-#include "reader/volume_text.h"
+#include "core/common/app_folder.h"
+#include "core/common/platform_files.h"
+#include "core/common/records.h"
+#include "core/common/safe_name.h"
+#include "core/reader/reading_status.h"
+#include "core/reader/volume_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -298,8 +298,8 @@ std::optional<qint64> endOfLastLine(QFile& file, qint64 size)
 // Found by QSet through the entry's namespace.
 static size_t qHash(const JournalEntry& e, size_t seed)
 {
-    return qHashMulti(seed, e.time, e.volume, e.group, e.piece, int(e.event),
-                      e.statusBefore.value_or(INT_MIN), e.statusAfter,
+    return qHashMulti(seed, e.time, int(e.volume.book()), e.volume.number(), e.group, e.piece,
+                      int(e.event), e.statusBefore.value_or(INT_MIN), e.statusAfter,
                       e.takeMilliseconds.value_or(-1), e.takeFile, e.recitedOk);
 }
 
@@ -328,7 +328,7 @@ QString formatJournalTime(JournalTime t)
                              s / 3600, s / 60 % 60, s % 60);
 }
 
-JournalEntry markEntry(JournalTime time, int volume, int group, int piece,
+JournalEntry markEntry(JournalTime time, Volume volume, int group, int piece,
                        std::optional<int> statusBefore, int statusAfter)
 {
     JournalEntry e;
@@ -342,7 +342,7 @@ JournalEntry markEntry(JournalTime time, int volume, int group, int piece,
     return e;
 }
 
-JournalEntry takeEntry(JournalTime time, JournalEvent event, int volume, int group, int piece,
+JournalEntry takeEntry(JournalTime time, JournalEvent event, Volume volume, int group, int piece,
                        const QString& takeFile, std::optional<int> takeMilliseconds)
 {
     JournalEntry e;
@@ -356,7 +356,7 @@ JournalEntry takeEntry(JournalTime time, JournalEvent event, int volume, int gro
     return e;
 }
 
-JournalEntry reciteEntry(JournalTime time, int volume, int group, int piece, bool ok)
+JournalEntry reciteEntry(JournalTime time, Volume volume, int group, int piece, bool ok)
 {
     JournalEntry e;
     e.time = time;
@@ -373,8 +373,7 @@ bool isValidJournalEntry(const JournalEntry& e)
     const QDate day = journalDay(e.time);
     if (e.time < 0 || !day.isValid() || day.year() < 1000 || day.year() > 9999)
         return false;
-    if (e.volume < 1 || e.volume > 2 || e.group < 1 || e.group > kGroupCount || e.piece < 1 ||
-        e.piece > kPiecesPerVolume)
+    if (e.group < 1 || e.group > kGroupCount || e.piece < 1 || e.piece > kPiecesPerVolume)
         return false;
     if (e.event == JournalEvent::Mark) {
         return e.statusAfter >= kStatusKnown && e.statusAfter <= kStatusWaiting &&
@@ -394,7 +393,7 @@ bool isValidJournalEntry(const JournalEntry& e)
 QByteArray journalLine(const JournalEntry& e)
 {
     QByteArray line = formatJournalTime(e.time).toLatin1();
-    line += ',' + QByteArray::number(e.volume) + ',' + QByteArray::number(e.group) + ',' +
+    line += ',' + volumeTag(e.volume).toLatin1() + ',' + QByteArray::number(e.group) + ',' +
             QByteArray::number(e.piece) + ',' + eventName(e.event) + ',';
     if (e.event == JournalEvent::Mark) {
         if (e.statusBefore)
@@ -429,7 +428,10 @@ std::optional<JournalEntry> parseLine(QByteArrayView line, ReadCache* cache)
 
     JournalEntry e;
     const std::optional<JournalTime> time = parseTime(fields[0], cache);
-    const std::optional<int> volume = parseInt(fields[1], 1, 2);
+    // A bare number is the primer's, as every line was before the shelf had other books.
+    const std::optional<Volume> volume =
+        fields[1].contains(':') ? volumeFromTag(QString::fromLatin1(bareField(fields[1])))
+                                : primerVolumeFromNumber(parseInt(fields[1], 1, 2).value_or(0));
     const std::optional<int> group = parseInt(fields[2], 1, kGroupCount);
     const std::optional<int> piece = parseInt(fields[3], 1, kPiecesPerVolume);
     if (!time || !volume || !group || !piece)
@@ -557,20 +559,14 @@ Journal readJournal(const QString& path, JournalTime now)
     return journal;
 }
 
-std::optional<QString> journalRelativePath(const QString& playerName)
-{
-    return AppFolder::journalName(playerName);
-}
-
 std::vector<JournalEntry> syntheticHistory(const AppFolder& folder, const QString& playerName,
                                            JournalTime now)
 {
     std::vector<JournalEntry> entries;
-    for (const Volume book : kVolumes) {
-        const int volume = volumeNumber(book);
+    for (const Volume volume : kPrimerVolumes) {
         for (int group = 1; group <= kGroupCount; ++group) {
             const std::optional<QString> file =
-                folder.statusFile(book, playerName, *GroupCode::fromNumber(group));
+                folder.statusFile(volume, playerName, *GroupCode::fromNumber(group));
             if (!file)
                 return {};
             const QString& path = *file;

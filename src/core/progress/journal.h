@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
-#include "common/app_folder.h"
-#include "common/write_result.h"
+#include "core/common/app_folder.h"
+#include "core/common/write_result.h"
 
 #include <optional>
 #include <vector>
@@ -26,7 +26,9 @@ namespace yd {
 //
 // time   local wall-clock time, ISO form to the second, without a zone (the child's day is what
 //        counts, and a zone would only move marks across midnight when the clock changes).
-// volume 1 or 2; group the line-group code 1..10; piece 1..45.
+// volume 1 or 2 for the primer's volumes (and in every line written before other books came),
+//        <book key>:<n> for a volume of another book ("shenglv:2"); group the line-group code
+//        1..10; piece 1..45.
 // event  mark: from is the status before (empty when not known), to the new status 0, 1 or 2.
 //        record, practice: from is the take's length in seconds (empty when not known), to
 //        the take's file relative to the application folder, backslash-separated. The take
@@ -61,9 +63,9 @@ QString formatJournalTime(JournalTime t);
 struct JournalEntry
 {
     JournalTime time = 0;
-    int volume = 0; // 1 or 2
-    int group = 0;  // 1..10
-    int piece = 0;  // 1..45
+    Volume volume;
+    int group = 0; // 1..10
+    int piece = 0; // 1..45
     JournalEvent event = JournalEvent::Mark;
     // Mark only: the status before (nothing when not known) and the new status.
     std::optional<int> statusBefore;
@@ -78,12 +80,12 @@ struct JournalEntry
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
 
-JournalEntry markEntry(JournalTime time, int volume, int group, int piece,
+JournalEntry markEntry(JournalTime time, Volume volume, int group, int piece,
                        std::optional<int> statusBefore, int statusAfter);
-JournalEntry takeEntry(JournalTime time, JournalEvent event, int volume, int group, int piece,
+JournalEntry takeEntry(JournalTime time, JournalEvent event, Volume volume, int group, int piece,
                        const QString& takeFile, std::optional<int> takeMilliseconds = {});
 
-JournalEntry reciteEntry(JournalTime time, int volume, int group, int piece, bool ok);
+JournalEntry reciteEntry(JournalTime time, Volume volume, int group, int piece, bool ok);
 
 inline constexpr char kJournalHeader[] = "time,volume,group,piece,event,from,to";
 
@@ -126,10 +128,6 @@ Journal parseJournal(QByteArrayView bytes, JournalTime now);
 
 // Reads a journal file; a missing or unreadable one gives an empty journal with exists false.
 Journal readJournal(const QString& path, JournalTime now);
-
-// "txt/journal/<name>.csv" for the trimmed roster name; nothing when the name could leave its
-// folder or is not a plain file name.
-std::optional<QString> journalRelativePath(const QString& playerName);
 
 // The history a child had before the journal began: one known-marking per piece of status 0 in
 // each status file of the player, dated with that file's last change (never after `now`).

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/app_folder.h"
-#include "common/history.h"
-#include "progress/journal.h"
+#include "core/common/app_folder.h"
+#include "core/common/history.h"
+#include "core/progress/journal.h"
 
 #include <vector>
 
@@ -15,11 +15,12 @@ public:
     explicit JournalHistory(AppFolder folder);
 
     void beforeMarking(const QString& player, const QDateTime& now) override;
-    void marked(const QString& player, const QDateTime& when, int volume, int group, int piece,
+    void marked(const QString& player, const QDateTime& when, const PieceAddress& piece,
                 std::optional<int> from, int to) override;
-    void tookTake(const QString& player, const QDateTime& when, Take kind, int volume, int group,
-                  int piece, const QString& takeFile, std::optional<int> lengthMs) override;
-    bool recited(const QString& player, const QDateTime& when, int volume, int group, int piece,
+    void tookTake(const QString& player, const QDateTime& when, Take kind,
+                  const PieceAddress& piece, const QString& takeFile,
+                  std::optional<int> lengthMs) override;
+    bool recited(const QString& player, const QDateTime& when, const PieceAddress& piece,
                  bool ok) override;
 
 private:

@@ -1,6 +1,6 @@
-#include "progress/progress_painter.h"
+#include "core/progress/progress_painter.h"
 
-#include "reader/line_groups.h"
+#include "core/reader/line_groups.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

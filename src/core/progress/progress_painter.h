@@ -1,6 +1,6 @@
 #pragma once
 
-#include "progress/growth.h"
+#include "core/progress/growth.h"
 
 #include <QColor>
 #include <QDate>

@@ -1,12 +1,13 @@
-#include "progress/progress_report.h"
+#include "core/progress/progress_report.h"
 
-#include "common/platform_files.h"
+#include "core/common/platform_files.h"
 
-#include "common/app_folder.h"
-#include "common/records.h"
-#include "common/safe_name.h"
-#include "progress/progress_painter.h"
-#include "reader/volume_text.h"
+#include "core/common/app_folder.h"
+#include "core/common/records.h"
+#include "core/common/safe_name.h"
+#include "core/progress/progress_painter.h"
+#include "core/reader/bookshelf.h"
+#include "core/reader/volume_text.h"
 
 #include <QFileInfo>
 #include <QPageLayout>
@@ -17,6 +18,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -31,11 +33,29 @@ const QColor kGold(212, 160, 23);
 const QColor kPaper(255, 250, 236);
 const QColor kRule(210, 210, 210);
 
-const char16_t* const kVolumeNames[] = {u"", u"上卷", u"下卷"};
+// The summary page has room for this many volumes in its table and two in its charts; a child
+// who worked in more sees the ones with most known.
+constexpr size_t kTableRows = 6;
+constexpr size_t kCharts = 2;
 
-QString volumeName(int volume)
+// The volumes most worth showing, at most `count`, in the report's own order: those with most
+// known pieces, the primer's first where the numbers are equal.
+std::vector<const VolumeReport*> shownVolumes(const ProgressReport& r, size_t count)
 {
-    return QString::fromUtf16(kVolumeNames[volume]);
+    std::vector<const VolumeReport*> shown;
+    for (const VolumeReport& v : r.volumes)
+        shown.push_back(&v);
+    if (shown.size() <= count)
+        return shown;
+    std::stable_sort(shown.begin(), shown.end(), [](const VolumeReport* a, const VolumeReport* b) {
+        return a->mastered.size() > b->mastered.size();
+    });
+    shown.resize(count);
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&r](const VolumeReport* a, const VolumeReport* b) {
+                         return a - r.volumes.data() < b - r.volumes.data();
+                     });
+    return shown;
 }
 
 QString chineseDate(QDate day)
@@ -193,8 +213,13 @@ void paintSummary(QPainter& p, const Page& page, const ProgressReport& r)
     y += page.mm(5);
 
     // Pieces known per volume and line group; the last column counts pieces known in any.
-    paintSectionTitle(p, page, left, y, QStringLiteral("已会朗读（每种读法每卷 45 首）"));
-    const qreal firstColumn = page.mm(16);
+    const std::vector<const VolumeReport*> rows = shownVolumes(r, kTableRows);
+    const bool longNames = std::any_of(rows.begin(), rows.end(),
+                                       [](const VolumeReport* v) { return !v->volume.isPrimer(); });
+    paintSectionTitle(p, page, left, y,
+                      longNames ? QStringLiteral("已会朗读（每种读法）")
+                                : QStringLiteral("已会朗读（每种读法每卷 45 首）"));
+    const qreal firstColumn = page.mm(longNames ? 30 : 16);
     const qreal lastColumn = page.mm(20);
     const qreal column = (width - firstColumn - lastColumn) / kLineGroupCount;
     const qreal headerHeight = page.mm(9);
@@ -212,16 +237,17 @@ void paintSummary(QPainter& p, const Page& page, const ProgressReport& r)
         p.drawText(columnRect(group, y, headerHeight), Qt::AlignCenter, groupName(group));
     p.drawText(columnRect(kLineGroupCount + 1, y, headerHeight), Qt::AlignCenter,
                QStringLiteral("已会篇目"));
-    for (int volume = 1; volume <= 2; ++volume) {
-        const qreal top = y + headerHeight + (volume - 1) * rowHeight;
-        p.setFont(page.font(songFamilies(), 11));
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const VolumeReport& volume = *rows[row];
+        const qreal top = y + headerHeight + qreal(row) * rowHeight;
+        p.setFont(page.font(songFamilies(), volume.volume.isPrimer() ? 11 : 8));
         p.setPen(kInk);
-        p.drawText(columnRect(0, top, rowHeight), Qt::AlignCenter, volumeName(volume));
+        p.drawText(columnRect(0, top, rowHeight), Qt::AlignCenter | Qt::TextWordWrap, volume.name);
         p.setFont(page.font(heiFamilies(), 13));
         for (int c = 1; c <= kLineGroupCount + 1; ++c) {
             const int known = c <= kLineGroupCount
-                                  ? (r.statuses[volume][c] ? knownCount(*r.statuses[volume][c]) : 0)
-                                  : int(r.mastered[volume].size());
+                                  ? (volume.statuses[c] ? knownCount(*volume.statuses[c]) : 0)
+                                  : int(volume.mastered.size());
             const QRectF cell =
                 columnRect(c, top, rowHeight)
                     .adjusted(page.mm(0.4), page.mm(0.4), -page.mm(0.4), -page.mm(0.4));
@@ -234,7 +260,7 @@ void paintSummary(QPainter& p, const Page& page, const ProgressReport& r)
             p.drawText(cell, Qt::AlignCenter, QString::number(known));
         }
     }
-    y += headerHeight + 2 * rowHeight + page.mm(7);
+    y += headerHeight + qreal(std::max<size_t>(rows.size(), 2)) * rowHeight + page.mm(7);
 
     // Practice: the calendar and the streak.
     paintSectionTitle(p, page, left, y, QStringLiteral("练习"));
@@ -268,16 +294,17 @@ void paintSummary(QPainter& p, const Page& page, const ProgressReport& r)
     paintSectionTitle(p, page, left, y, QStringLiteral("已会朗读的变化"));
     const qreal footer = page.mm(8);
     const qreal chartsHeight = page.height - margin - footer - y;
-    const qreal chartHeight = chartsHeight / 2;
-    for (int volume = 1; volume <= 2; ++volume) {
-        const qreal top = y + (volume - 1) * chartHeight;
-        p.setFont(page.font(songFamilies(), 11, QFont::Bold));
+    const qreal chartHeight = chartsHeight / qreal(kCharts);
+    const std::vector<const VolumeReport*> charts = shownVolumes(r, kCharts);
+    const qreal label = page.mm(charts.empty() || charts.front()->volume.isPrimer() ? 14 : 24);
+    for (size_t i = 0; i < charts.size(); ++i) {
+        const qreal top = y + qreal(i) * chartHeight;
+        p.setFont(page.font(songFamilies(), charts[i]->volume.isPrimer() ? 11 : 9, QFont::Bold));
         p.setPen(kInk);
-        p.drawText(QRectF(left, top, page.mm(14), chartHeight - page.mm(4)),
-                   Qt::AlignLeft | Qt::AlignVCenter, volumeName(volume));
-        paintKnownChart(
-            p, QRectF(left + page.mm(14), top, width - page.mm(14), chartHeight - page.mm(4)),
-            r.known[volume], page.style(songFamilies()));
+        p.drawText(QRectF(left, top, label, chartHeight - page.mm(4)),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, charts[i]->name);
+        paintKnownChart(p, QRectF(left + label, top, width - label, chartHeight - page.mm(4)),
+                        charts[i]->known, page.style(songFamilies()));
     }
 
     if (!r.note.isEmpty()) {
@@ -292,19 +319,19 @@ QString masteredText(const ProgressReport& r)
 {
     QStringList lines;
     const bool withHeadings = r.masteredCount() <= 6;
-    for (int volume = 1; volume <= 2; ++volume) {
-        const std::vector<int>& pieces = r.mastered[volume];
+    for (const VolumeReport& volume : r.volumes) {
+        const std::vector<int>& pieces = volume.mastered;
         if (pieces.empty())
             continue;
-        if (withHeadings && r.headings[volume].size() == qsizetype(pieces.size())) {
+        if (withHeadings && volume.headings.size() == qsizetype(pieces.size())) {
             QStringList named;
             for (size_t i = 0; i < pieces.size(); ++i)
                 named << QStringLiteral("第 %1 首《%2》")
                              .arg(pieces[i])
-                             .arg(r.headings[volume][qsizetype(i)]);
-            lines << volumeName(volume) + QStringLiteral("：") + named.join(QStringLiteral("、"));
+                             .arg(volume.headings[qsizetype(i)]);
+            lines << volume.name + QStringLiteral("：") + named.join(QStringLiteral("、"));
         } else {
-            lines << volumeName(volume) + QStringLiteral("：第 ") + pieceRanges(pieces) +
+            lines << volume.name + QStringLiteral("：第 ") + pieceRanges(pieces) +
                          QStringLiteral(" 首");
         }
     }
@@ -406,6 +433,22 @@ void paintAward(QPainter& p, const Page& page, const ProgressReport& r)
 
 } // namespace
 
+int ProgressReport::masteredCount() const
+{
+    int count = 0;
+    for (const VolumeReport& v : volumes)
+        count += int(v.mastered.size());
+    return count;
+}
+
+int ProgressReport::recitedCount() const
+{
+    int count = 0;
+    for (const VolumeReport& v : volumes)
+        count += int(v.recited.size());
+    return count;
+}
+
 std::vector<int> masteredPieces(const GroupStatuses& statuses)
 {
     std::vector<int> pieces;
@@ -445,28 +488,37 @@ ProgressReport gatherProgressReport(const AppFolder& appFolder, const QString& p
     r.playerName = trimBlanks(playerName);
     const QDateTime local = now.toLocalTime();
     r.date = local.date();
-    if (!journalRelativePath(r.playerName))
+    if (!AppFolder::journalName(r.playerName))
         return r;
     const Journal journal = loadJournal(appFolder, r.playerName, journalTime(local));
     r.hasData = journal.exists;
-    for (int volume = 1; volume <= 2; ++volume) {
-        r.statuses[volume] = readGroupStatuses(appFolder, r.playerName, volume);
+    for (const Volume volume : volumesInUse(appFolder)) {
+        VolumeReport v;
+        v.volume = volume;
+        v.statuses = readGroupStatuses(appFolder, r.playerName, volume);
+        bool hasFiles = false;
         for (int group = 1; group <= kLineGroupCount; ++group)
-            r.hasData = r.hasData || r.statuses[volume][group].has_value();
-        r.known[volume] = knownSeries(journal, volume, r.statuses[volume], r.date);
-        r.mastered[volume] = masteredPieces(r.statuses[volume]);
-        r.recited[volume] = recitedPieces(journal, volume);
-        const std::optional<Volume> book = volumeFromNumber(volume);
-        const std::optional<QString> volumeFile =
-            book ? std::optional(appFolder.volumeFile(*book)) : std::nullopt;
-        for (const int piece : r.mastered[volume]) {
-            if (r.mastered[volume].size() > 6 || !volumeFile)
+            hasFiles = hasFiles || v.statuses[group].has_value();
+        const bool inJournal =
+            std::any_of(journal.entries.begin(), journal.entries.end(),
+                        [volume](const JournalEntry& e) { return e.volume == volume; });
+        // Another book's volume counts once the child has worked in it.
+        if (!volume.isPrimer() && !hasFiles && !inJournal)
+            continue;
+        r.hasData = r.hasData || hasFiles;
+        v.name = volumeLongName(appFolder, volume);
+        v.known = knownSeries(journal, volume, v.statuses, r.date);
+        v.mastered = masteredPieces(v.statuses);
+        v.recited = recitedPieces(journal, volume);
+        for (const int piece : v.mastered) {
+            if (v.mastered.size() > 6)
                 break;
-            const PieceText text = readPiece(*volumeFile, piece);
+            const PieceText text = readPiece(appFolder, volume, piece);
             if (text.outcome != PieceText::Outcome::Loaded)
                 break;
-            r.headings[volume] << trimBlanks(text.fields.value(1));
+            v.headings << trimBlanks(text.fields.value(1));
         }
+        r.volumes.push_back(std::move(v));
     }
     r.calendar = practiceCalendar(journal, r.date);
     r.note = journalNote(journal);
@@ -495,7 +547,7 @@ bool paintProgressReport(QPagedPaintDevice& device, const ProgressReport& report
 WriteResult writeProgressReport(const AppFolder& appFolder, const QString& playerName,
                                 const QDateTime& now, const QString& pdfFile)
 {
-    if (!journalRelativePath(playerName))
+    if (!AppFolder::journalName(playerName))
         return {WriteError::Kind::Refused, QStringLiteral("the name cannot be a file name")};
     const ProgressReport report = gatherProgressReport(appFolder, playerName, now);
     if (!report.hasData)

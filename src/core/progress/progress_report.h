@@ -1,6 +1,6 @@
 #pragma once
 
-#include "progress/growth.h"
+#include "core/progress/growth.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -24,21 +24,31 @@ std::vector<int> masteredPieces(const GroupStatuses& statuses);
 // "1–3、5、8–10": runs of three or more as ranges.
 QString pieceRanges(const std::vector<int>& pieces);
 
+// What the report says of one volume.
+struct VolumeReport
+{
+    Volume volume;
+    QString name; // "上卷", or the book and the volume: "千家诗 五言绝句"
+    GroupStatuses statuses;
+    KnownSeries known;
+    std::vector<int> mastered;
+    std::vector<int> recited; // 背会, from memory
+    QStringList headings;     // headings of the mastered pieces, when readable
+};
+
 struct ProgressReport
 {
     QString playerName;
     QDate date;
-    QImage avatar;                            // null when the player has none
-    std::array<GroupStatuses, 3> statuses;    // volumes 1 and 2
-    std::array<KnownSeries, 3> known;         // volumes 1 and 2
-    std::array<std::vector<int>, 3> mastered; // volumes 1 and 2
-    std::array<std::vector<int>, 3> recited;  // volumes 1 and 2: 背会, from memory
-    std::array<QStringList, 3> headings;      // headings of the mastered pieces, when readable
+    QImage avatar; // null when the player has none
+    // The primer's two volumes, then every volume of another book the child has worked in,
+    // in shelf order.
+    std::vector<VolumeReport> volumes;
     PracticeCalendar calendar;
     QString note; // the journal's quiet note
 
-    int masteredCount() const { return int(mastered[1].size() + mastered[2].size()); }
-    int recitedCount() const { return int(recited[1].size() + recited[2].size()); }
+    int masteredCount() const;
+    int recitedCount() const;
     // Whether anything at all is known of the player: a status file or a journal.
     bool hasData = false;
 };

@@ -1,4 +1,4 @@
-#include "reader/audio_convert.h"
+#include "core/reader/audio_convert.h"
 
 #include <QtGlobal>
 

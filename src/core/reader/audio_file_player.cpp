@@ -1,8 +1,8 @@
-#include "reader/audio_file_player.h"
+#include "core/reader/audio_file_player.h"
 
-#include "common/sound_streams.h"
-#include "reader/audio_convert.h"
-#include "reader/sound_file_reader.h"
+#include "core/common/sound_streams.h"
+#include "core/reader/audio_convert.h"
+#include "core/reader/sound_file_reader.h"
 
 #include <QAudio>
 #include <QDebug>

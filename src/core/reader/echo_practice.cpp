@@ -1,15 +1,15 @@
-#include "reader/echo_practice.h"
+#include "core/reader/echo_practice.h"
 
-#include "common/list_input.h"
-#include "common/numbers.h"
-#include "common/records.h"
-#include "common/safe_name.h"
-#include "common/sound_streams.h"
-#include "reader/line_groups.h"
-#include "reader/media_player.h"
-#include "reader/playback.h"
-#include "reader/recitation.h"
-#include "reader/sound_file_reader.h"
+#include "core/common/list_input.h"
+#include "core/common/numbers.h"
+#include "core/common/records.h"
+#include "core/common/safe_name.h"
+#include "core/common/sound_streams.h"
+#include "core/reader/line_groups.h"
+#include "core/reader/media_player.h"
+#include "core/reader/playback.h"
+#include "core/reader/recitation.h"
+#include "core/reader/sound_file_reader.h"
 
 #include <QFileInfo>
 
@@ -73,7 +73,7 @@ void EchoPractice::begin(const PracticeInputs& inputs, bool recite)
         m_audio.stopPlayback();
     ++m_run;
     m_inputs = inputs;
-    m_pairs = lineGroupFor(inputs.address.group).subGroups;
+    m_pairs = pairsFor(inputs.address.group, inputs.lineCount);
     m_index = 0;
     m_retried = false;
     m_recite = recite;
@@ -537,8 +537,9 @@ void EchoPractice::beginReciteModel()
 {
     m_index = 0;
     setPhase(Phase::Model, Highlight::None);
-    const PlayPlan plan = planPlayback({m_inputs.folder, m_inputs.player, m_inputs.address,
-                                        m_inputs.address.group, kVoiceNarration});
+    const PlayPlan plan =
+        planPlayback({m_inputs.folder, m_inputs.player, m_inputs.address, m_inputs.address.group,
+                      kVoiceNarration, m_inputs.lineCount});
     if (plan.kind == PlayPlan::Kind::Nothing) {
         finishRecitation();
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/app_folder.h"
-#include "reader/practice_devices.h"
-#include "reader/practice_takes.h"
+#include "core/common/app_folder.h"
+#include "core/reader/practice_devices.h"
+#include "core/reader/practice_takes.h"
 
 #include <QList>
 #include <QObject>

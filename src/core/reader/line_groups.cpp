@@ -1,6 +1,8 @@
-#include "reader/line_groups.h"
+#include "core/reader/line_groups.h"
 
-#include "common/units.h"
+#include "core/common/units.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +71,113 @@ const LineGroup* findLineGroup(const QString& code)
             return &group;
     }
     return nullptr;
+}
+
+namespace {
+
+// The verse area the full text may fill, in twips, and the largest type a line group uses.
+constexpr QRect kVerseArea(1000, 2000, 24000, 11400);
+constexpr int kLargestPoints = 140;
+// A row of verse at p points is 21.5·p twips high, as the design's 70-point rows are 1500, and
+// rows stand 1600 apart at that size.
+constexpr double kRowHeightPerPoint = 1500.0 / 70;
+constexpr double kRowPitchPerPoint = 1600.0 / 70;
+// A character of verse (a CJK character or a full-width mark) is one em: 20 twips a point.
+constexpr int kTwipsPerPoint = 20;
+
+int characters(const QString& line)
+{
+    return int(line.toUcs4().size());
+}
+
+} // namespace
+
+bool isPrimerShape(const QStringList& verseLines)
+{
+    if (verseLines.size() < kMaxVerseLines)
+        return false;
+    const QList<LineLayout> design = lineGroupFor(GroupCode::fullText()).lines;
+    for (const LineLayout& line : design) {
+        const QString& text = verseLines.at(line.line - 1);
+        // The design's boxes hold its lines at 70 points, give or take a character: the long
+        // pair is drawn a little narrower where it overruns (VerseLabel).
+        if (text.isEmpty() || characters(text) * line.fontPoints * kTwipsPerPoint >
+                                  line.width + line.fontPoints * kTwipsPerPoint)
+            return false;
+    }
+    return true;
+}
+
+QList<LineLayout> fittedFullText(const QStringList& verseLines)
+{
+    int lines = 0;
+    while (lines < verseLines.size() && lines < kMaxVerseLines && !verseLines.at(lines).isEmpty())
+        ++lines;
+    lines -= lines % 2;
+    if (lines == 0)
+        return {};
+    const int pairs = lines / 2;
+    int widest = 1;
+    int widestPair = 1;
+    for (int i = 0; i < lines; ++i)
+        widest = std::max(widest, characters(verseLines.at(i)));
+    for (int k = 0; k < pairs; ++k)
+        widestPair = std::max(widestPair, characters(verseLines.at(2 * k)) +
+                                              characters(verseLines.at(2 * k + 1)));
+    const auto fit = [](int rows, int chars, int width) {
+        const int byHeight = int(kVerseArea.height() / (rows * kRowPitchPerPoint));
+        const int byWidth = width / (chars * kTwipsPerPoint);
+        return std::min({byHeight, byWidth, kLargestPoints});
+    };
+    // One line a row, or a pair a row with a gap of one character between the two.
+    const int single = fit(lines, widest, kVerseArea.width());
+    const int paired = fit(pairs, widestPair + 1, kVerseArea.width());
+    const bool byPairs = paired > single;
+    const int points = byPairs ? paired : single;
+    const int rows = byPairs ? pairs : lines;
+    const int pitch = int(points * kRowPitchPerPoint);
+    const int height = int(points * kRowHeightPerPoint);
+    const int blockHeight = (rows - 1) * pitch + height;
+    const int top = kVerseArea.top() + (kVerseArea.height() - blockHeight) / 2;
+    const int em = points * kTwipsPerPoint;
+
+    QList<LineLayout> layout;
+    for (int i = 0; i < lines; ++i) {
+        const int pair = i / 2 + 1;
+        const QColor& colour = pair == 3 || pair == 5 ? colors::red : colors::darkBlue;
+        const int row = byPairs ? i / 2 : i;
+        int left = 0;
+        int width = 0;
+        if (byPairs) {
+            const int pairWidth = (widestPair + 1) * em;
+            const int start = kVerseArea.left() + (kVerseArea.width() - pairWidth) / 2;
+            const int firstWidth = characters(verseLines.at(2 * (pair - 1))) * em;
+            left = i % 2 == 0 ? start : start + firstWidth + em;
+            width = (i % 2 == 0 ? firstWidth : characters(verseLines.at(i)) * em) + em / 2;
+        } else {
+            width = widest * em + em / 2;
+            left = kVerseArea.left() + (kVerseArea.width() - widest * em) / 2;
+        }
+        layout.append({i + 1, left, top + row * pitch, width, height, points, colour});
+    }
+    return layout;
+}
+
+QList<LineLayout> lineLayoutsFor(GroupCode code, const QStringList& verseLines, Book book)
+{
+    if (book != Book::Primer && code == GroupCode::fullText() && !isPrimerShape(verseLines))
+        return fittedFullText(verseLines);
+    return lineGroupFor(code).lines;
+}
+
+QList<int> pairsFor(GroupCode code, int lineCount)
+{
+    QList<int> pairs;
+    for (const int pair : lineGroupFor(code).subGroups) {
+        if (2 * pair <= lineCount)
+            pairs.append(pair);
+    }
+    return pairs;
 }
 
 const LineGroup& lineGroupFor(GroupCode code)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/piece_address.h"
+#include "core/common/piece_address.h"
 
 #include <QColor>
 #include <QList>
@@ -18,6 +18,8 @@ struct LineLayout
     int height = 0;
     int fontPoints = 0;
     QColor colour;
+
+    friend bool operator==(const LineLayout&, const LineLayout&) = default;
 };
 
 // One line group: its name, the verse lines it shows and how, and the pairs of lines (sub-groups
@@ -35,6 +37,23 @@ struct LineGroup
 // The group for a code "1".."10" written exactly so; nothing for any other text.
 const LineGroup* findLineGroup(const QString& code);
 const LineGroup& lineGroupFor(GroupCode code);
+
+// The pairs a group plays and practises in a piece of `lineCount` verse lines, in order: the
+// group's own, less those past the piece's last line (a 绝句's 全文 is pairs 1 and 2).
+QList<int> pairsFor(GroupCode code, int lineCount);
+
+// How a piece's lines stand in a group: the group's own layout (always, in the primer), except
+// the full text of another book's piece not in the primer's shape, which is laid out for its own
+// lines (the verse lines 1..12 as the
+// piece holds them, the missing ones empty). The primer's shape is twelve lines whose lengths
+// fit the design's boxes, as the primer's and 声律启蒙's do.
+QList<LineLayout> lineLayoutsFor(GroupCode code, const QStringList& verseLines, Book book);
+
+// The full text of any shape, as large as the verse area allows: one line a row, or a pair a
+// row where that gives the larger type, the block centred in the area; the third and fifth
+// pairs red, as in the design.
+QList<LineLayout> fittedFullText(const QStringList& verseLines);
+bool isPrimerShape(const QStringList& verseLines);
 
 // All ten groups in code order.
 const QList<LineGroup>& lineGroups();

@@ -1,7 +1,7 @@
-#include "reader/pinyin_companion.h"
+#include "core/reader/pinyin_companion.h"
 
-#include "common/numbers.h"
-#include "reader/tone_sandhi.h"
+#include "core/common/numbers.h"
+#include "core/reader/tone_sandhi.h"
 
 #include <QFile>
 #include <QRegularExpression>

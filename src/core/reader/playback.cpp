@@ -1,8 +1,8 @@
-#include "reader/playback.h"
+#include "core/reader/playback.h"
 
-#include "common/text_file.h"
-#include "reader/line_groups.h"
-#include "reader/media_player.h"
+#include "core/common/text_file.h"
+#include "core/reader/line_groups.h"
+#include "core/reader/media_player.h"
 
 namespace yd {
 
@@ -27,10 +27,13 @@ PlayPlan planPlayback(const PlaybackInputs& inputs)
         return modelReadingFile(inputs.folder, at.volume, k, at.piece);
     };
 
+    const QList<int> pairs = pairsFor(at.group, inputs.lineCount);
+    if (pairs.isEmpty())
+        return plan;
     if (group.subGroups.size() == 1) {
         // Own recordings are filed under the group chosen at home, which the open reader
         // shows; both name the same pair.
-        int k = group.subGroups.first();
+        int k = pairs.first();
         if (own) {
             const std::optional<int> chosen = inputs.flag ? inputs.flag->pair() : std::nullopt;
             if (!chosen)
@@ -46,7 +49,7 @@ PlayPlan planPlayback(const PlaybackInputs& inputs)
     }
 
     QStringList paths;
-    for (int k : group.subGroups) {
+    for (int k : pairs) {
         const std::optional<QString> path = pathFor(k);
         if (!path)
             return plan;

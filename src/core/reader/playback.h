@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/app_folder.h"
+#include "core/common/app_folder.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +23,8 @@ struct PlaybackInputs
     PieceAddress address;          // the shown piece in the line group of the open reader
     std::optional<GroupCode> flag; // line group chosen at home
     int voiceFlag = kVoiceNarration;
+    // The shown piece's verse lines: a shorter piece plays only the pairs it has.
+    int lineCount = kMaxVerseLines;
 };
 
 struct PlayPlan

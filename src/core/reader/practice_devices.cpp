@@ -1,6 +1,6 @@
-#include "reader/practice_devices.h"
+#include "core/reader/practice_devices.h"
 
-#include "recorder/wave_file.h"
+#include "core/recorder/wave_file.h"
 
 #include <QIODevice>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/sound_streams.h"
-#include "recorder/capture_device.h"
+#include "core/common/sound_streams.h"
+#include "core/recorder/capture_device.h"
 
 #include <QAudioDevice>
 #include <QByteArray>

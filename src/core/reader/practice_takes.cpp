@@ -1,10 +1,10 @@
-#include "reader/practice_takes.h"
+#include "core/reader/practice_takes.h"
 
-#include "common/list_input.h"
-#include "common/numbers.h"
-#include "common/records.h"
-#include "common/safe_name.h"
-#include "recorder/wave_file.h"
+#include "core/common/list_input.h"
+#include "core/common/numbers.h"
+#include "core/common/records.h"
+#include "core/common/safe_name.h"
+#include "core/recorder/wave_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,8 +94,7 @@ WriteResult keepPracticeTake(const PracticeTarget& target, const PracticeTake& t
 
     // The history only adds to the takes: a take on disk stays kept if it cannot be noted.
     if (piece.history)
-        piece.history->tookTake(piece.player.name(), when, History::Take::Practice,
-                                volumeNumber(at.volume), at.group.number(), at.piece, relative,
+        piece.history->tookTake(piece.player.name(), when, History::Take::Practice, at, relative,
                                 int(std::min<qint64>(take.durationMs(), 3600 * 1000)));
     if (kept)
         *kept = {path, relative};

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/app_folder.h"
-#include "common/history.h"
-#include "common/write_result.h"
-#include "reader/practice_devices.h"
+#include "core/common/app_folder.h"
+#include "core/common/history.h"
+#include "core/common/write_result.h"
+#include "core/reader/practice_devices.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,9 +20,10 @@ inline constexpr int kPracticeTakesPerPiece = 12;
 struct PracticeInputs
 {
     AppFolder folder;
-    Player player;              // the takes are filed under its key, the history under its name
-    PieceAddress address;       // the shown piece in the line group of the open reader
-    History* history = nullptr; // where kept takes are noted
+    Player player;                  // the takes are filed under its key, the history under its name
+    PieceAddress address;           // the shown piece in the line group of the open reader
+    History* history = nullptr;     // where kept takes are noted
+    int lineCount = kMaxVerseLines; // the piece's verse lines: practice takes the pairs it has
 };
 
 // The piece and the pair an attempt belongs to.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "reader/playback.h"
-#include "reader/reading_status.h"
-#include "reader/volume_text.h"
+#include "core/reader/playback.h"
+#include "core/reader/reading_status.h"
+#include "core/reader/volume_text.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +19,7 @@ struct ReaderState
     int PiecesPerVolume = kPiecesPerVolume;
     PieceNavigation navigation;
     QStringList PieceFields; // fields of the loaded piece; empty when none is shown
+    int LineCount = 0;       // its verse lines, 2..12
     int VoiceFlag = kVoiceNarration;
 };
 

@@ -1,10 +1,12 @@
-#include "reader/reading_status.h"
+#include "core/reader/reading_status.h"
 
-#include "common/list_input.h"
-#include "common/records.h"
-#include "common/safe_name.h"
-#include "common/text_file.h"
-#include "common/units.h"
+#include <algorithm>
+
+#include "core/common/list_input.h"
+#include "core/common/records.h"
+#include "core/common/safe_name.h"
+#include "core/common/text_file.h"
+#include "core/common/units.h"
 
 namespace yd {
 
@@ -63,13 +65,30 @@ bool PieceNavigation::stepForward()
     return true;
 }
 
-void BuildPieceList(PieceNavigation& navigation, const StatusValues& values, int filter)
+PieceSet allPieces()
+{
+    PieceSet all{};
+    all.fill(true);
+    all[0] = false;
+    return all;
+}
+
+PieceSet piecesWithGroup(const QList<int>& shape, GroupCode group)
+{
+    PieceSet pieces{};
+    for (qsizetype i = 0; i < shape.size() && i < kPiecesPerVolume; ++i)
+        pieces[size_t(i + 1)] = group.fitsLines(shape.at(i));
+    return pieces;
+}
+
+void BuildPieceList(PieceNavigation& navigation, const StatusValues& values, int filter,
+                    const PieceSet& pieces)
 {
     int n = 0;
     for (int i = 1; i <= kPiecesPerVolume; ++i) {
         const int v = values[i];
         navigation.PieceStatus[i] = v;
-        if (filter >= kFilterAll || v == filter)
+        if (pieces[size_t(i)] && (filter >= kFilterAll || v == filter))
             navigation.PieceList[n++] = i;
     }
     for (int j = n; j <= kPiecesPerVolume; ++j)
@@ -79,10 +98,14 @@ void BuildPieceList(PieceNavigation& navigation, const StatusValues& values, int
     navigation.CurrentPiece = n > 0 ? navigation.PieceList[0] : 0;
 }
 
-StatusBoard statusBoard(const StatusValues& values)
+StatusBoard statusBoard(const StatusValues& values, const PieceSet& pieces, int pieceCount)
 {
     StatusBoard board;
+    board.pieceCount = std::clamp(pieceCount, 0, kPiecesPerVolume);
     for (int i = 0; i < kPiecesPerVolume; ++i) {
+        board.inGroup[size_t(i)] = pieces[size_t(i + 1)] && i < board.pieceCount;
+        if (!board.inGroup[size_t(i)])
+            continue;
         const int v = values[i + 1];
         switch (v) {
         case kStatusKnown:

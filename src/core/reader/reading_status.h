@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/write_result.h"
-#include "reader/volume_text.h"
+#include "core/common/write_result.h"
+#include "core/reader/volume_text.h"
 
 #include <QColor>
 #include <QString>
@@ -49,22 +49,38 @@ struct PieceNavigation
     bool stepForward();
 };
 
-// Fills the statuses and lists, in ascending order, the pieces whose code equals the filter
-// (every piece for a filter of 3 or more), standing on the first. An empty list shows no piece:
-// an earlier list's first piece would not match the filter.
-void BuildPieceList(PieceNavigation& navigation, const StatusValues& values, int filter);
+// Which pieces of a volume take part in a list and on a board (entries 1..45): those the
+// volume has that show the line group's lines. Every one of 1..45 for the primer; a 绝句 has
+// no fifth pair, a volume of 26 pieces no 27th.
+using PieceSet = std::array<bool, kPiecesPerVolume + 1>;
+PieceSet allPieces();
+PieceSet piecesWithGroup(const QList<int>& shape, GroupCode group);
+
+// Fills the statuses and lists, in ascending order, the pieces of the set whose code equals the
+// filter (every piece for a filter of 3 or more), standing on the first. An empty list shows no
+// piece: an earlier list's first piece would not match the filter.
+void BuildPieceList(PieceNavigation& navigation, const StatusValues& values, int filter,
+                    const PieceSet& pieces = allPieces());
 
 // What the board shows: per tile the status to colour it with (nothing for a code other than
 // 0, 1, 2, which leaves the tile as it was) and the number of pieces of each status.
 struct StatusBoard
 {
     std::array<std::optional<int>, kPiecesPerVolume> tiles{};
+    // The volume's pieces, each a tile; those outside the set (no such lines) show no status.
+    int pieceCount = kPiecesPerVolume;
+    std::array<bool, kPiecesPerVolume> inGroup = [] {
+        std::array<bool, kPiecesPerVolume> all{};
+        all.fill(true);
+        return all;
+    }();
     int known = 0;
     int learning = 0;
     int waiting = 0;
 };
 
-StatusBoard statusBoard(const StatusValues& values);
+StatusBoard statusBoard(const StatusValues& values, const PieceSet& pieces = allPieces(),
+                        int pieceCount = kPiecesPerVolume);
 
 // Green, blue or red for the three codes; nothing for any other.
 std::optional<QColor> statusColour(int code);

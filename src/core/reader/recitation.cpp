@@ -1,4 +1,4 @@
-#include "reader/recitation.h"
+#include "core/reader/recitation.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reader/practice_devices.h"
+#include "core/reader/practice_devices.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "reader/sound_file_reader.h"
+#include "core/reader/sound_file_reader.h"
 
-#include "common/sound_io.h"
-#include "common/text_file.h"
+#include "core/common/sound_io.h"
+#include "core/common/text_file.h"
 
 #include <sndfile.h>
 

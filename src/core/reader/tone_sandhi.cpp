@@ -1,4 +1,4 @@
-#include "reader/tone_sandhi.h"
+#include "core/reader/tone_sandhi.h"
 
 #include <QStringView>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reader/pinyin_companion.h"
+#include "core/reader/pinyin_companion.h"
 
 #include <QList>
 #include <QString>

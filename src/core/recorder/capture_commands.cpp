@@ -1,4 +1,4 @@
-#include "recorder/capture_commands.h"
+#include "core/recorder/capture_commands.h"
 
 #include <QFile>
 #include <QFileInfo>

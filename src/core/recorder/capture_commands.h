@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recorder/capture_device.h"
+#include "core/recorder/capture_device.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "recorder/mini_recorder.h"
+#include "core/recorder/mini_recorder.h"
 
-#include "common/numbers.h"
-#include "common/sound_streams.h"
+#include "core/common/numbers.h"
+#include "core/common/sound_streams.h"
 
 #include <QPointer>
 
@@ -234,8 +234,8 @@ void MiniRecorder::noteSave()
     if (m_takeMs && *m_takeMs <= std::numeric_limits<int>::max())
         length = int(*m_takeMs);
     m_history->tookTake(m_session.player.name(), m_clock.now(), History::Take::Recording,
-                        volumeNumber(m_session.BookName), m_session.flag->number(), *m_wavNo(),
-                        *take, length);
+                        PieceAddress{m_session.BookName, *m_wavNo(), *m_session.flag}, *take,
+                        length);
 }
 
 std::optional<QString> MiniRecorder::takeName() const

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/platform.h"
-#include "app/session.h"
-#include "common/app_folder.h"
-#include "common/history.h"
-#include "recorder/capture_commands.h"
+#include "core/app/platform.h"
+#include "core/app/session.h"
+#include "core/common/app_folder.h"
+#include "core/common/history.h"
+#include "core/recorder/capture_commands.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "recorder/qt_capture_device.h"
+#include "core/recorder/qt_capture_device.h"
 
-#include "recorder/wave_file.h"
+#include "core/recorder/wave_file.h"
 
 #include <QIODevice>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "recorder/wave_file.h"
+#include "core/recorder/wave_file.h"
 
-#include "common/sound_io.h"
-#include "common/text_file.h"
+#include "core/common/sound_io.h"
+#include "core/common/text_file.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/write_result.h"
-#include "recorder/capture_device.h"
+#include "core/common/write_result.h"
+#include "core/recorder/capture_device.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "roster/avatar.h"
+#include "core/roster/avatar.h"
 
-#include "common/text_file.h"
+#include "core/common/text_file.h"
 
 #include <QBuffer>
 #include <QDir>

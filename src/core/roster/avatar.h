@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/app_folder.h"
-#include "common/player.h"
-#include "common/write_result.h"
+#include "core/common/app_folder.h"
+#include "core/common/player.h"
+#include "core/common/write_result.h"
 
 #include <QImage>
 #include <QSize>

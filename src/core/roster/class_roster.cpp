@@ -1,11 +1,11 @@
-#include "roster/class_roster.h"
+#include "core/roster/class_roster.h"
 
-#include "app/player_settings.h"
-#include "common/codec.h"
-#include "common/list_input.h"
-#include "common/records.h"
-#include "common/text_file.h"
-#include "roster/player_files.h"
+#include "core/app/player_settings.h"
+#include "core/common/codec.h"
+#include "core/common/list_input.h"
+#include "core/common/records.h"
+#include "core/common/text_file.h"
+#include "core/roster/player_files.h"
 
 #include <QDir>
 #include <QDirIterator>

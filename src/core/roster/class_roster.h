@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/platform.h"
-#include "common/app_folder.h"
-#include "common/player.h"
+#include "core/app/platform.h"
+#include "core/common/app_folder.h"
+#include "core/common/player.h"
 
 #include <QByteArray>
 #include <QDateTime>

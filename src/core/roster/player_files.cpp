@@ -1,8 +1,9 @@
-#include "roster/player_files.h"
+#include "core/roster/player_files.h"
 
-#include "common/platform_files.h"
-#include "common/text_file.h"
-#include "progress/journal.h"
+#include "core/common/platform_files.h"
+#include "core/common/text_file.h"
+#include "core/progress/journal.h"
+#include "core/reader/bookshelf.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,8 @@ struct Move
 };
 
 // The names a player's files go by; empty entries where the name cannot be a file name.
-std::vector<Move> nameMoves(const Player& from, const Player& to, bool* refused)
+std::vector<Move> nameMoves(const AppFolder& folder, const Player& from, const Player& to,
+                            bool* refused)
 {
     std::vector<Move> moves;
     const auto add = [&](const std::optional<QString>& a, const std::optional<QString>& b) {
@@ -35,12 +37,12 @@ std::vector<Move> nameMoves(const Player& from, const Player& to, bool* refused)
         else
             moves.push_back({*a, *b});
     };
-    for (const Volume volume : kVolumes) {
+    for (const Volume volume : volumesInUse(folder)) {
         for (const GroupCode group : GroupCode::all())
             add(AppFolder::statusName(volume, from.name(), group),
                 AppFolder::statusName(volume, to.name(), group));
-        add(AppFolder::playerRecordingsFolderName(volumeNumber(volume), from),
-            AppFolder::playerRecordingsFolderName(volumeNumber(volume), to));
+        add(AppFolder::playerRecordingsFolderName(volume, from),
+            AppFolder::playerRecordingsFolderName(volume, to));
     }
     for (const QString& extension : {u".jpg"_s, u".bmp"_s})
         add(AppFolder::avatarName(from.name(), extension),
@@ -68,15 +70,14 @@ QByteArray movedTakes(const QByteArray& journal, const Player& from, const Playe
         std::optional<JournalEntry> entry = parseJournalLine(bare);
         bool moved = false;
         if (entry && entry->isTake()) {
-            for (int volume = 1; volume <= 2 && !moved; ++volume) {
-                QString old = AppFolder::displayName(
-                    QString(AppFolder::playerRecordingsFolderName(volume, from) + u'/'));
-                if (entry->takeFile.startsWith(old)) {
-                    entry->takeFile = AppFolder::displayName(
-                        QString(AppFolder::playerRecordingsFolderName(volume, to) + u'/' +
-                                entry->takeFile.mid(old.size()).replace(u'\\', u'/')));
-                    moved = true;
-                }
+            // A take lies in the folder of the volume its line names.
+            const QString old = AppFolder::displayName(
+                QString(AppFolder::playerRecordingsFolderName(entry->volume, from) + u'/'));
+            if (entry->takeFile.startsWith(old)) {
+                entry->takeFile = AppFolder::displayName(
+                    QString(AppFolder::playerRecordingsFolderName(entry->volume, to) + u'/' +
+                            entry->takeFile.mid(old.size()).replace(u'\\', u'/')));
+                moved = true;
             }
         }
         if (moved) {
@@ -114,7 +115,7 @@ QStringList playerFileNames(const AppFolder& folder, const Player& player)
     if (player.isNull())
         return names;
     bool unused = false;
-    for (const Move& move : nameMoves(player, player, &unused)) {
+    for (const Move& move : nameMoves(folder, player, player, &unused)) {
         if (QFileInfo::exists(folder.file(move.from)))
             names.append(move.from);
     }
@@ -132,7 +133,7 @@ WriteResult renamePlayerFiles(const AppFolder& folder, const Player& from, const
         return {};
     bool unsafe = false;
     std::vector<Move> moves;
-    for (Move& move : nameMoves(from, to, &unsafe)) {
+    for (Move& move : nameMoves(folder, from, to, &unsafe)) {
         if (QFileInfo::exists(folder.file(move.from)))
             moves.push_back(std::move(move));
     }

@@ -1,9 +1,9 @@
-#include "voice/library_form.h"
+#include "core/voice/library_form.h"
 
-#include "common/sound_io.h"
-#include "reader/audio_convert.h"
-#include "voice/loudness.h"
-#include "voice/speech_span.h"
+#include "core/common/sound_io.h"
+#include "core/reader/audio_convert.h"
+#include "core/voice/loudness.h"
+#include "core/voice/speech_span.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "voice/loudness.h"
+#include "core/voice/loudness.h"
 
 #include <ebur128.h>
 

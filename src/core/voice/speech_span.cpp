@@ -1,4 +1,4 @@
-#include "voice/speech_span.h"
+#include "core/voice/speech_span.h"
 
 #include <algorithm>
 #include <cmath>

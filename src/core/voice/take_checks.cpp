@@ -1,6 +1,6 @@
-#include "voice/take_checks.h"
+#include "core/voice/take_checks.h"
 
-#include "voice/speech_span.h"
+#include "core/voice/speech_span.h"
 
 #include <algorithm>
 #include <cmath>

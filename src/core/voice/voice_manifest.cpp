@@ -1,4 +1,4 @@
-#include "voice/voice_manifest.h"
+#include "core/voice/voice_manifest.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -66,8 +66,10 @@ QByteArray VoiceManifest::toJson() const
     }
     QJsonObject root{{u"format"_s, kFormat},
                      {u"version"_s, kVersion},
-                     {u"volume"_s, volume},
+                     {u"volume"_s, volume.number()},
                      {u"pairs"_s, list}};
+    if (!volume.isPrimer())
+        root.insert(u"book"_s, bookKey(volume.book()));
     if (!reader.isEmpty())
         root.insert(u"reader"_s, reader);
     if (made.isValid())
@@ -87,9 +89,18 @@ std::optional<VoiceManifest> VoiceManifest::fromJson(const QByteArray& json, QSt
     if (root.value(u"version"_s).toInt() != kVersion)
         return refused(why, u"a manifest of another version"_s);
     VoiceManifest manifest;
-    manifest.volume = root.value(u"volume"_s).toInt();
-    if (manifest.volume != 1 && manifest.volume != 2)
-        return refused(why, u"no volume 1 or 2"_s);
+    Book book = Book::Primer;
+    if (root.contains(u"book"_s)) {
+        const std::optional<Book> named = bookFromKey(root.value(u"book"_s).toString());
+        if (!named || *named == Book::Primer)
+            return refused(why, u"a book this program does not have"_s);
+        book = *named;
+    }
+    const std::optional<Volume> volume = Volume::of(book, root.value(u"volume"_s).toInt());
+    if (!volume)
+        return refused(why,
+                       book == Book::Primer ? u"no volume 1 or 2"_s : u"no volume of its book"_s);
+    manifest.volume = *volume;
     manifest.reader = clippedName(root.value(u"reader"_s).toString());
     manifest.made = QDateTime::fromString(root.value(u"made"_s).toString(), Qt::ISODateWithMs);
     const QJsonArray list = root.value(u"pairs"_s).toArray();

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/common/piece_address.h"
+
 #include <compare>
 #include <optional>
 
@@ -48,7 +50,9 @@ struct PairRecord
 
 struct VoiceManifest
 {
-    int volume = 0;
+    // The book and volume the voices read; "volume" in the file, with "book" beside it for any
+    // book but the primer (a manifest without one is the primer's, as every older one is).
+    Volume volume;
     QString reader; // of a pack: the name its pairs share, if they share one
     QDateTime made; // of a pack: when it was made
     QMap<PairId, PairRecord> pairs;

@@ -1,8 +1,8 @@
-#include "voice/voice_overlay.h"
+#include "core/voice/voice_overlay.h"
 
-#include "backup/entry_policy.h"
-#include "common/platform_files.h"
-#include "common/text_file.h"
+#include "core/backup/entry_policy.h"
+#include "core/common/platform_files.h"
+#include "core/common/text_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,26 +19,30 @@ constexpr auto kOwnPrefix = "own-";
 // The manifest of a volume is small: 270 lines of a few hundred bytes.
 constexpr qint64 kMaxManifestBytes = 4 << 20;
 
-QString libraryName(int book, PairId id)
+// A narration file's name in its book's library manifest.
+QString libraryName(Volume volume, PairId id)
 {
-    return u"%1\\%2\\%3.mp3"_s.arg(book).arg(id.pair).arg(id.piece);
+    return u"%1\\%2\\%3.mp3"_s.arg(volume.number()).arg(id.pair).arg(id.piece);
 }
 
 // The pair of this volume a library name ("1\\3\\12.mp3") stands for.
-std::optional<PairId> pairOfLibraryName(int book, const QString& name)
+std::optional<PairId> pairOfLibraryName(Volume volume, const QString& name)
 {
     const QStringList parts = name.split(u'\\');
-    if (parts.size() != 3 || parts.at(0) != QString::number(book) || !parts.at(2).endsWith(u".mp3"))
+    if (parts.size() != 3 || parts.at(0) != volume.numberText() || !parts.at(2).endsWith(u".mp3"))
         return std::nullopt;
     const PairId id{parts.at(1).toInt(), parts.at(2).chopped(4).toInt()};
-    if (!id.isValid() || libraryName(book, id) != name)
+    if (!id.isValid() || libraryName(volume, id) != name)
         return std::nullopt;
     return id;
 }
 
-QString keptName(int book, PairId id)
+// Where a replaced voice goes inside the dated folder: as its volume's voices are laid out.
+QString keptName(Volume volume, PairId id)
 {
-    return u"%1/%2/%3"_s.arg(book).arg(id.pair).arg(id.piece);
+    const QString book = AppFolder::bookFolderName(volume.book());
+    return (book.isEmpty() ? QString() : book + u'/') +
+           u"%1/%2/%3"_s.arg(volume.number()).arg(id.pair).arg(id.piece);
 }
 
 std::optional<WriteError> moveInto(const QString& from, const QString& to)
@@ -84,18 +88,23 @@ bool isOwnRecording(const QByteArray& key)
 
 bool isTeacherVoice(const AppFolder& folder, const QString& path)
 {
-    if (path.startsWith(folder.file(AppFolder::voiceFolderName()) + u'/'))
-        return true;
-    const QString library = folder.narrationFolder() + u'/';
-    if (!path.startsWith(library))
-        return false;
-    QString name = path.mid(library.size());
-    name.replace(u'/', u'\\');
-    const QMap<QString, QByteArray> marks = readLibraryManifest(folder.narrationPath(u".manifest"));
-    return isOwnRecording(marks.value(name));
+    for (const Book book : kBooks) {
+        if (path.startsWith(folder.file(AppFolder::voiceFolderName(book)) + u'/'))
+            return true;
+        const QString library = folder.narrationFolder(book) + u'/';
+        if (!path.startsWith(library))
+            continue;
+        QString name = path.mid(library.size());
+        name.replace(u'/', u'\\');
+        const QMap<QString, QByteArray> marks = readLibraryManifest(
+            QString(folder.libraryRoot(book) + u'/' + AppFolder::narrationManifestName(book)));
+        return isOwnRecording(marks.value(name));
+    }
+    return false;
 }
 
-VoiceOverlay::VoiceOverlay(AppFolder folder, int book) : m_folder(std::move(folder)), m_book(book)
+VoiceOverlay::VoiceOverlay(AppFolder folder, Volume volume)
+    : m_folder(std::move(folder)), m_book(volume)
 {
     reload();
 }
@@ -124,8 +133,9 @@ void VoiceOverlay::reload()
     }
     m_present.clear();
     for (int pair = 1; pair <= kPairs; ++pair) {
-        const QDir folder(
-            m_folder.file(u"%1/%2/%3"_s.arg(AppFolder::voiceFolderName()).arg(m_book).arg(pair)));
+        const QDir folder(m_folder.file(u"%1/%2/%3"_s.arg(AppFolder::voiceFolderName(m_book.book()))
+                                            .arg(m_book.number())
+                                            .arg(pair)));
         for (const QString& name : folder.entryList({u"*.mp3"_s}, QDir::Files)) {
             bool ok = false;
             const PairId id{pair, name.chopped(4).toInt(&ok)};
@@ -135,7 +145,8 @@ void VoiceOverlay::reload()
     }
     m_libraryTeacher.clear();
     const QMap<QString, QByteArray> marks =
-        readLibraryManifest(m_folder.narrationPath(u".manifest"));
+        readLibraryManifest(QString(m_folder.libraryRoot(m_book.book()) + u'/' +
+                                    AppFolder::narrationManifestName(m_book.book())));
     for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
         if (!isOwnRecording(it.value()))
             continue;

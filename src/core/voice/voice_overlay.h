@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/app_folder.h"
-#include "common/write_result.h"
-#include "voice/voice_manifest.h"
+#include "core/common/app_folder.h"
+#include "core/common/write_result.h"
+#include "core/voice/voice_manifest.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,9 +33,9 @@ bool isTeacherVoice(const AppFolder& folder, const QString& path);
 class VoiceOverlay
 {
 public:
-    VoiceOverlay(AppFolder folder, int book);
+    VoiceOverlay(AppFolder folder, Volume volume);
 
-    int book() const { return m_book; }
+    Volume volume() const { return m_book; }
     const AppFolder& folder() const { return m_folder; }
     QString mp3File(PairId id) const;
     QString takeFile(PairId id) const;
@@ -81,7 +81,7 @@ private:
     WriteResult writeManifest();
 
     AppFolder m_folder;
-    int m_book;
+    Volume m_book;
     VoiceManifest m_manifest;
     QSet<PairId> m_present;
     QSet<PairId> m_libraryTeacher;

@@ -1,9 +1,9 @@
-#include "voice/voice_pack.h"
+#include "core/voice/voice_pack.h"
 
-#include "backup/zip_io.h"
-#include "reader/volume_text.h"
-#include "voice/library_form.h"
-#include "voice/voice_overlay.h"
+#include "core/backup/zip_io.h"
+#include "core/reader/volume_text.h"
+#include "core/voice/library_form.h"
+#include "core/voice/voice_overlay.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -62,12 +62,10 @@ QByteArray fileSha256(const QString& path)
 }
 
 // The piece texts' hashes of a volume of the folder, piece 1 first; empty when it cannot be read.
-QList<QByteArray> textHashes(const AppFolder& folder, int book)
+QList<QByteArray> textHashes(const AppFolder& folder, Volume volume)
 {
     QList<QByteArray> hashes;
-    const std::optional<Volume> volume = volumeFromNumber(book);
-    const std::optional<QList<QStringList>> pieces =
-        volume ? readAllPieces(folder.volumeFile(*volume)) : std::nullopt;
+    const std::optional<QList<QStringList>> pieces = readAllPieces(folder, volume);
     if (!pieces)
         return hashes;
     for (const QStringList& fields : *pieces)
@@ -92,8 +90,8 @@ QString packEntryName(PairId id, QStringView extension)
     return u"pairs/%1/%2.%3"_s.arg(id.pair).arg(id.piece).arg(extension);
 }
 
-ExportResult exportPack(const AppFolder& folder, int book, const QString& zipPath, bool withTakes,
-                        const QDateTime& now, bool replaceExisting)
+ExportResult exportPack(const AppFolder& folder, Volume volume, const QString& zipPath,
+                        bool withTakes, const QDateTime& now, bool replaceExisting)
 {
     ExportResult result;
     if (QFileInfo::exists(zipPath) && (!replaceExisting || !QFileInfo(zipPath).isFile())) {
@@ -101,10 +99,10 @@ ExportResult exportPack(const AppFolder& folder, int book, const QString& zipPat
                           zipPath + u" already exists; choose a new name"_s};
         return result;
     }
-    const VoiceOverlay overlay(folder, book);
-    const QList<QByteArray> texts = textHashes(folder, book);
+    const VoiceOverlay overlay(folder, volume);
+    const QList<QByteArray> texts = textHashes(folder, volume);
     VoiceManifest manifest;
-    manifest.volume = book;
+    manifest.volume = volume;
     manifest.made = now;
     struct Packed
     {
@@ -127,8 +125,7 @@ ExportResult exportPack(const AppFolder& folder, int book, const QString& zipPat
                     packed.take = overlay.takeFile(id);
             } else {
                 // A teacher's recording the data tool put into the library.
-                const std::optional<Volume> volume = volumeFromNumber(book);
-                packed.mp3 = volume ? folder.narrationFile(*volume, pair, piece) : QString();
+                packed.mp3 = folder.narrationFile(volume, pair, piece);
                 record = PairRecord{};
             }
             if (record.textHash.isEmpty())
@@ -147,8 +144,9 @@ ExportResult exportPack(const AppFolder& folder, int book, const QString& zipPat
         }
     }
     if (files.isEmpty()) {
-        result.written = {WriteError::Kind::NotFound,
-                          u"volume %1 has no teacher's voice; nothing to pack"_s.arg(book)};
+        result.written = {
+            WriteError::Kind::NotFound,
+            u"volume %1 has no teacher's voice; nothing to pack"_s.arg(volumeTag(volume))};
         return result;
     }
     readers.removeDuplicates();
@@ -204,6 +202,10 @@ ImportResult importPack(const QString& zipPath, const AppFolder& folder,
         return refuse(Refusal::Damaged, packManifestName() + u": "_s + why);
     result.volume = manifest->volume;
     result.reader = manifest->reader;
+    if (options.book && *options.book != manifest->volume.book())
+        return refuse(Refusal::NotChildFile,
+                      u"the voices of 《%1》, not of 《%2》"_s.arg(
+                          bookTitle(manifest->volume.book()), bookTitle(*options.book)));
     QMap<PairId, const ArchiveEntry*> mp3s;
     QMap<PairId, const ArchiveEntry*> takes;
     for (const ArchiveEntry& entry : entries) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "backup/entry_policy.h"
-#include "common/app_folder.h"
-#include "common/write_result.h"
-#include "voice/voice_manifest.h"
+#include "core/backup/entry_policy.h"
+#include "core/common/app_folder.h"
+#include "core/common/write_result.h"
+#include "core/voice/voice_manifest.h"
 
 #include <QDateTime>
 #include <QList>
@@ -38,19 +38,22 @@ struct ExportResult
 // put into the library) into a new archive at zipPath, with their takes when withTakes.
 // Refuses a volume without a teacher's voice, and an existing zipPath unless told to replace it
 // (a file dialog has asked already).
-ExportResult exportPack(const AppFolder& folder, int book, const QString& zipPath, bool withTakes,
-                        const QDateTime& now, bool replaceExisting = false);
+ExportResult exportPack(const AppFolder& folder, Volume volume, const QString& zipPath,
+                        bool withTakes, const QDateTime& now, bool replaceExisting = false);
 
 struct ImportOptions
 {
     bool force = false; // replace voices recorded here too, keeping each first
     QDateTime now = QDateTime::currentDateTime();
+    // The book the teacher is working in: a pack of another book's voices is refused, naming
+    // its book, rather than filled into a book the teacher is not looking at.
+    std::optional<Book> book;
 };
 
 struct ImportResult
 {
     backup::Refused refused; // refusal None when the pack was taken
-    int volume = 0;
+    Volume volume;
     QString reader;
     QList<PairId> installed;
     QList<PairId> unchanged;    // held the same voice already

@@ -1,10 +1,12 @@
-#include "voice/voice_studio.h"
+#include "core/voice/voice_studio.h"
 
-#include "common/text_file.h"
-#include "reader/echo_practice.h"
-#include "reader/media_player.h"
-#include "reader/playback.h"
-#include "reader/volume_text.h"
+#include "core/reader/bookshelf.h"
+
+#include "core/common/text_file.h"
+#include "core/reader/echo_practice.h"
+#include "core/reader/media_player.h"
+#include "core/reader/playback.h"
+#include "core/reader/volume_text.h"
 
 #include <QDir>
 
@@ -116,13 +118,15 @@ VoiceStudio::~VoiceStudio()
     close();
 }
 
-void VoiceStudio::open(int book, int piece)
+void VoiceStudio::open(Volume volume, int piece)
 {
     close();
-    m_book = book == 2 ? 2 : 1;
-    m_piece = std::clamp(piece, 1, kPieces);
+    m_volume = volume;
+    m_shape = volumeShape(m_folder, volume);
+    m_volumeCaption = volumeName(m_folder, volume);
+    m_piece = std::clamp(piece, 1, std::max(1, pieceCount()));
     m_pair = 1;
-    m_overlay.emplace(m_folder, m_book);
+    m_overlay.emplace(m_folder, m_volume);
     loadPiece();
     emit changed();
 }
@@ -145,21 +149,34 @@ void VoiceStudio::reload()
 
 void VoiceStudio::loadPiece()
 {
-    const PieceText text = readPiece(m_folder.volumeFile(volume()), m_piece);
+    const PieceText text = readPiece(m_folder, m_volume, m_piece);
     m_fields = text.outcome == PieceText::Outcome::Loaded ? text.fields : QStringList();
     readPairStates();
 }
 
 QString VoiceStudio::pairText(int pair) const
 {
-    if (m_fields.size() < kFieldsPerPiece || pair < 1 || pair > kPairs)
+    if (m_fields.size() < kFieldsPerPiece || pair < 1 || pair > pairsOfPiece())
         return {};
     return m_fields.at(2 * pair) + m_fields.at(2 * pair + 1);
 }
 
 QString VoiceStudio::volumeCaption() const
 {
-    return m_book == 2 ? u"下卷"_s : u"上卷"_s;
+    return m_volumeCaption;
+}
+
+int VoiceStudio::pairsOf(int piece) const
+{
+    return piece >= 1 && piece <= pieceCount() ? m_shape.at(piece - 1) / 2 : 0;
+}
+
+int VoiceStudio::pairCount() const
+{
+    int pairs = 0;
+    for (const int lines : m_shape)
+        pairs += lines / 2;
+    return pairs;
 }
 
 qint64 VoiceStudio::recordingMs() const
@@ -169,13 +186,17 @@ qint64 VoiceStudio::recordingMs() const
 
 VoiceStudio::PairState VoiceStudio::pairState(int pair) const
 {
-    return pair >= 1 && pair <= kPairs ? m_pairStates[size_t(pair - 1)] : PairState{};
+    return pair >= 1 && pair <= pairsOfPiece() ? m_pairStates[size_t(pair - 1)] : PairState{};
 }
 
 void VoiceStudio::readPairStates()
 {
     for (int pair = 1; pair <= kPairs; ++pair) {
         PairState& state = m_pairStates[size_t(pair - 1)];
+        if (pair > pairsOfPiece()) {
+            state = {};
+            continue;
+        }
         state.teacher = m_overlay && m_overlay->isTeacher({pair, m_piece});
         state.seconds = soundFileSeconds(modelReadingFile(m_folder, volume(), pair, m_piece));
     }
@@ -228,7 +249,7 @@ void VoiceStudio::dropTake(bool tellIfUnkept)
 
 void VoiceStudio::choosePair(int pair)
 {
-    if (pair < 1 || pair > kPairs)
+    if (pair < 1 || pair > pairsOfPiece())
         return;
     m_confirmingClose = false;
     if (pair != m_pair || m_phase == Phase::Recording)
@@ -240,7 +261,7 @@ void VoiceStudio::choosePair(int pair)
 
 void VoiceStudio::nextPiece()
 {
-    if (m_piece >= kPieces)
+    if (m_piece >= pieceCount())
         return;
     dropTake(true);
     stopSound();
@@ -268,11 +289,13 @@ void VoiceStudio::nextMissing()
 {
     if (!m_overlay)
         return;
+    const int pieces = std::max(1, pieceCount());
     const int here = (m_piece - 1) * kPairs + (m_pair - 1);
-    for (int step = 1; step <= kPairs * kPieces; ++step) {
-        const int at = (here + step) % (kPairs * kPieces);
+    for (int step = 1; step <= kPairs * pieces; ++step) {
+        const int at = (here + step) % (kPairs * pieces);
         const PairId id{at % kPairs + 1, at / kPairs + 1};
-        if (m_overlay->isTeacher(id))
+        // A shorter piece has no pairs past its last line.
+        if (id.pair > pairsOf(id.piece) || m_overlay->isTeacher(id))
             continue;
         dropTake(true);
         stopSound();
@@ -452,7 +475,7 @@ bool VoiceStudio::install()
         emit notice(
             u"示范已保存，但录音记录没能写入（%1）。"_s.arg(done.manifestWritten.error().message));
     readPairStates();
-    emit installed(m_book, m_pair, m_piece);
+    emit installed(m_volume, m_pair, m_piece);
     return true;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "common/app_folder.h"
-#include "reader/practice_devices.h"
-#include "voice/library_form.h"
-#include "voice/speech_span.h"
-#include "voice/take_checks.h"
-#include "voice/voice_overlay.h"
+#include "core/common/app_folder.h"
+#include "core/reader/practice_devices.h"
+#include "core/voice/library_form.h"
+#include "core/voice/speech_span.h"
+#include "core/voice/take_checks.h"
+#include "core/voice/voice_overlay.h"
 
 #include <QObject>
 #include <QStringList>
@@ -49,23 +49,25 @@ public:
                 QObject* parent = nullptr);
     ~VoiceStudio() override;
 
-    // On a piece of a volume (1 上卷, 2 下卷), its first pair chosen.
-    void open(int book, int piece);
+    // On a piece of a volume of any book, its first pair chosen.
+    void open(Volume volume, int piece);
     // Ends whatever runs; an unkept take is dropped.
     void close();
     // Reads the volume's voices again (a pack came in).
     void reload();
     const AppFolder& folder() const { return m_folder; }
 
-    int book() const { return m_book; }
-    Volume volume() const { return m_book == 2 ? Volume::Lower : Volume::Upper; }
+    Volume volume() const { return m_volume; }
     int piece() const { return m_piece; }
+    // The pieces of the volume, and the pairs the shown piece has (6 for the primer's).
+    int pieceCount() const { return int(m_shape.size()); }
+    int pairsOfPiece() const { return pairsOf(m_piece); }
     int pair() const { return m_pair; }
     // The piece's record (number, heading, twelve lines); empty when the volume lacks it.
     const QStringList& pieceFields() const { return m_fields; }
     // Lines 2·pair−1 and 2·pair as one text.
     QString pairText(int pair) const;
-    // "上卷" or "下卷".
+    // "上卷", "五言绝句"...
     QString volumeCaption() const;
 
     Phase phase() const { return m_phase; }
@@ -88,7 +90,8 @@ public:
     };
     PairState pairState(int pair) const;
     int teacherCount() const { return m_overlay ? m_overlay->teacherCount() : 0; }
-    static constexpr int pairCount() { return kPairs * kPieces; }
+    // The pairs of every piece of the volume.
+    int pairCount() const;
     // "上卷：老师已录 37/270 对".
     QString progressCaption() const;
 
@@ -121,7 +124,7 @@ signals:
     // Something to tell the teacher once.
     void notice(const QString& text);
     // A take became the model reading of a pair.
-    void installed(int book, int pair, int piece);
+    void installed(Volume volume, int pair, int piece);
 
 private:
     struct Take
@@ -131,6 +134,7 @@ private:
     };
 
     void loadPiece();
+    int pairsOf(int piece) const;
     void readPairStates();
     void startTake();
     void stopTake();
@@ -148,7 +152,10 @@ private:
     PracticeClock& m_clock;
     MediaPlayer& m_player;
     std::optional<VoiceOverlay> m_overlay;
-    int m_book = 1;
+    Volume m_volume;
+    // The verse line count of each piece of the volume.
+    QList<int> m_shape;
+    QString m_volumeCaption;
     int m_piece = 1;
     int m_pair = 1;
     QStringList m_fields;

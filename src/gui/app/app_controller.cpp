@@ -1,20 +1,20 @@
-#include "app/app_controller.h"
+#include "gui/app/app_controller.h"
 
-#include "app/key_table.h"
-#include "app/player_settings.h"
-#include "common/file_chooser.h"
-#include "common/notice.h"
-#include "common/sound_streams.h"
-#include "home/home_window.h"
-#include "home/roster_editor.h"
-#include "progress/class_page.h"
-#include "progress/growth_window.h"
-#include "reader/media_player.h"
-#include "reader/practice_devices.h"
-#include "reader/reader_window.h"
-#include "recorder/recorder_window.h"
-#include "roster/class_roster.h"
-#include "studio/studio_window.h"
+#include "core/app/key_table.h"
+#include "core/app/player_settings.h"
+#include "core/common/sound_streams.h"
+#include "core/reader/media_player.h"
+#include "core/reader/practice_devices.h"
+#include "core/roster/class_roster.h"
+#include "gui/common/file_chooser.h"
+#include "gui/common/notice.h"
+#include "gui/home/home_window.h"
+#include "gui/home/roster_editor.h"
+#include "gui/progress/class_page.h"
+#include "gui/progress/growth_window.h"
+#include "gui/reader/reader_window.h"
+#include "gui/recorder/recorder_window.h"
+#include "gui/studio/studio_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -177,12 +177,12 @@ void AppController::openClassPage()
     if (!m_home)
         return;
     auto* page = new ClassPage(m_session.folder(), ClassRoster(m_session.folder()).children(),
-                               volumeNumber(m_session.state().BookName), m_services.clock,
-                               m_services.launcher, m_reportFolder, m_home);
+                               m_session.state().BookName, m_services.clock, m_services.launcher,
+                               m_reportFolder, m_home);
     // The reader takes over once the click that asked for it has been handled: the page goes
     // with the home window, and must not go while it is still in its own mouse handler.
     connect(page, &ClassPage::readerWanted, this,
-            [this, page](const Player& player, int volume, int group, int piece) {
+            [this, page](const Player& player, Volume volume, int group, int piece) {
                 page->hide();
                 QTimer::singleShot(0, this, [this, player, volume, group, piece] {
                     openChildPiece(player, volume, group, piece);
@@ -193,10 +193,10 @@ void AppController::openClassPage()
     page->activateWindow();
 }
 
-void AppController::openChildPiece(const Player& player, int volume, int group, int piece)
+void AppController::openChildPiece(const Player& player, Volume volume, int group, int piece)
 {
     m_session.SelectPlayer(player.name());
-    m_session.SelectVolume(volumeListEntries().at(volume == 2 ? 1 : 0));
+    m_session.SelectBook(volume);
     // The cell's piece may have any status: for this opening the reader walks 全部朗读, and the
     // list chosen on the home window comes back with 返回首页.
     if (!m_listBeforeReview)
@@ -285,7 +285,7 @@ void AppController::openStudio()
         return;
     const SessionState& s = m_session.state();
     m_studio.setReaderName(m_services.settings.value(kSettingsApp, kStudioSection, kReaderKey, {}));
-    m_studio.open(volumeNumber(s.BookName), m_readerModel.state().WavNo.value_or(0));
+    m_studio.open(s.BookName, m_readerModel.state().WavNo.value_or(0));
     auto* window = new StudioWindow(m_studio, *m_services.files, m_reportFolder);
     m_studioWindow = window;
     connect(window, &StudioWindow::closed, this, [this] {

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "app/platform.h"
-#include "app/session.h"
-#include "home/home_window.h"
-#include "lesson/reader_model.h"
-#include "progress/growth_window.h"
-#include "progress/journal_history.h"
-#include "reader/reader_window.h"
-#include "recorder/capture_commands.h"
-#include "recorder/recorder_window.h"
-#include "studio/studio_window.h"
-#include "voice/voice_studio.h"
+#include "core/app/platform.h"
+#include "core/app/session.h"
+#include "core/lesson/reader_model.h"
+#include "core/progress/journal_history.h"
+#include "core/recorder/capture_commands.h"
+#include "core/voice/voice_studio.h"
+#include "gui/home/home_window.h"
+#include "gui/progress/growth_window.h"
+#include "gui/reader/reader_window.h"
+#include "gui/recorder/recorder_window.h"
+#include "gui/studio/studio_window.h"
 
 #include <QObject>
 #include <QPointer>
@@ -78,7 +78,7 @@ public:
     // 班级进度 (or F11): the class grid, over the home window.
     void openClassPage();
     // A cell of the class page: the reader opens for that child on that piece.
-    void openChildPiece(const Player& player, int volume, int group, int piece);
+    void openChildPiece(const Player& player, Volume volume, int group, int piece);
     // A review entry of the growth page: the reader opens in the group, on the piece.
     void openReview(int group, int piece, bool recite);
     // Where the growth page saves its reports; the user's documents folder unless set.

@@ -1,6 +1,6 @@
-#include "common/design_layout.h"
+#include "gui/common/design_layout.h"
 
-#include "common/units.h"
+#include "core/common/units.h"
 
 #include <QEvent>
 #include <QScreen>

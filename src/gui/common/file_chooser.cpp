@@ -1,4 +1,4 @@
-#include "common/file_chooser.h"
+#include "gui/common/file_chooser.h"
 
 #include <QFileDialog>
 

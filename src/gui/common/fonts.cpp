@@ -1,6 +1,6 @@
-#include "common/fonts.h"
+#include "gui/common/fonts.h"
 
-#include "app/data_location.h"
+#include "core/app/data_location.h"
 
 #include <QDir>
 #include <QFileInfo>

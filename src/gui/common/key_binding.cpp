@@ -1,4 +1,4 @@
-#include "common/key_binding.h"
+#include "gui/common/key_binding.h"
 
 #include <QShortcut>
 #include <QWidget>

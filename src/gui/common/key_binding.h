@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/key_table.h"
+#include "core/app/key_table.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "common/look.h"
+#include "gui/common/look.h"
 
-#include "common/fonts.h"
+#include "gui/common/fonts.h"
 
 #include <QImageReader>
 #include <QPalette>
@@ -16,6 +16,14 @@ QFont designFont(const QString& face, qreal points, bool bold)
     if (programFontsInstalled())
         font.setHintingPreference(QFont::PreferNoHinting);
     return font;
+}
+
+QString spacedTitle(const QString& title)
+{
+    QStringList characters;
+    for (const char32_t c : title.toUcs4())
+        characters.append(QString::fromUcs4(&c, 1));
+    return characters.join(u' ');
 }
 
 void setTextColour(QWidget* widget, const QColor& colour)

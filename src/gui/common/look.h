@@ -15,6 +15,8 @@ namespace yd {
 // colours (common/units.h).
 QFont designFont(const QString& face, qreal points, bool bold = false);
 void setTextColour(QWidget* widget, const QColor& colour);
+// A title as the windows' large captions spell it, a blank between characters: "韵 对 晨 读".
+QString spacedTitle(const QString& title);
 // Fills the widget's whole box with the colour.
 void setBackground(QWidget* widget, const QColor& colour);
 // A picture file (a player's avatar) read at about the size it is drawn (no more than twice

@@ -1,6 +1,6 @@
-#include "common/notice.h"
+#include "gui/common/notice.h"
 
-#include "common/look.h"
+#include "gui/common/look.h"
 
 #include <QEvent>
 

@@ -1,7 +1,7 @@
-#include "common/placement.h"
+#include "gui/common/placement.h"
 
-#include "common/design_layout.h"
-#include "common/look.h"
+#include "gui/common/design_layout.h"
+#include "gui/common/look.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "common/window_layers.h"
+#include "gui/common/window_layers.h"
 
 #include <QFrame>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "home/home_layout.h"
+#include "gui/home/home_layout.h"
 
 #include <array>
 
@@ -42,6 +42,8 @@ constexpr std::array kHome{
     Placement{u"Image6", QRect(25320, 360, 3015, 1800), {}, 0, false, ControlKind::Picture},
     Placement{u"List1", QRect(25320, 2640, 3225, 1050), u"宋体", 24, false, ControlKind::List},
     Placement{u"Command4", QRect(25320, 3960, 3285, 1000), u"宋体", 36, false, ControlKind::Button},
+    // The bookshelf, above the volume list whose book it chooses.
+    Placement{u"cmdShelf", QRect(25320, 5280, 3285, 1000), u"宋体", 36, false, ControlKind::Button},
     Placement{u"List3", QRect(25320, 6720, 3345, 1050), u"宋体", 24, false, ControlKind::List},
     Placement{u"List2", QRect(25320, 9000, 3345, 2040), u"宋体", 24, false, ControlKind::List},
     Placement{u"Command0", QRect(25320, 12240, 3344, 1000), u"宋体", 36, false,
@@ -54,6 +56,12 @@ constexpr std::array kHome{
     // The growth page, in the free space under 退  出.
     Placement{u"cmdGrowth", QRect(25320, 13400, 3345, 900), u"宋体", 36, false,
               ControlKind::Button},
+};
+
+constexpr std::array kShelf{
+    // The shelf opens over the pictures and the teacher's column, below the title and above
+    // the start buttons.
+    Placement{u"frmShelf", QRect(480, 1260, 24360, 10860), {}, 0, false, ControlKind::Panel},
 };
 
 constexpr std::array kTeacherTools{
@@ -77,6 +85,11 @@ constexpr std::array kRestoreConfirmation{
 std::span<const Placement> homePlacements()
 {
     return kHome;
+}
+
+std::span<const Placement> shelfPlacements()
+{
+    return kShelf;
 }
 
 std::span<const Placement> teacherToolPlacements()

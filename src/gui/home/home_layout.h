@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/placement.h"
+#include "gui/common/placement.h"
 
 #include <span>
 
@@ -12,6 +12,8 @@ std::span<const Placement> homePlacements();
 // A teacher's backup and restore: the two buttons at the foot of the free column left of the
 // pictures, and the restore's confirmation over the four pictures, which wait beneath it.
 std::span<const Placement> teacherToolPlacements();
+// The bookshelf over the window.
+std::span<const Placement> shelfPlacements();
 // The confirmation's text and buttons, from the confirmation's top-left.
 std::span<const Placement> restoreConfirmationPlacements();
 

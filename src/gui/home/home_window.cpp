@@ -1,17 +1,20 @@
-#include "home/home_window.h"
+#include "gui/home/home_window.h"
 
-#include "app/session.h"
-#include "common/design_layout.h"
-#include "common/key_binding.h"
-#include "common/look.h"
-#include "common/notice.h"
-#include "common/text_file.h"
-#include "common/units.h"
-#include "common/window_layers.h"
-#include "home/home_layout.h"
-#include "home/picture_button.h"
-#include "home/teacher_tools.h"
-#include "resources/art_resources.h"
+#include "core/app/session.h"
+#include "core/common/text_file.h"
+#include "core/common/units.h"
+#include "core/reader/bookshelf.h"
+#include "core/reader/volume_text.h"
+#include "gui/common/design_layout.h"
+#include "gui/common/key_binding.h"
+#include "gui/common/look.h"
+#include "gui/common/notice.h"
+#include "gui/common/window_layers.h"
+#include "gui/home/home_layout.h"
+#include "gui/home/picture_button.h"
+#include "gui/home/shelf_panel.h"
+#include "gui/home/teacher_tools.h"
+#include "gui/resources/art_resources.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -25,6 +28,8 @@
 #include <QScreen>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace yd {
 
@@ -141,7 +146,7 @@ void form0::buildControls(FileChooser& files, const QString& documentsFolder)
     };
 
     lblTitle = label(QStringLiteral("lblTitle"));
-    lblTitle->setText(QStringLiteral("童 声 书 房  《韵 对 晨 读》"));
+    lblTitle->setText(titleOf(Book::Primer));
     lblTitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setTextColour(lblTitle, colors::red);
 
@@ -193,7 +198,10 @@ void form0::buildControls(FileChooser& files, const QString& documentsFolder)
     List1 = list(QStringLiteral("List1"), QStringLiteral("选手"));
     Command4 = button(QStringLiteral("Command4"), QStringLiteral("软件证书"));
     connect(Command4, &QPushButton::clicked, this, &form0::Command4_Click);
-    List3 = list(QStringLiteral("List3"), QStringLiteral("上卷 或 下卷"));
+    List3 = list(QStringLiteral("List3"), QStringLiteral("这本书的一册"));
+    cmdShelf = button(QStringLiteral("cmdShelf"), QStringLiteral("书  架"));
+    cmdShelf->setToolTip(QStringLiteral("换一本书：声律启蒙、三字经、唐诗……（F3）"));
+    connect(cmdShelf, &QPushButton::clicked, this, &form0::openShelf);
     List2 = list(QStringLiteral("List2"), QStringLiteral("朗读列表"));
     Command0 = button(QStringLiteral("Command0"), QStringLiteral("退  出"));
     connect(Command0, &QPushButton::clicked, this, [this] { emit exitRequested(); });
@@ -226,6 +234,15 @@ void form0::buildControls(FileChooser& files, const QString& documentsFolder)
     m_layout->scaleFontOf(m_notice);
     m_layout->onRescale([this](qreal, qreal) { fitListRows(); });
 
+    m_shelf = new ShelfPanel(this, *m_layout);
+    placeControls(*m_layout, *this, shelfPlacements());
+    connect(m_shelf, &ShelfPanel::chosen, this, [this](Volume volume) {
+        m_shelf->close();
+        m_session.SelectBook(volume);
+        reportStateWrite();
+        showBook();
+    });
+
     m_teacherTools =
         new TeacherTools(this, *m_layout, m_session, files, documentsFolder, *m_notice);
     // A restore may bring another roster and other choices.
@@ -240,6 +257,7 @@ void form0::buildControls(FileChooser& files, const QString& documentsFolder)
     bindKeys(this, keys::Action::HomeGrowth, [this] { cmdGrowth->click(); });
     bindKeys(this, keys::Action::HomeClassRoster, [this] { cmdClass->click(); });
     bindKeys(this, keys::Action::HomeClassPage, [this] { cmdClassPage->click(); });
+    bindKeys(this, keys::Action::HomeShelf, [this] { cmdShelf->click(); });
 }
 
 void form0::fitListRows()
@@ -326,7 +344,6 @@ void form0::Form_Load()
     List3->blockSignals(true);
     List2->blockSignals(true);
     List3->clear();
-    List3->addItems(volumeListEntries());
     List3->setCurrentRow(-1);
     List2->clear();
     List2->addItems(statusListEntries());
@@ -343,9 +360,8 @@ void form0::Form_Load()
     selectPlayerEntry(session.storedPlayer());
     // 9.
     ShowAvatar();
-    // 10. The stored volume (runs SelectVolume).
-    selectEntry(List3, state.BookName == Volume::Upper ? volumeListEntries().at(0)
-                                                       : volumeListEntries().at(1));
+    // 10. The stored book's volumes, and the stored volume (runs SelectVolume).
+    showBook();
     // 11. The stored status list (runs SelectStatusList); nothing for a value outside 0..3.
     if (state.TextGroupFlag >= 0 && state.TextGroupFlag <= 3)
         selectEntry(List2, statusListEntries().at(state.TextGroupFlag));
@@ -388,8 +404,76 @@ void form0::List2_Click()
 void form0::List3_Click()
 {
     const QListWidgetItem* item = List3->currentItem();
-    m_session.SelectVolume(item ? item->text() : QString());
+    if (const std::optional<Volume> volume =
+            item ? volumeFromTag(item->data(Qt::UserRole).toString()) : std::nullopt)
+        m_session.SelectVolume(*volume);
     reportStateWrite();
+    enableGroups();
+}
+
+QString form0::titleOf(Book book)
+{
+    return u"童 声 书 房  《"_s + spacedTitle(bookTitle(book)) + u"》"_s;
+}
+
+void form0::showBook()
+{
+    // A book taken off the shelf, or a volume it no longer has, gives way to one that is there.
+    const QList<ShelfBook> shelf = readShelf(m_session.folder());
+    const Volume wanted = m_session.state().BookName;
+    const Volume available = availableVolume(shelf, wanted);
+    if (available != wanted) {
+        m_session.SelectBook(available);
+        for (const ShelfBook& book : shelf) {
+            if (book.book == wanted.book() && !book.usable())
+                m_notice->showMessage(u"《%1》没能读出来，先打开《%2》。"_s.arg(
+                    book.title, bookTitle(available.book())));
+        }
+    }
+    const Volume volume = m_session.state().BookName;
+    lblTitle->setText(titleOf(volume.book()));
+    List3->blockSignals(true);
+    List3->clear();
+    for (const ShelfBook& book : shelf) {
+        if (book.book != volume.book())
+            continue;
+        for (const ShelfVolume& v : book.volumes) {
+            auto* item = new QListWidgetItem(v.name, List3);
+            item->setData(Qt::UserRole, volumeTag(v.volume));
+        }
+    }
+    List3->setCurrentRow(-1);
+    List3->blockSignals(false);
+    fitListRows();
+    for (int row = 0; row < List3->count(); ++row) {
+        if (List3->item(row)->data(Qt::UserRole).toString() == volumeTag(volume))
+            List3->setCurrentRow(row);
+    }
+    enableGroups();
+}
+
+void form0::enableGroups()
+{
+    // A line group no piece of the volume has cannot be opened: a 绝句 has no fifth pair.
+    const QList<int> shape = volumeShape(m_session.folder(), m_session.state().BookName);
+    const auto hasGroup = [&shape](int code) {
+        const GroupCode group = *GroupCode::fromNumber(code);
+        return std::any_of(shape.begin(), shape.end(),
+                           [group](int lines) { return group.fitsLines(lines); });
+    };
+    for (int k = 1; k <= 10; ++k) {
+        if (auto* start = findChild<QPushButton*>(u"Commandtext%1"_s.arg(k)))
+            start->setEnabled(hasGroup(k));
+    }
+    for (const PictureDesign& design : kPictures) {
+        if (auto* picture = findChild<PictureButton*>(QString::fromLatin1(design.name)))
+            picture->setEnabled(hasGroup(QString::fromLatin1(design.group).toInt()));
+    }
+}
+
+void form0::openShelf()
+{
+    m_shelf->open(m_session.folder(), m_session.state().player.name(), m_session.state().BookName);
 }
 
 void form0::reportStateWrite()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/piece_address.h"
+
 #include <QDateTime>
 #include <QWidget>
 
@@ -16,6 +18,7 @@ class Player;
 class Session;
 class Notice;
 class TeacherTools;
+class ShelfPanel;
 
 // The home window: player, volume and status lists, fourteen buttons that open the reader in a
 // line group, the certificate page, the growth page and the exit. Control names follow the
@@ -70,6 +73,11 @@ private:
     void List1_Click();
     void List2_Click();
     void List3_Click();
+    // The chosen book's title, its volumes in the volume list and the groups its pieces have.
+    void showBook();
+    void enableGroups();
+    void openShelf();
+    static QString titleOf(Book book);
     void ShowAvatar();
     void Command4_Click();
     void selectEntry(QListWidget* list, const QString& text);
@@ -100,6 +108,8 @@ private:
     QPushButton* cmdGrowth = nullptr;
     QPushButton* cmdClass = nullptr;
     QPushButton* cmdClassPage = nullptr;
+    QPushButton* cmdShelf = nullptr;
+    ShelfPanel* m_shelf = nullptr;
     Notice* m_notice = nullptr;
     TeacherTools* m_teacherTools = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "home/picture_button.h"
+#include "gui/home/picture_button.h"
 
 #include <QMouseEvent>
 

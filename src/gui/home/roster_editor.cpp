@@ -1,10 +1,10 @@
-#include "home/roster_editor.h"
+#include "gui/home/roster_editor.h"
 
-#include "common/file_chooser.h"
-#include "common/look.h"
-#include "common/units.h"
-#include "resources/art_resources.h"
-#include "roster/avatar.h"
+#include "core/common/units.h"
+#include "core/roster/avatar.h"
+#include "gui/common/file_chooser.h"
+#include "gui/common/look.h"
+#include "gui/resources/art_resources.h"
 
 #include <QBoxLayout>
 #include <QFileSystemWatcher>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "roster/class_roster.h"
+#include "core/roster/class_roster.h"
 
 #include <QWidget>
 

@@ -1,15 +1,15 @@
-#include "home/teacher_tools.h"
+#include "gui/home/teacher_tools.h"
 
-#include "app/session.h"
-#include "backup/backup.h"
-#include "common/app_folder.h"
-#include "common/design_layout.h"
-#include "common/file_chooser.h"
-#include "common/look.h"
-#include "common/notice.h"
-#include "common/placement.h"
-#include "common/units.h"
-#include "home/home_layout.h"
+#include "core/app/session.h"
+#include "core/backup/backup.h"
+#include "core/common/app_folder.h"
+#include "core/common/units.h"
+#include "gui/common/design_layout.h"
+#include "gui/common/file_chooser.h"
+#include "gui/common/look.h"
+#include "gui/common/notice.h"
+#include "gui/common/placement.h"
+#include "gui/home/home_layout.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,12 @@
-#include "progress/class_page.h"
+#include "gui/progress/class_page.h"
 
-#include "app/platform.h"
-#include "common/look.h"
-#include "common/notice.h"
-#include "common/write_result.h"
-#include "progress/progress_painter.h"
+#include "core/reader/bookshelf.h"
+
+#include "core/app/platform.h"
+#include "core/common/write_result.h"
+#include "core/progress/progress_painter.h"
+#include "gui/common/look.h"
+#include "gui/common/notice.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -27,11 +29,6 @@ namespace {
 
 constexpr int kHeaderRows = 1;
 
-QString volumeName(int volume)
-{
-    return volume == 2 ? u"下卷"_s : u"上卷"_s;
-}
-
 } // namespace
 
 ClassGrid::ClassGrid(QWidget* parent) : QWidget(parent)
@@ -51,13 +48,13 @@ void ClassGrid::setProgress(ClassProgress progress)
 
 QSize ClassGrid::sizeHint() const
 {
-    return {m_nameWidth + m_summaryWidth + kPiecesPerVolume * 24,
+    return {m_nameWidth + m_summaryWidth + m_progress.pieceCount * 24,
             m_rowHeight * (kHeaderRows + int(m_progress.children.size()))};
 }
 
 int ClassGrid::cellWidth() const
 {
-    return qMax(12, (width() - m_nameWidth - m_summaryWidth) / kPiecesPerVolume);
+    return qMax(12, (width() - m_nameWidth - m_summaryWidth) / qMax(m_progress.pieceCount, 1));
 }
 
 QRect ClassGrid::cellRect(int row, int piece) const
@@ -90,7 +87,7 @@ void ClassGrid::paintEvent(QPaintEvent* event)
     const int first = qMax(0, event->rect().top() / m_rowHeight - kHeaderRows);
     const int last = qMin(int(m_progress.children.size()) - 1,
                           event->rect().bottom() / m_rowHeight - kHeaderRows);
-    const int summaryLeft = m_nameWidth + kPiecesPerVolume * cellWidth();
+    const int summaryLeft = m_nameWidth + m_progress.pieceCount * cellWidth();
 
     painter.setPen(Qt::black);
     painter.drawText(nameHeaderRect().adjusted(8, 0, 0, 0), Qt::AlignVCenter, u"名字 ▾"_s);
@@ -98,7 +95,7 @@ void ClassGrid::paintEvent(QPaintEvent* event)
     // numbered: numbers that run together cannot be read, and a count of five is easy to follow.
     const int numberWidth = metrics.horizontalAdvance(u"45"_s) + 4;
     const int numberEvery = numberWidth <= cellWidth() ? 1 : 5;
-    for (int piece = 1; piece <= kPiecesPerVolume; ++piece) {
+    for (int piece = 1; piece <= m_progress.pieceCount; ++piece) {
         if (piece == 1 || piece % numberEvery == 0)
             painter.drawText(pieceHeaderRect(piece).adjusted(-numberWidth, 0, numberWidth, 0),
                              Qt::AlignCenter, QString::number(piece));
@@ -114,7 +111,7 @@ void ClassGrid::paintEvent(QPaintEvent* event)
         painter.setPen(Qt::black);
         painter.drawText(QRect(8, y, m_nameWidth - 8, m_rowHeight), Qt::AlignVCenter,
                          metrics.elidedText(child.player.name(), Qt::ElideRight, m_nameWidth - 8));
-        for (int piece = 1; piece <= kPiecesPerVolume; ++piece) {
+        for (int piece = 1; piece <= m_progress.pieceCount; ++piece) {
             const QRect cell = cellRect(row, piece).adjusted(1, 2, -1, -2);
             painter.fillRect(cell, statusColour(child.status[piece]).value_or(Qt::lightGray));
             if (child.recited[piece]) {
@@ -143,16 +140,16 @@ void ClassGrid::mouseReleaseEvent(QMouseEvent* event)
     if (row < 0) {
         if (at.x() < m_nameWidth)
             sortByName(m_progress.children);
-        else if (piece >= 1 && piece <= kPiecesPerVolume)
+        else if (piece >= 1 && piece <= m_progress.pieceCount)
             sortByPiece(m_progress.children, piece);
         update();
         return;
     }
-    if (row < int(m_progress.children.size()) && piece >= 1 && piece <= kPiecesPerVolume)
+    if (row < int(m_progress.children.size()) && piece >= 1 && piece <= m_progress.pieceCount)
         emit cellChosen(m_progress.children.at(std::size_t(row)).player, piece);
 }
 
-ClassPage::ClassPage(const AppFolder& folder, QList<Player> children, int volume, Clock& clock,
+ClassPage::ClassPage(const AppFolder& folder, QList<Player> children, Volume volume, Clock& clock,
                      PageLauncher& launcher, QString reportFolder, QWidget* parent)
     : QWidget(parent, Qt::Window), m_folder(folder), m_children(std::move(children)),
       m_clock(clock), m_launcher(launcher), m_reportFolder(std::move(reportFolder))
@@ -168,9 +165,15 @@ ClassPage::ClassPage(const AppFolder& folder, QList<Player> children, int volume
     cboVolume = new QComboBox(this);
     cboVolume->setObjectName(u"cboVolume"_s);
     cboVolume->setFont(controlFont);
-    cboVolume->addItems({volumeName(1), volumeName(2)});
-    cboVolume->setCurrentIndex(volume == 2 ? 1 : 0);
-    cboVolume->setAccessibleName(u"卷"_s);
+    // Every volume on the shelf, by book: the page shows one at a time.
+    for (const ShelfBook& book : readShelf(m_folder)) {
+        for (const ShelfVolume& v : book.volumes) {
+            cboVolume->addItem(book.title + u' ' + v.name, volumeTag(v.volume));
+            if (v.volume == volume)
+                cboVolume->setCurrentIndex(cboVolume->count() - 1);
+        }
+    }
+    cboVolume->setAccessibleName(u"书和册"_s);
     cboGroup = new QComboBox(this);
     cboGroup->setObjectName(u"cboGroup"_s);
     cboGroup->setFont(controlFont);
@@ -223,15 +226,19 @@ ClassPage::ClassPage(const AppFolder& folder, QList<Player> children, int volume
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(m_grid, &ClassGrid::cellChosen, this, [this](const Player& player, int piece) {
-        emit readerWanted(player, cboVolume->currentIndex() + 1, cboGroup->currentData().toInt(),
-                          piece);
+        emit readerWanted(player, chosenVolume(), cboGroup->currentData().toInt(), piece);
     });
     reload();
 }
 
+Volume ClassPage::chosenVolume() const
+{
+    return volumeFromTag(cboVolume->currentData().toString()).value_or(Volume::Upper);
+}
+
 void ClassPage::reload()
 {
-    m_grid->setProgress(loadClassProgress(m_folder, m_children, cboVolume->currentIndex() + 1,
+    m_grid->setProgress(loadClassProgress(m_folder, m_children, chosenVolume(),
                                           cboGroup->currentData().toInt(), m_clock.today()));
     lblEmpty->setVisible(m_children.isEmpty());
 }
@@ -240,11 +247,11 @@ void ClassPage::print()
 {
     const ClassProgress& progress = m_grid->progress();
     QDir().mkpath(m_reportFolder);
-    const QString file =
-        QDir(m_reportFolder)
-            .filePath(u"班级进度-%1-第%2组-%3.pdf"_s.arg(volumeName(progress.volume))
-                          .arg(progress.group)
-                          .arg(m_clock.now().toString(u"yyyyMMdd-HHmmss"_s)));
+    const QString file = QDir(m_reportFolder)
+                             .filePath(u"班级进度-%1-第%2组-%3.pdf"_s
+                                           .arg(QString(progress.volumeName).replace(u' ', u'-'))
+                                           .arg(progress.group)
+                                           .arg(m_clock.now().toString(u"yyyyMMdd-HHmmss"_s)));
     const WriteResult written = writeClassReport(progress, file);
     if (!written) {
         m_notice->showMessage(saveFailureNotice(written.error()));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "progress/class_progress.h"
+#include "core/progress/class_progress.h"
 
 #include <QWidget>
 
@@ -58,17 +58,18 @@ class ClassPage final : public QWidget
     Q_OBJECT
 
 public:
-    ClassPage(const AppFolder& folder, QList<Player> children, int volume, Clock& clock,
+    ClassPage(const AppFolder& folder, QList<Player> children, Volume volume, Clock& clock,
               PageLauncher& launcher, QString reportFolder, QWidget* parent = nullptr);
 
     ClassGrid* grid() const { return m_grid; }
 
 signals:
     // The reader is wanted for this child on this piece, in this volume and line group.
-    void readerWanted(const Player& player, int volume, int group, int piece);
+    void readerWanted(const Player& player, Volume volume, int group, int piece);
 
 private:
     void reload();
+    Volume chosenVolume() const;
     void print();
 
     AppFolder m_folder;

@@ -1,4 +1,4 @@
-#include "progress/growth_layout.h"
+#include "gui/progress/growth_layout.h"
 
 #include <array>
 

@@ -1,21 +1,23 @@
-#include "progress/growth_window.h"
+#include "gui/progress/growth_window.h"
 
-#include "app/session.h"
-#include "common/design_layout.h"
-#include "common/key_binding.h"
-#include "common/list_input.h"
-#include "common/look.h"
-#include "common/notice.h"
-#include "common/numbers.h"
-#include "common/placement.h"
-#include "common/records.h"
-#include "common/text_file.h"
-#include "common/units.h"
-#include "common/window_layers.h"
-#include "progress/growth_layout.h"
-#include "progress/progress_report.h"
-#include "reader/media_player.h"
-#include "reader/volume_text.h"
+#include "core/reader/bookshelf.h"
+
+#include "core/app/session.h"
+#include "core/common/list_input.h"
+#include "core/common/numbers.h"
+#include "core/common/records.h"
+#include "core/common/text_file.h"
+#include "core/common/units.h"
+#include "core/progress/progress_report.h"
+#include "core/reader/media_player.h"
+#include "core/reader/volume_text.h"
+#include "gui/common/design_layout.h"
+#include "gui/common/key_binding.h"
+#include "gui/common/look.h"
+#include "gui/common/notice.h"
+#include "gui/common/placement.h"
+#include "gui/common/window_layers.h"
+#include "gui/progress/growth_layout.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -73,19 +75,11 @@ private:
 QStringList volumeHeadings(const AppFolder& folder, Volume volume)
 {
     QStringList headings(kPiecesPerVolume + 1);
-    const std::optional<QString> text = readGbkFile(folder.volumeFile(volume));
-    if (!text)
+    const std::optional<QList<QStringList>> pieces = readAllPieces(folder, volume);
+    if (!pieces)
         return headings;
-    ListInput input(*text);
-    for (int piece = 1; piece <= kPiecesPerVolume; ++piece) {
-        for (int field = 0; field < kFieldsPerPiece; ++field) {
-            const std::optional<ListField> read = input.nextField();
-            if (!read)
-                return headings;
-            if (field == 1)
-                headings[piece] = trimBlanks(read->text);
-        }
-    }
+    for (qsizetype piece = 1; piece <= pieces->size(); ++piece)
+        headings[piece] = trimBlanks(pieces->at(piece - 1).value(1));
     return headings;
 }
 
@@ -273,7 +267,7 @@ void GrowthWindow::addKeys()
 void GrowthWindow::Form_Load()
 {
     const SessionState& s = m_session.state();
-    m_volume = volumeNumber(s.BookName);
+    m_volume = s.BookName;
     m_data = loadGrowthData(m_session.folder(), s.player.name(), m_volume, m_session.clock().now());
     m_headings = volumeHeadings(m_session.folder(), s.BookName);
     setWindowTitle(u"成长记录  —  "_s + s.player.name());
@@ -289,7 +283,7 @@ QString GrowthWindow::heading(int piece) const
 void GrowthWindow::showData()
 {
     const QString& name = m_session.state().player.name();
-    lblPlayer->setText(name + u" · "_s + (m_volume == 1 ? u"上卷"_s : u"下卷"_s));
+    lblPlayer->setText(name + u" · "_s + volumeLongName(m_session.folder(), m_volume));
     const PracticeCalendar& calendar = m_data.calendar;
     lblSummary->setText(u"已会朗读 %1 首（任一朗读组）  ·  背会 %2 首  ·  一共练习了 %3 天"_s
                             .arg(masteredPieces(m_data.statuses).size())

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "progress/growth.h"
-#include "progress/progress_painter.h"
+#include "core/progress/growth.h"
+#include "core/progress/progress_painter.h"
 
 #include <QDate>
 #include <QStringList>
@@ -72,7 +72,7 @@ private:
     QString m_reportFolder;
     DesignLayout* m_layout = nullptr;
     GrowthData m_data;
-    int m_volume = 1;
+    Volume m_volume;
     bool m_played = false; // a take was asked to play: closing the page stops it
     // Headings of the volume's pieces (entries 1..45), empty where the volume cannot be read.
     QStringList m_headings;

@@ -1,4 +1,4 @@
-#include "reader/media_player_bar.h"
+#include "gui/reader/media_player_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "reader/pinyin_layout.h"
+#include "gui/reader/pinyin_layout.h"
 
 #include <QFontMetricsF>
 

@@ -1,4 +1,4 @@
-#include "reader/practice_row.h"
+#include "gui/reader/practice_row.h"
 
 #include <QPainter>
 

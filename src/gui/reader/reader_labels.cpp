@@ -1,10 +1,12 @@
-#include "reader/reader_labels.h"
+#include "gui/reader/reader_labels.h"
 
-#include "common/records.h"
-#include "reader/pinyin_layout.h"
+#include "core/common/records.h"
+#include "gui/reader/pinyin_layout.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace yd {
 
@@ -13,6 +15,7 @@ namespace {
 constexpr int kTileTop = 14160;
 constexpr int kTileHeight = 300;
 constexpr int kNarrowTile = 17;
+constexpr int kPiecesOnBoard = 45;
 
 } // namespace
 
@@ -32,6 +35,19 @@ QRect statusTileTwips(int index)
         ++other;
     }
     return QRect(left, kTileTop, index == kNarrowTile ? 495 : 555, kTileHeight);
+}
+
+QRect statusTileTwips(int index, int count)
+{
+    if (count >= kPiecesOnBoard || count <= 0)
+        return statusTileTwips(index);
+    const QRect first = statusTileTwips(0);
+    const QRect last = statusTileTwips(kPiecesOnBoard - 1);
+    const int row = last.right() + 1 - first.left();
+    // The gap between tiles stays the design's, so the row reads as the same board.
+    constexpr int kGap = 15;
+    const int step = std::min(row / count, 4 * first.width() + kGap);
+    return QRect(first.left() + index * step, kTileTop, step - kGap, kTileHeight);
 }
 
 void VerseLabel::setPinyin(const QStringList& above)

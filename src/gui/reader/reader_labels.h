@@ -10,6 +10,9 @@ namespace yd {
 // The design box, in twips, of tile `index` (0..44) of the reader's status board. The tiles
 // stand in one row; they overlap by a hair, as drawn, and the eighteenth is narrower.
 QRect statusTileTwips(int index);
+// The tile of a board of `count` pieces: the design's 45 as above; fewer share the same row,
+// each as wide as the row allows (at most four times the design's tile).
+QRect statusTileTwips(int index, int count);
 
 // Verse lines stand at fixed sizes in fixed boxes; a line a little too long for its box (the
 // long pair of the full text) is drawn narrower so it keeps its closing mark. With pinyin the

@@ -1,4 +1,4 @@
-#include "reader/reader_layout.h"
+#include "gui/reader/reader_layout.h"
 
 #include <array>
 

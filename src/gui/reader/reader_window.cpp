@@ -1,27 +1,27 @@
-#include "reader/reader_window.h"
+#include "gui/reader/reader_window.h"
 
-#include "app/platform.h"
-#include "common/design_layout.h"
-#include "common/key_binding.h"
-#include "common/look.h"
-#include "common/notice.h"
-#include "common/numbers.h"
-#include "common/placement.h"
-#include "common/records.h"
-#include "common/sound_streams.h"
-#include "common/text_file.h"
-#include "common/units.h"
-#include "common/window_layers.h"
-#include "lesson/reader_model.h"
-#include "reader/line_groups.h"
-#include "reader/media_player.h"
-#include "reader/media_player_bar.h"
-#include "reader/practice_row.h"
-#include "reader/reader_labels.h"
-#include "reader/reader_layout.h"
-#include "reader/reading_status.h"
-#include "reader/recite_controls.h"
-#include "reader/volume_text.h"
+#include "core/app/platform.h"
+#include "core/common/numbers.h"
+#include "core/common/records.h"
+#include "core/common/sound_streams.h"
+#include "core/common/text_file.h"
+#include "core/common/units.h"
+#include "core/lesson/reader_model.h"
+#include "core/reader/line_groups.h"
+#include "core/reader/media_player.h"
+#include "core/reader/reading_status.h"
+#include "core/reader/volume_text.h"
+#include "gui/common/design_layout.h"
+#include "gui/common/key_binding.h"
+#include "gui/common/look.h"
+#include "gui/common/notice.h"
+#include "gui/common/placement.h"
+#include "gui/common/window_layers.h"
+#include "gui/reader/media_player_bar.h"
+#include "gui/reader/practice_row.h"
+#include "gui/reader/reader_labels.h"
+#include "gui/reader/reader_layout.h"
+#include "gui/reader/recite_controls.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -449,7 +449,6 @@ void lwdy::Form_Load()
     // The normal-state placement comes first; the rest shows the model's opening, which the
     // controller ran before building the window so that the narration was already starting.
     applyPlacement();
-    Label1->setText(u"韵 对 晨 读"_s);
     showOpening();
     if (const QString notice = m_model.openingNotice(); !notice.isEmpty())
         m_notice->showMessage(notice);
@@ -461,12 +460,16 @@ void lwdy::showOpening()
     Label7->setText(m_model.volumeCaption());
     Label9->setText(m_model.playerCaption());
     Command11->setText(m_model.voiceCaption());
+    Label1->setText(spacedTitle(bookTitle(m_model.volume().book())));
+    fitCaption(Label1, 72);
     HideAllLines();
     // The line group; the composite groups have no recordings of their own.
     if (const LineGroup* group = m_model.lineGroup()) {
         Label3->setText(group->name);
-        ShowLineGroup(*group);
+        m_shownLayout = m_model.lineLayouts();
+        ShowLineGroup(m_shownLayout);
     }
+    placeBoard();
     Command8->setEnabled(m_model.recordable());
     // The filter's own status needs no button.
     if (const std::optional<int> filtered = m_model.filteredStatus()) {
@@ -514,9 +517,9 @@ void lwdy::HideAllLines()
         Label2[i]->setVisible(false);
 }
 
-void lwdy::ShowLineGroup(const LineGroup& group)
+void lwdy::ShowLineGroup(const QList<LineLayout>& lines)
 {
-    for (const LineLayout& line : group.lines) {
+    for (const LineLayout& line : lines) {
         QLabel* l = Label2[line.line];
         m_layout->setBox(l, QRect(line.left, line.top, line.width, line.height));
         m_layout->setFontPoints(l, line.fontPoints);
@@ -531,8 +534,15 @@ void lwdy::showPiece()
     Command1->setEnabled(st.navigation.canStepBack());
     Command2->setEnabled(st.navigation.canStepForward());
     if (m_model.pieceView() == ReaderModel::PieceView::Shown) {
+        // A piece of another shape than the last stands in a full text laid out for it.
+        if (const QList<LineLayout> layout = m_model.lineLayouts(); layout != m_shownLayout) {
+            m_shownLayout = layout;
+            HideAllLines();
+            ShowLineGroup(m_shownLayout);
+        }
         for (int i = 1; i < kFieldsPerPiece; ++i)
             Label2[i - 1]->setText(st.PieceFields.at(i));
+        fitCaption(Label2[0], 36);
         if (const std::optional<int> points = m_model.longLineFontSize()) {
             for (QLabel* l : {Label2[11], Label2[12]})
                 m_layout->setFontPoints(l, *points);
@@ -566,7 +576,12 @@ void lwdy::ShowPieceStatusColour()
 void lwdy::ShowStatusBoard()
 {
     const StatusBoard& board = m_model.board();
+    if (board.pieceCount != m_boardPieces)
+        placeBoard();
     for (int i = 0; i < kPiecesPerVolume; ++i) {
+        // A piece without this group's lines has no status in it.
+        if (i < board.pieceCount && !board.inGroup[size_t(i)])
+            setBackground(Label13[i], colors::lightGrey);
         if (board.tiles[i]) {
             if (const std::optional<QColor> colour = statusColour(*board.tiles[i]))
                 setBackground(Label13[i], *colour);
@@ -576,6 +591,30 @@ void lwdy::ShowStatusBoard()
     Label11->setText(QString::number(board.learning));
     Label12->setText(QString::number(board.waiting));
     m_recite->showStars();
+}
+
+void lwdy::placeBoard()
+{
+    const int count = m_model.board().pieceCount;
+    m_boardPieces = count;
+    for (int i = 0; i < kPiecesPerVolume; ++i) {
+        m_layout->setBox(Label13[i], statusTileTwips(i, count));
+        Label13[i]->setVisible(i < count);
+    }
+    m_recite->placeStars(count);
+}
+
+void lwdy::fitCaption(QLabel* label, qreal designPoints)
+{
+    // A long title or heading shrinks to its box rather than running under its neighbour.
+    // A character is an em wide, a blank between them about half of one.
+    qreal ems = 0;
+    for (const char32_t c : label->text().toUcs4())
+        ems += c == U' ' ? 0.5 : 1;
+    const Placement* design = findPlacement(readerPlacements(), label->objectName());
+    const int width = design ? design->twips.width() : 0;
+    const qreal fits = ems > 0 ? width / (ems * 20) : designPoints;
+    m_layout->setFontPoints(label, std::min(designPoints, std::max<qreal>(fits, 12)));
 }
 
 void lwdy::markCurrentPiece(int code)

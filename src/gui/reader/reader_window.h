@@ -1,6 +1,7 @@
 #pragma once
 
-#include "common/piece_address.h"
+#include "core/common/piece_address.h"
+#include "core/reader/line_groups.h"
 
 #include <QRect>
 #include <QWidget>
@@ -72,7 +73,10 @@ private:
     void applyPlacement();
     void showAvatar();
     void HideAllLines();
-    void ShowLineGroup(const LineGroup& group);
+    void ShowLineGroup(const QList<LineLayout>& lines);
+    // The board's tiles for the volume's pieces.
+    void placeBoard();
+    void fitCaption(QLabel* label, qreal designPoints);
     void ShowPieceStatusColour();
     void ShowStatusBoard();
     void markCurrentPiece(int code);
@@ -132,6 +136,9 @@ private:
     QPushButton* Command12 = nullptr;
     Notice* m_notice = nullptr;
     ReciteControls* m_recite = nullptr;
+    // Where the verse lines stand now, and the pieces the board has tiles for.
+    QList<LineLayout> m_shownLayout;
+    int m_boardPieces = -1;
 };
 
 } // namespace yd

@@ -1,12 +1,12 @@
-#include "reader/recite_controls.h"
+#include "gui/reader/recite_controls.h"
 
-#include "common/design_layout.h"
-#include "common/key_binding.h"
-#include "common/look.h"
-#include "common/notice.h"
-#include "lesson/reader_model.h"
-#include "reader/practice_row.h"
-#include "reader/reader_labels.h"
+#include "core/lesson/reader_model.h"
+#include "gui/common/design_layout.h"
+#include "gui/common/key_binding.h"
+#include "gui/common/look.h"
+#include "gui/common/notice.h"
+#include "gui/reader/practice_row.h"
+#include "gui/reader/reader_labels.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -127,6 +127,12 @@ void ReciteControls::showMarks()
                        (m_model.hidingLevel() != HidingLevel::Full || afterAttempt);
     m_ok->setVisible(shown);
     m_again->setVisible(shown);
+}
+
+void ReciteControls::placeStars(int pieces)
+{
+    for (int i = 0; i < int(m_stars.size()); ++i)
+        m_parts.layout->setBox(m_stars[size_t(i)], starTwips(statusTileTwips(i, pieces)));
 }
 
 void ReciteControls::showStars()

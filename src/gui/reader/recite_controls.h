@@ -48,6 +48,8 @@ public:
     void showHiding();
     void showMarks();
     void showStars();
+    // The stars over a board of this many tiles.
+    void placeStars(int pieces);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

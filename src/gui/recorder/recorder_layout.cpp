@@ -1,4 +1,4 @@
-#include "recorder/recorder_layout.h"
+#include "gui/recorder/recorder_layout.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/placement.h"
+#include "gui/common/placement.h"
 
 #include <span>
 

@@ -1,13 +1,13 @@
-#include "recorder/recorder_window.h"
+#include "gui/recorder/recorder_window.h"
 
-#include "common/design_layout.h"
-#include "common/look.h"
-#include "common/notice.h"
-#include "common/placement.h"
-#include "common/units.h"
-#include "common/window_layers.h"
-#include "recorder/recorder_layout.h"
-#include "resources/art_resources.h"
+#include "core/common/units.h"
+#include "gui/common/design_layout.h"
+#include "gui/common/look.h"
+#include "gui/common/notice.h"
+#include "gui/common/placement.h"
+#include "gui/common/window_layers.h"
+#include "gui/recorder/recorder_layout.h"
+#include "gui/resources/art_resources.h"
 
 #include <QAction>
 #include <QCloseEvent>

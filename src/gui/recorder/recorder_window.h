@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recorder/mini_recorder.h"
+#include "core/recorder/mini_recorder.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "resources/art_pixels.h"
+#include "gui/resources/art_pixels.h"
 
 #include <QtEndian>
 

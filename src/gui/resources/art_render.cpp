@@ -3,7 +3,7 @@
 // raw pixels (.pixels, see art_pixels.h) that the program shows without decoding anything, or as
 // a Windows icon (.ico) holding the picture at every size Windows asks for, up to the given one.
 // Usage: yd-art-render input.svg output.(png|jpg|pixels|ico) width height [opaque]
-#include "resources/art_pixels.h"
+#include "gui/resources/art_pixels.h"
 
 #include <QBuffer>
 #include <QFile>

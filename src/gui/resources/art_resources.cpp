@@ -1,6 +1,6 @@
-#include "resources/art_resources.h"
+#include "gui/resources/art_resources.h"
 
-#include "resources/art_pixels.h"
+#include "gui/resources/art_pixels.h"
 
 #include <QPainter>
 #include <QResource>

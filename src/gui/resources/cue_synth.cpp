@@ -4,8 +4,8 @@
 //
 //   yd-cue-synth OUTPUT_FOLDER
 
-#include "recorder/wave_file.h"
-#include "voice/loudness.h"
+#include "core/recorder/wave_file.h"
+#include "core/voice/loudness.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

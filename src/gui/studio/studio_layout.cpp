@@ -1,4 +1,4 @@
-#include "studio/studio_layout.h"
+#include "gui/studio/studio_layout.h"
 
 #include <array>
 

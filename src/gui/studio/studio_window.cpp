@@ -1,21 +1,23 @@
-#include "studio/studio_window.h"
+#include "gui/studio/studio_window.h"
 
-#include "common/design_layout.h"
-#include "common/file_chooser.h"
-#include "common/key_binding.h"
-#include "common/look.h"
-#include "common/notice.h"
-#include "common/placement.h"
-#include "common/units.h"
-#include "common/window_layers.h"
-#include "common/write_result.h"
-#include "reader/line_groups.h"
-#include "reader/practice_row.h"
-#include "reader/reader_labels.h"
-#include "reader/volume_text.h"
-#include "studio/studio_layout.h"
-#include "voice/voice_pack.h"
-#include "voice/voice_studio.h"
+#include "core/reader/bookshelf.h"
+
+#include "core/common/units.h"
+#include "core/common/write_result.h"
+#include "core/reader/line_groups.h"
+#include "core/reader/volume_text.h"
+#include "core/voice/voice_pack.h"
+#include "core/voice/voice_studio.h"
+#include "gui/common/design_layout.h"
+#include "gui/common/file_chooser.h"
+#include "gui/common/key_binding.h"
+#include "gui/common/look.h"
+#include "gui/common/notice.h"
+#include "gui/common/placement.h"
+#include "gui/common/window_layers.h"
+#include "gui/reader/practice_row.h"
+#include "gui/reader/reader_labels.h"
+#include "gui/studio/studio_layout.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -416,14 +418,14 @@ void StudioWindow::showLevel(double level)
 
 void StudioWindow::exportPack()
 {
-    const int book = m_studio.book();
+    const Volume volume = m_studio.volume();
     const QString suggested =
         QDir(m_documents).filePath(m_studio.volumeCaption() + u"老师示范.zip"_s);
     const QString path = m_files.fileToWrite(this, u"导出示范包"_s, suggested, u"示范包 (*.zip)"_s);
     if (path.isEmpty())
         return;
-    const voice::ExportResult result =
-        voice::exportPack(m_studio.folder(), book, path, true, QDateTime::currentDateTime(), true);
+    const voice::ExportResult result = voice::exportPack(m_studio.folder(), volume, path, true,
+                                                         QDateTime::currentDateTime(), true);
     m_notice->showMessage(
         result.ok()
             ? u"已导出 %1 对老师示范到 %2。"_s.arg(result.pairs).arg(QFileInfo(path).fileName())
@@ -438,14 +440,21 @@ void StudioWindow::importPack()
         m_files.fileToRead(this, u"导入示范包"_s, m_documents, u"示范包 (*.zip)"_s);
     if (path.isEmpty())
         return;
-    const voice::ImportResult result = voice::importPack(path, m_studio.folder());
+    voice::ImportOptions options;
+    options.book = m_studio.volume().book();
+    const voice::ImportResult result = voice::importPack(path, m_studio.folder(), options);
     if (result.refused.refusal != backup::Refusal::None) {
-        m_notice->showMessage(u"这不是一个完好的示范包，什么也没有改动。"_s);
+        // A whole pack of another book's voices is told apart from a damaged one.
+        m_notice->showMessage(
+            result.volume.book() != m_studio.volume().book()
+                ? u"这是《%1》的示范包，不是《%2》的，什么也没有改动。"_s.arg(
+                      bookTitle(result.volume.book()), bookTitle(m_studio.volume().book()))
+                : u"这不是一个完好的示范包，什么也没有改动。"_s);
         return;
     }
     m_studio.reload();
     QStringList told;
-    const QString volume = result.volume == 2 ? u"下卷"_s : u"上卷"_s;
+    const QString volume = volumeName(m_studio.folder(), result.volume);
     told << u"%1导入了 %2 对老师示范。"_s.arg(volume).arg(result.installed.size());
     auto named = [](const QList<voice::PairId>& pairs) -> QString {
         QStringList names;
