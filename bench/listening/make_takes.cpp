@@ -84,17 +84,22 @@ struct Voice
     int gap = 4;
     double pauseScale = 1.0;
     int rhymeRate = 60;
+    double wrongTones = 0; // share of syllables said in another tone
+    double stumbles = 0;   // share of syllables that a short halt comes before
+    unsigned seed = 0;
 
     QString describe() const
     {
-        return QStringLiteral("%1 p%2 f%3 s%4 g%5 pause%6 rhyme%7")
+        return QStringLiteral("%1 p%2 f%3 s%4 g%5 pause%6 rhyme%7 tones%8 halts%9")
             .arg(variant)
             .arg(pitch)
             .arg(formant, 0, 'f', 2)
             .arg(speed, 0, 'f', 2)
             .arg(gap)
             .arg(pauseScale, 0, 'f', 2)
-            .arg(rhymeRate);
+            .arg(rhymeRate)
+            .arg(wrongTones, 0, 'f', 2)
+            .arg(stumbles, 0, 'f', 2);
     }
     QStringList arguments() const
     {
@@ -144,12 +149,38 @@ Voice drawVoice(const QStringList& variants, std::mt19937& random)
     v.gap = std::uniform_int_distribution<int>(1, 8)(random);
     v.pauseScale = std::uniform_real_distribution<double>(0.5, 2.0)(random);
     v.rhymeRate = std::uniform_int_distribution<int>(60, 100)(random);
+    // A third of the children get a quarter of their tones wrong, a third halt now and then
+    // inside a line: neither is a line left out.
+    v.wrongTones = random() % 3 == 0 ? 0.25 : 0.0;
+    v.stumbles = random() % 3 == 0 ? 0.12 : 0.0;
+    v.seed = unsigned(random());
     return v;
 }
 
-// The narration's SSML with this voice's own pauses and drawn-out rhyme.
+// The narration's SSML with this voice's own pauses, drawn-out rhyme, tones and halts.
 QString voicedSpeech(QString ssml, const Voice& voice)
 {
+    std::mt19937 random(voice.seed + unsigned(qHash(ssml)));
+    std::uniform_real_distribution<double> unit(0, 1);
+    static const QRegularExpression syllable(QStringLiteral("(?<![\\w\"])([a-z]+)([1-5])(?![\\w%])"));
+    QString said;
+    qsizetype at = 0;
+    bool first = true;
+    for (auto it = syllable.globalMatch(ssml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        said += ssml.mid(at, m.capturedStart() - at);
+        if (!first && unit(random) < voice.stumbles)
+            said += QStringLiteral("<break time=\"%1ms\"/> ").arg(std::uniform_int_distribution<int>(80, 300)(random));
+        first = false;
+        int tone = m.captured(2).toInt();
+        if (unit(random) < voice.wrongTones)
+            tone = 1 + (tone + std::uniform_int_distribution<int>(0, 2)(random)) % 4;
+        said += m.captured(1) + QString::number(tone);
+        at = m.capturedEnd();
+    }
+    said += ssml.mid(at);
+    ssml = said;
+
     static const QRegularExpression pause(QStringLiteral("<break time=\"(\\d+)ms\"/>"));
     QString out;
     qsizetype from = 0;

@@ -260,10 +260,48 @@ void dump(const std::vector<Take>& takes, const std::vector<Outcome>& outcomes, 
     }
 }
 
-// The thresholds from takes checked with every gate open: each candidate is applied to what the
-// check measured, without running it again.
+// What the thresholds are set from: takes checked with every gate open. For each noise level,
+// how far above the take's fit the search put the line that was left out (the smallest), and the
+// same for lines said but left out by the decoder in takes that held every line (the largest);
+// and the gate's measures on takes that held every line. Then the thresholds that keep all of
+// these takes free of a false "not heard" while naming the most left-out lines, searched over a
+// grid and applied to the measures without running the check again.
 void calibrate(const std::vector<Take>& takes, const std::vector<Outcome>& outcomes, QTextStream& out)
 {
+    out << "| noise | left-out line, smallest margin | said but left out, largest margin | smallest "
+           "SNR | largest filler share | largest take fit | smallest voice share |\n"
+           "|---|---|---|---|---|---|---|\n";
+    for (const QString& level : {QStringLiteral("clean"), QStringLiteral("20"), QStringLiteral("15"),
+                                 QStringLiteral("10")}) {
+        double skipMargin = 1e9, falseMargin = -1e9, snr = 1e9, filler = 0, fit = -1e9, voice = 1e9;
+        for (size_t i = 0; i < takes.size(); ++i) {
+            const Take& t = takes[i];
+            const RecitationCheck& c = outcomes[i].check;
+            if (t.level != level || c.lines.empty())
+                continue;
+            for (const listening::LineFinding& l : c.lines) {
+                if (l.startSeconds >= 0)
+                    continue;
+                if (t.fault == u"skip" && l.line == t.line)
+                    skipMargin = std::min(skipMargin, l.fit - c.takeFit);
+                else if (holdsEveryLine(t))
+                    falseMargin = std::max(falseMargin, l.fit - c.takeFit);
+            }
+            if (holdsEveryLine(t)) {
+                snr = std::min(snr, c.snrDb);
+                filler = std::max(filler, c.fillerShare);
+                fit = std::max(fit, c.takeFit);
+                voice = std::min(voice, c.voiceShare);
+            }
+        }
+        const auto figure = [](double x) {
+            return std::abs(x) > 1e8 ? QStringLiteral("none") : QString::number(x, 'f', 2);
+        };
+        out << "| " << level << " | " << figure(skipMargin) << " | " << figure(falseMargin) << " | "
+            << figure(snr) << " | " << figure(filler) << " | " << figure(fit) << " | " << figure(voice)
+            << " |\n";
+    }
+
     struct Row
     {
         const Take* take;
@@ -310,13 +348,117 @@ void calibrate(const std::vector<Take>& takes, const std::vector<Outcome>& outco
                         best = c;
                 }
     if (!best) {
-        out << "No thresholds keep the calibration takes free of false alarms.\n";
+        out << "\nNo thresholds keep the calibration takes free of false alarms.\n";
         return;
     }
-    out << "Calibration: foundMargin=" << best->foundMargin << " minSnrDb=" << best->minSnr
-        << " maxFillerShare=" << best->maxFiller << " maxTakeFit=" << best->maxFit << ": right line on "
-        << best->right << " skips, clean takes abstained " << best->cleanAbstained << "/" << best->clean
-        << " (clean and 20 dB)\n";
+    out << "\nThe grid's first best: foundMargin=" << best->foundMargin << " minSnrDb=" << best->minSnr
+        << " maxFillerShare=" << best->maxFiller << " maxTakeFit=" << best->maxFit << ": the right line on "
+        << best->right << " left-out lines, clean takes abstained " << best->cleanAbstained << "/" << best->clean
+        << " (clean and 20 dB). Take thresholds with room to spare between the figures above.\n";
+}
+
+// A reading given as its six pair sounds, said one after another as a take, with the pause a
+// child leaves between pairs; `leaveOut` (a verse line, 0 for none) is cut out at the pause the
+// check itself finds.
+std::vector<float> sayPairs(const std::vector<PairReading>& pairs, int leaveOut)
+{
+    std::vector<float> take(size_t(listening::kFeatureRate / 2), 0.0f);
+    for (const PairReading& pair : pairs) {
+        std::vector<float> sound = listening::toFeatureRate(pair.sound.samples, pair.sound.rate);
+        if (leaveOut == 2 * pair.pair - 1 || leaveOut == 2 * pair.pair) {
+            const std::optional<qsizetype> cut = listening::splitPair(pair);
+            if (!cut)
+                return {};
+            const auto at = std::min(sound.size(), size_t(double(*cut) * listening::kFeatureRate / pair.sound.rate));
+            if (leaveOut == 2 * pair.pair - 1)
+                sound.erase(sound.begin(), sound.begin() + ptrdiff_t(at));
+            else
+                sound.resize(at);
+        }
+        take.insert(take.end(), sound.begin(), sound.end());
+        take.insert(take.end(), size_t(listening::kFeatureRate * 6 / 10), 0.0f);
+    }
+    return take;
+}
+
+struct HumanTally
+{
+    int whole = 0, wholeJudged = 0, wholeFalse = 0;
+    int leftOut = 0, leftOutJudged = 0, leftOutRight = 0;
+    std::map<QString, int> reasons;
+
+    void add(const std::vector<float>& take, const ModelReading& model, const CheckSettings& settings,
+             int leaveOut)
+    {
+        if (take.empty())
+            return;
+        const RecitationCheck c = listening::checkRecitation(take, listening::kFeatureRate, model, settings);
+        if (!c.judged())
+            ++reasons[listening::abstentionText(c.abstention)];
+        if (leaveOut == 0) {
+            ++whole;
+            wholeJudged += c.judged();
+            wholeFalse += c.judged() && !c.notHeard().isEmpty();
+        } else {
+            ++leftOut;
+            leftOutJudged += c.judged();
+            leftOutRight += c.judged() && c.notHeard() == QList<int>{leaveOut};
+        }
+    }
+    QString text() const
+    {
+        QString why;
+        for (const auto& [reason, n] : reasons)
+            why += QStringLiteral("; abstained as %1: %2").arg(reason).arg(n);
+        return QStringLiteral("whole readings judged %1, a line wrongly not heard on %2; a line left out: "
+                              "judged %3, the right line %4")
+                   .arg(fraction(wholeJudged, whole), fraction(wholeFalse, wholeJudged),
+                        fraction(leftOutJudged, leftOut), fraction(leftOutRight, leftOut)) +
+               why;
+    }
+};
+
+// A teacher's recordings (voice/<volume>/<pair>/<piece>.mp3, or the studio's .flac takes) against
+// the machine's model, and the machine's reading against the teacher's.
+void humanTakes(const QString& folder, const std::vector<Piece>& pieces,
+                const std::function<std::function<QString(int)>(const Piece&)>& narration,
+                const CheckSettings& settings, QTextStream& out)
+{
+    const QString voice = QDir(folder).exists(QStringLiteral("voice")) ? folder + QStringLiteral("/voice") : folder;
+    HumanTally teacherTakes;
+    HumanTally machineTakes;
+    int found = 0;
+    for (const Piece& piece : pieces) {
+        const auto teacherFile = [&](int pair) -> QString {
+            const QString stem = QStringLiteral("%1/%2/%3/%4").arg(voice).arg(piece.volume).arg(pair).arg(piece.number);
+            return QFileInfo::exists(stem + QStringLiteral(".mp3")) ? stem + QStringLiteral(".mp3")
+                                                                      : stem + QStringLiteral(".flac");
+        };
+        bool complete = true;
+        for (int pair = 1; pair <= 6; ++pair)
+            complete = complete && QFileInfo::exists(teacherFile(pair));
+        if (!complete)
+            continue;
+        const std::vector<PairReading> teacher = pairReadings(teacherFile, piece);
+        const std::vector<PairReading> machine = pairReadings(narration(piece), piece);
+        if (teacher.empty() || machine.empty())
+            continue;
+        ++found;
+        const ModelReading teacherModel = ModelReading::fromPairs(teacher);
+        const ModelReading machineModel = ModelReading::fromPairs(machine);
+        for (int leaveOut = 0; leaveOut <= 12; ++leaveOut) {
+            teacherTakes.add(sayPairs(teacher, leaveOut), machineModel, settings, leaveOut);
+            machineTakes.add(sayPairs(machine, leaveOut), teacherModel, settings, leaveOut);
+        }
+    }
+    out << "\nHuman takes in " << folder << ": ";
+    if (found == 0) {
+        out << "no human takes found (no piece with all six pairs under voice/<volume>/<pair>/).\n";
+        return;
+    }
+    out << found << " pieces with all six pairs.\n"
+        << "- the teacher reading, against the machine's model: " << teacherTakes.text() << "\n"
+        << "- the machine reading, against the teacher's model: " << machineTakes.text() << "\n";
 }
 
 } // namespace
@@ -455,5 +597,7 @@ int main(int argc, char** argv)
         calibrate(takes, outcomes, out);
     else
         printTable(takes, outcomes, out);
+    if (parser.isSet(QStringLiteral("human")))
+        humanTakes(parser.value(QStringLiteral("human")), pieces, narration, settings, out);
     return 0;
 }

@@ -509,13 +509,19 @@ RecitationCheck checkRecitation(std::span<const float> take, int rate, const Mod
     const VoiceFrames voice = findVoice(spectra);
     const double modelSeconds = model.voicedSeconds();
     check.voiceShare = modelSeconds > 0 ? voice.voicedCount * kFrameSeconds / modelSeconds : 0;
-    check.snrDb = voice.voiceDb - voice.floorDb;
-    if (model.isEmpty() || check.voiceShare < settings.minVoiceShare) {
+    check.snrDb = voice.snrDb;
+    // Noise first: in loud noise much of a voice is taken for background, and the take would
+    // seem short when it is drowned.
+    if (model.isEmpty() || voice.voicedCount == 0) {
         check.abstention = Abstention::TooShort;
         return check;
     }
     if (check.snrDb < settings.minSnrDb) {
         check.abstention = Abstention::TooNoisy;
+        return check;
+    }
+    if (check.voiceShare < settings.minVoiceShare) {
+        check.abstention = Abstention::TooShort;
         return check;
     }
     const std::vector<int> kept = keptFrames(voice, true);

@@ -58,17 +58,27 @@ struct CheckSettings
     // A line the decoder took is heard when its fit is within this of the take's; else unsure.
     float heardMargin = 1.0f;
     // A line the decoder left out is not heard when a search of the whole take finds nothing
-    // fitting better than this above the take's fit; else unsure.
-    float foundMargin = 0.9f;
+    // fitting better than this above the take's fit; else unsure. On the calibration takes a
+    // line left out searched 0.3 or more above at 15 dB and better, 0.22 at 10 dB; lines said but
+    // left out by the decoder (at 10 dB only) up to 0.5, in takes the gates below turn away.
+    float foundMargin = 0.2f;
 
-    // The take is judged only when...
-    double minVoiceShare = 0.4;    // it has this share of the model's voiced time,
-    double minSnrDb = 12;          // its voice stands this far over its background,
-    double maxFillerShare = 0.35;  // the filler takes no more of its voice than this,
-    double maxTakeFit = 1.0;       // and its lines fit the model this well on the whole.
+    // The take is judged only when it has this share of the model's voiced time (the quietest
+    // calibration take that held every line had 0.36)...
+    double minVoiceShare = 0.3;
+    // ...its voice stands this far over its background (10 dB takes measured 9.6 and more:
+    // anything noisier was never seen while these figures were set)...
+    double minSnrDb = 9;
+    // ...the filler takes no more of its voice than this (every calibration take at 15 dB or
+    // better stayed under 0.19)...
+    double maxFillerShare = 0.2;
+    // ...and its lines fit the model this well on the whole (all but one calibration take at 15 dB
+    // or better, which had 0.2).
+    double maxTakeFit = 0.15;
 
-    // Order findings (two adjacent lines said the other way round) are given only when on.
-    bool findOrder = false;
+    // Order findings (two adjacent lines said the other way round). On the calibration takes
+    // every swap was named and nothing else was: 88 of 88, none among 384 other judged takes.
+    bool findOrder = true;
 };
 
 struct LineFinding

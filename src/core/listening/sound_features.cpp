@@ -221,11 +221,20 @@ VoiceFrames findVoice(const Spectrogram& spectra)
     const double loud = at(0.95);
     const double threshold =
         voice.floorDb + std::max(kVoiceOverFloorDb, kVoiceShareOfRange * (loud - voice.floorDb));
+    const double quietest = at(0.2);
     std::vector<float> voicedLevels;
+    double voicedPower = 0;
+    double backgroundPower = 0;
+    int background = 0;
     for (int f = 0; f < spectra.frames; ++f) {
-        if (spectra.levelDb[size_t(f)] >= threshold) {
+        const double level = spectra.levelDb[size_t(f)];
+        if (level >= threshold) {
             voice.voiced[size_t(f)] = true;
-            voicedLevels.push_back(spectra.levelDb[size_t(f)]);
+            voicedLevels.push_back(float(level));
+            voicedPower += std::pow(10.0, level / 10);
+        } else if (level <= quietest) {
+            backgroundPower += std::pow(10.0, level / 10);
+            ++background;
         }
     }
     voice.voicedCount = int(voicedLevels.size());
@@ -233,6 +242,10 @@ VoiceFrames findVoice(const Spectrogram& spectra)
         std::nth_element(voicedLevels.begin(), voicedLevels.begin() + ptrdiff_t(voicedLevels.size() / 2),
                          voicedLevels.end());
         voice.voiceDb = voicedLevels[voicedLevels.size() / 2];
+        voicedPower /= double(voicedLevels.size());
+        backgroundPower = background > 0 ? backgroundPower / background : std::pow(10.0, kLevelFloorDb / 10);
+        voice.snrDb = 10 * std::log10(std::max(voicedPower - backgroundPower, backgroundPower * 1e-3) /
+                                      backgroundPower);
     }
     return voice;
 }

@@ -21,7 +21,7 @@ inline constexpr double kFrameSeconds = double(kFrameHop) / kFeatureRate;
 inline constexpr int kMelBands = 24;
 inline constexpr double kBankLowHz = 100;
 inline constexpr double kBankHighHz = 4400;
-inline constexpr double kMinWarp = 0.84;
+inline constexpr double kMinWarp = 0.6;
 inline constexpr double kMaxWarp = 1.76;
 
 // Mono sound of any rate at kFeatureRate (soxr, as the player resamples).
@@ -48,6 +48,10 @@ struct VoiceFrames
     std::vector<bool> voiced;
     double floorDb = -100;  // the background's level
     double voiceDb = -100;  // the median level of voiced frames
+    // The voice's power over the background's, the background taken away from the voiced
+    // frames first: in loud noise the frames picked as voiced are loud partly by chance, and
+    // their level over the background alone would never read much below the voicing threshold.
+    double snrDb = 0;
     int voicedCount = 0;
 };
 VoiceFrames findVoice(const Spectrogram& spectra);
