@@ -68,7 +68,7 @@ QString faultName(Fault fault)
 // 0 = no noise added.
 constexpr int kLevels[] = {0, 20, 15, 10};
 
-struct TakeSpec
+struct TakeRecipe
 {
     int level = 0;
     Fault fault = Fault::None;
@@ -246,7 +246,7 @@ size_t quietMiddle(const std::vector<float>& line)
     return best;
 }
 
-std::vector<float> sayTake(const Speaker& speaker, const TakeSpec& spec, std::mt19937& random)
+std::vector<float> sayTake(const Speaker& speaker, const TakeRecipe& recipe, std::mt19937& random)
 {
     std::uniform_real_distribution<double> pause(0.25, 1.4);
     std::vector<float> take;
@@ -258,18 +258,18 @@ std::vector<float> sayTake(const Speaker& speaker, const TakeSpec& spec, std::mt
     std::vector<int> order;
     for (int line = 1; line <= 12; ++line)
         order.push_back(line);
-    const int k = spec.line;
-    if (spec.fault == Fault::Skip)
+    const int k = recipe.line;
+    if (recipe.fault == Fault::Skip)
         order.erase(order.begin() + (k - 1));
-    if (spec.fault == Fault::Swap)
+    if (recipe.fault == Fault::Swap)
         std::swap(order[size_t(k - 1)], order[size_t(k)]);
-    const bool restartFromTop = spec.fault == Fault::Restart && k <= 6 && random() % 2 == 0;
+    const bool restartFromTop = recipe.fault == Fault::Restart && k <= 6 && random() % 2 == 0;
     bool brokenOff = false;
-    bool holdBetween = spec.fault == Fault::Hesitation && random() % 2 == 0;
+    bool holdBetween = recipe.fault == Fault::Hesitation && random() % 2 == 0;
     for (size_t i = 0; i < order.size(); ++i) {
         const int line = order[i];
         const std::vector<float>& sound = speaker.lines[size_t(line)];
-        if (spec.fault == Fault::Restart && line == k && !brokenOff) {
+        if (recipe.fault == Fault::Restart && line == k && !brokenOff) {
             // Broken off half way, then said from the start of the line or of the piece.
             brokenOff = true;
             append(take, std::span(sound).first(quietMiddle(sound)));
@@ -279,7 +279,7 @@ std::vector<float> sayTake(const Speaker& speaker, const TakeSpec& spec, std::mt
                 continue;
             }
         }
-        if (spec.fault == Fault::Hesitation && line == k && !holdBetween) {
+        if (recipe.fault == Fault::Hesitation && line == k && !holdBetween) {
             const size_t middle = quietMiddle(sound);
             append(take, std::span(sound).first(middle));
             silence(take, 3.0);
@@ -287,11 +287,11 @@ std::vector<float> sayTake(const Speaker& speaker, const TakeSpec& spec, std::mt
         } else {
             append(take, sound);
         }
-        if (spec.fault == Fault::Repeat && line == k) {
+        if (recipe.fault == Fault::Repeat && line == k) {
             silence(take, pause(random));
             append(take, sound);
         }
-        if (spec.fault == Fault::Hesitation && line == k && holdBetween)
+        if (recipe.fault == Fault::Hesitation && line == k && holdBetween)
             silence(take, 3.0);
         silence(take, pause(random));
     }
@@ -392,28 +392,28 @@ Made roomAndNoise(std::vector<float> take, int level, int noiseKind,
     return made;
 }
 
-std::vector<TakeSpec> specsFor(bool quick, std::mt19937& random)
+std::vector<TakeRecipe> recipesFor(bool quick, std::mt19937& random)
 {
-    std::vector<TakeSpec> specs;
+    std::vector<TakeRecipe> recipes;
     for (const int level : kLevels) {
         const int clean = quick ? 4 : 24;
         for (int i = 0; i < clean; ++i)
-            specs.push_back({level, Fault::None, 0});
+            recipes.push_back({level, Fault::None, 0});
         for (int round = 0; round < (quick ? 1 : 3); ++round)
             for (int line = 1; line <= 12; ++line)
-                specs.push_back({level, Fault::Skip, line});
+                recipes.push_back({level, Fault::Skip, line});
         for (int round = 0; round < (quick ? 0 : 2); ++round)
             for (int line = 1; line <= 11; ++line)
-                specs.push_back({level, Fault::Swap, line});
+                recipes.push_back({level, Fault::Swap, line});
         if (quick)
             for (int i = 0; i < 4; ++i)
-                specs.push_back({level, Fault::Swap, int(1 + random() % 11)});
+                recipes.push_back({level, Fault::Swap, int(1 + random() % 11)});
         for (const Fault fault : {Fault::Restart, Fault::Repeat, Fault::Hesitation})
             for (int i = 0; i < (quick ? 2 : 12); ++i)
-                specs.push_back({level, fault, int(2 + random() % 11)});
+                recipes.push_back({level, fault, int(2 + random() % 11)});
     }
-    std::shuffle(specs.begin(), specs.end(), random);
-    return specs;
+    std::shuffle(recipes.begin(), recipes.end(), random);
+    return recipes;
 }
 
 // A teacher's recordings in the voice studio's layout, voice/<volume>/<pair>/<piece>.mp3, for
@@ -519,10 +519,10 @@ int main(int argc, char** argv)
                 pool.push_back(s.lines[l]);
         }
 
-        const std::vector<TakeSpec> specs = specsFor(quick, random);
+        const std::vector<TakeRecipe> recipes = recipesFor(quick, random);
         // One speaker (a piece in one voice) says four takes, each with another fault and noise.
         constexpr size_t kTakesPerSpeaker = 4;
-        std::vector<Speaker> speakers((specs.size() + kTakesPerSpeaker - 1) / kTakesPerSpeaker);
+        std::vector<Speaker> speakers((recipes.size() + kTakesPerSpeaker - 1) / kTakesPerSpeaker);
         for (Speaker& s : speakers) {
             s.piece = setPieces[random() % setPieces.size()];
             s.voice = drawVoice(set.variants, random);
@@ -538,11 +538,11 @@ int main(int argc, char** argv)
                     failed = true;
                     return;
                 }
-                for (size_t t = i * kTakesPerSpeaker; t < std::min(specs.size(), (i + 1) * kTakesPerSpeaker); ++t) {
-                    const TakeSpec& spec = specs[t];
+                for (size_t t = i * kTakesPerSpeaker; t < std::min(recipes.size(), (i + 1) * kTakesPerSpeaker); ++t) {
+                    const TakeRecipe& recipe = recipes[t];
                     std::mt19937 takeRandom(unsigned(t * 104729u + unsigned(set.volume)));
-                    const std::vector<float> said = sayTake(speaker, spec, takeRandom);
-                    Made made = roomAndNoise(said, spec.level, int(t % 3), pool, takeRandom);
+                    const std::vector<float> said = sayTake(speaker, recipe, takeRandom);
+                    Made made = roomAndNoise(said, recipe.level, int(t % 3), pool, takeRandom);
                     const QString id = QStringLiteral("%1-%2").arg(set.name).arg(t, 4, 10, QLatin1Char('0'));
                     const QString file = set.name + u'/' + id + QStringLiteral(".flac");
                     if (!writeSound(out + u'/' + file, {made.sound, kRate})) {
@@ -552,8 +552,8 @@ int main(int argc, char** argv)
                     std::lock_guard lock(manifestLock);
                     manifest << id << '\t' << set.name << '\t' << speaker.piece->volume << '\t'
                              << speaker.piece->number << '\t'
-                             << (spec.level == 0 ? QStringLiteral("clean") : QString::number(spec.level))
-                             << '\t' << made.noise << '\t' << faultName(spec.fault) << '\t' << spec.line
+                             << (recipe.level == 0 ? QStringLiteral("clean") : QString::number(recipe.level))
+                             << '\t' << made.noise << '\t' << faultName(recipe.fault) << '\t' << recipe.line
                              << '\t' << QString::number(double(made.sound.size()) / kRate, 'f', 2) << '\t'
                              << speaker.voice.describe() << '\t' << made.effects.join(u' ') << '\t' << file
                              << '\n';

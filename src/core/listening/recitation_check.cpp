@@ -298,8 +298,8 @@ Walk decode(const Comparison& c, const Distances& d, const CheckSettings& s)
     std::vector<std::vector<Cell>> cells(static_cast<size_t>(lineCount));
     for (int l = 0; l < lineCount; ++l)
         cells[size_t(l)].resize(size_t(c.lines[size_t(l)].frames));
-    // Filler after k lines in order (k = 0: before the first). Its history, and whether the
-    // frames it took are kept per segment below.
+    // The filler after k lines in order (k = 0: before the first), which remembers k so that
+    // the line after it is still the free next one.
     struct Filler
     {
         float cost = kUnreached;
@@ -312,9 +312,6 @@ Walk decode(const Comparison& c, const Distances& d, const CheckSettings& s)
     // Exits of the previous frame: the cost of a line just finished and its segment.
     std::vector<float> exitCost(static_cast<size_t>(lineCount), kUnreached);
     std::vector<int> exitSegment(static_cast<size_t>(lineCount), -1);
-    // Where each filler's stretch began, for marking filler frames afterwards: not needed for the
-    // verdict, which counts filler frames as the take frames no segment covers.
-
     // The price of going from "after `done` lines" to line m.
     const auto price = [&s](int done, int m) {
         if (m == done)

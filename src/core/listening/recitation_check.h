@@ -59,25 +59,28 @@ struct CheckSettings
     float heardMargin = 1.0f;
     // A line the decoder left out is not heard when a search of the whole take finds nothing
     // fitting better than this above the take's fit; else unsure. On the calibration takes a
-    // line left out searched 0.3 or more above at 15 dB and better, 0.22 at 10 dB; lines said but
-    // left out by the decoder (at 10 dB only) up to 0.5, in takes the gates below turn away.
-    float foundMargin = 0.2f;
+    // line left out searched 0.34 or more above at 15 dB and better (0.11 at 10 dB). A line said
+    // but left out by the decoder, which happened at 10 dB only, searched up to 0.39 above in a
+    // take with two lines swapped, and up to 0.23 in takes that held every line, all of which
+    // the fit gate below turns away.
+    float foundMargin = 0.3f;
 
-    // The take is judged only when it has this share of the model's voiced time (the quietest
-    // calibration take that held every line had 0.36)...
-    double minVoiceShare = 0.3;
-    // ...its voice stands this far over its background (10 dB takes measured 9.6 and more:
-    // anything noisier was never seen while these figures were set)...
-    double minSnrDb = 9;
-    // ...the filler takes no more of its voice than this (every calibration take at 15 dB or
-    // better stayed under 0.19)...
+    // The take is judged only when its voice stands this far over its background (takes at
+    // 10 dB measured 11.8 and more: anything noisier was never seen while these figures were
+    // set)...
+    double minSnrDb = 10;
+    // ...it has this share of the model's voiced time (the least of a calibration take that held
+    // every line was 0.47)...
+    double minVoiceShare = 0.35;
+    // ...the filler takes no more of its voice than this (calibration takes that held every line
+    // stayed at 0.16 or under)...
     double maxFillerShare = 0.2;
-    // ...and its lines fit the model this well on the whole (all but one calibration take at 15 dB
-    // or better, which had 0.2).
-    double maxTakeFit = 0.15;
+    // ...and its lines fit the model this well on the whole: 0.2 or better at 15 dB and better;
+    // babble at 10 dB went to 0.5, and there the decoder loses lines that were said.
+    double maxTakeFit = 0.3;
 
     // Order findings (two adjacent lines said the other way round). On the calibration takes
-    // every swap was named and nothing else was: 88 of 88, none among 384 other judged takes.
+    // the gates let through, every swap but one or two at 10 dB was named, and nothing else was.
     bool findOrder = true;
 };
 
@@ -116,6 +119,10 @@ struct RecitationCheck
     QList<int> notHeard() const;
 };
 
+// Checks a take (mono, any rate) against the model reading of the lines it should hold. It touches
+// nothing but its arguments, so it may run on a worker thread: it costs about 0.02 s of one core
+// per second of take, and holds the distances between every take frame and every model frame
+// while it runs (some 30 MB for a whole piece said in 40 s).
 RecitationCheck checkRecitation(std::span<const float> take, int rate, const ModelReading& model,
                                 const CheckSettings& settings = {});
 

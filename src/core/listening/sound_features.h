@@ -22,7 +22,7 @@ inline constexpr int kMelBands = 24;
 inline constexpr double kBankLowHz = 100;
 inline constexpr double kBankHighHz = 4400;
 inline constexpr double kMinWarp = 0.6;
-inline constexpr double kMaxWarp = 1.76;
+inline constexpr double kMaxWarp = 1.8;
 
 // Mono sound of any rate at kFeatureRate (soxr, as the player resamples).
 std::vector<float> toFeatureRate(std::span<const float> mono, int rate);
