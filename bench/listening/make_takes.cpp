@@ -105,16 +105,17 @@ struct Voice
     {
         return {QStringLiteral("-v"), QStringLiteral("cmn-latn-pinyin+") + variant,
                 QStringLiteral("-s"), QString::number(std::lround(135 * speed)),
-                QStringLiteral("-p"), QString::number(pitch), QStringLiteral("-g"),
-                QString::number(gap)};
+                QStringLiteral("-p"), QString::number(pitch),
+                QStringLiteral("-g"), QString::number(gap)};
     }
 };
 
 // The narration's voice, exactly as tools/speech.cpp sets it.
 QStringList narrationVoice()
 {
-    return {QStringLiteral("-v"), QStringLiteral("cmn-latn-pinyin"), QStringLiteral("-s"),
-            QStringLiteral("135"), QStringLiteral("-p"), QStringLiteral("55"),
+    return {QStringLiteral("-v"), QStringLiteral("cmn-latn-pinyin"),
+            QStringLiteral("-s"), QStringLiteral("135"),
+            QStringLiteral("-p"), QStringLiteral("55"),
             QStringLiteral("-g"), QStringLiteral("4")};
 }
 
@@ -127,10 +128,12 @@ struct SetPlan
 
 // The variants that sound like a person rather than a robot or a whisper, split in two.
 const SetPlan kSets[] = {
-    {QStringLiteral("calibration"), 1,
+    {QStringLiteral("calibration"),
+     1,
      {QStringLiteral("m1"), QStringLiteral("f1"), QStringLiteral("m3"), QStringLiteral("f3"),
       QStringLiteral("klatt"), QStringLiteral("m5")}},
-    {QStringLiteral("heldout"), 2,
+    {QStringLiteral("heldout"),
+     2,
      {QStringLiteral("m2"), QStringLiteral("f2"), QStringLiteral("m4"), QStringLiteral("f4"),
       QStringLiteral("klatt2"), QStringLiteral("f5"), QStringLiteral("m6")}},
 };
@@ -162,7 +165,8 @@ QString voicedSpeech(QString ssml, const Voice& voice)
 {
     std::mt19937 random(voice.seed + unsigned(qHash(ssml)));
     std::uniform_real_distribution<double> unit(0, 1);
-    static const QRegularExpression syllable(QStringLiteral("(?<![\\w\"])([a-z]+)([1-5])(?![\\w%])"));
+    static const QRegularExpression syllable(
+        QStringLiteral("(?<![\\w\"])([a-z]+)([1-5])(?![\\w%])"));
     QString said;
     qsizetype at = 0;
     bool first = true;
@@ -170,7 +174,8 @@ QString voicedSpeech(QString ssml, const Voice& voice)
         const QRegularExpressionMatch m = it.next();
         said += ssml.mid(at, m.capturedStart() - at);
         if (!first && unit(random) < voice.stumbles)
-            said += QStringLiteral("<break time=\"%1ms\"/> ").arg(std::uniform_int_distribution<int>(80, 300)(random));
+            said += QStringLiteral("<break time=\"%1ms\"/> ")
+                        .arg(std::uniform_int_distribution<int>(80, 300)(random));
         first = false;
         int tone = m.captured(2).toInt();
         if (unit(random) < voice.wrongTones)
@@ -192,7 +197,8 @@ QString voicedSpeech(QString ssml, const Voice& voice)
         from = m.capturedEnd();
     }
     out += ssml.mid(from);
-    return out.replace(QStringLiteral("rate=\"60%\""), QStringLiteral("rate=\"%1%\"").arg(voice.rhymeRate));
+    return out.replace(QStringLiteral("rate=\"60%\""),
+                       QStringLiteral("rate=\"%1%\"").arg(voice.rhymeRate));
 }
 
 // Heading and twelve lines in one voice, at kRate; index 0 is the heading.
@@ -234,7 +240,8 @@ size_t quietMiddle(const std::vector<float>& line)
     const size_t window = kRate / 100;
     size_t best = line.size() / 2;
     double bestPower = 1e30;
-    for (size_t at = line.size() * 35 / 100; at + window < line.size() * 65 / 100; at += window / 2) {
+    for (size_t at = line.size() * 35 / 100; at + window < line.size() * 65 / 100;
+         at += window / 2) {
         double p = 0;
         for (size_t i = at; i < at + window; ++i)
             p += double(line[i]) * line[i];
@@ -363,7 +370,8 @@ Made roomAndNoise(std::vector<float> take, int level, int noiseKind,
     for (const float n : noise)
         noisePower += double(n) * n;
     noisePower /= double(std::max<size_t>(1, noise.size()));
-    const double gain = std::sqrt(power / std::pow(10.0, level / 10.0) / std::max(noisePower, 1e-20));
+    const double gain =
+        std::sqrt(power / std::pow(10.0, level / 10.0) / std::max(noisePower, 1e-20));
     for (size_t i = 0; i < take.size(); ++i)
         take[i] += float(gain * noise[i]);
     if (unit(random) < 0.3) {
@@ -428,15 +436,19 @@ bool makeHumanFixture(const std::vector<Piece>& pieces, const QString& folder)
     for (const int index : {45 + 3, 45 + 20}) { // two pieces of 下卷
         const Piece& piece = pieces[size_t(index)];
         for (int pair = 1; pair <= 6; ++pair) {
-            const auto said = speak(voicedSpeech(data::narrationSpeech(piece.verse, piece.pinyin, pair),
-                                                 teacher),
-                                    teacher.arguments());
+            const auto said =
+                speak(voicedSpeech(data::narrationSpeech(piece.verse, piece.pinyin, pair), teacher),
+                      teacher.arguments());
             if (!said) {
-                std::cerr << "espeak-ng failed on piece " << piece.number << " pair " << pair << ": " << data::narrationSpeech(piece.verse, piece.pinyin, pair).toStdString() << std::endl;
+                std::cerr << "espeak-ng failed on piece " << piece.number << " pair " << pair
+                          << ": "
+                          << data::narrationSpeech(piece.verse, piece.pinyin, pair).toStdString()
+                          << std::endl;
                 return false;
             }
             const MonoSound shifted = shiftVoice(*said, teacher.formant);
-            const QString dir = QStringLiteral("%1/voice/%2/%3").arg(folder).arg(piece.volume).arg(pair);
+            const QString dir =
+                QStringLiteral("%1/voice/%2/%3").arg(folder).arg(piece.volume).arg(pair);
             QDir().mkpath(dir);
             const QString wav = dir + QStringLiteral("/%1.wav").arg(piece.number);
             if (!writeSound(wav, shifted)) {
@@ -444,8 +456,8 @@ bool makeHumanFixture(const std::vector<Piece>& pieces, const QString& folder)
                 return false;
             }
             QProcess lame;
-            lame.start(QStringLiteral("lame"),
-                       {QStringLiteral("--quiet"), wav, dir + QStringLiteral("/%1.mp3").arg(piece.number)});
+            lame.start(QStringLiteral("lame"), {QStringLiteral("--quiet"), wav,
+                                                dir + QStringLiteral("/%1.mp3").arg(piece.number)});
             if (!lame.waitForFinished(60'000) || lame.exitCode() != 0) {
                 std::cerr << "lame failed on " << wav.toStdString() << std::endl;
                 return false;
@@ -462,12 +474,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("source"), QStringLiteral("the project's data folder"), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("out"), QStringLiteral("where the takes go"), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("source"), QStringLiteral("the project's data folder"),
+                      QStringLiteral("DIR")});
+    parser.addOption(
+        {QStringLiteral("out"), QStringLiteral("where the takes go"), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("quick"), QStringLiteral("a few held-out takes only")});
     parser.addOption({QStringLiteral("human-fixture"),
-                      QStringLiteral("also lay out a small teacher's-voice folder here"), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("jobs"), QStringLiteral("parallel workers"), QStringLiteral("N"), QStringLiteral("2")});
+                      QStringLiteral("also lay out a small teacher's-voice folder here"),
+                      QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("jobs"), QStringLiteral("parallel workers"),
+                      QStringLiteral("N"), QStringLiteral("2")});
     parser.process(app);
     QTextStream err(stderr);
     QString error;
@@ -493,7 +509,8 @@ int main(int argc, char** argv)
         return 1;
     }
     QTextStream manifest(&manifestFile);
-    manifest << "id\tset\tvolume\tpiece\tlevel\tnoise\tfault\tline\tseconds\tvoice\teffects\tfile\n";
+    manifest
+        << "id\tset\tvolume\tpiece\tlevel\tnoise\tfault\tline\tseconds\tvoice\teffects\tfile\n";
     std::mutex manifestLock;
     std::set<std::pair<int, int>> usedPieces;
 
@@ -538,12 +555,14 @@ int main(int argc, char** argv)
                     failed = true;
                     return;
                 }
-                for (size_t t = i * kTakesPerSpeaker; t < std::min(recipes.size(), (i + 1) * kTakesPerSpeaker); ++t) {
+                for (size_t t = i * kTakesPerSpeaker;
+                     t < std::min(recipes.size(), (i + 1) * kTakesPerSpeaker); ++t) {
                     const TakeRecipe& recipe = recipes[t];
                     std::mt19937 takeRandom(unsigned(t * 104729u + unsigned(set.volume)));
                     const std::vector<float> said = sayTake(speaker, recipe, takeRandom);
                     Made made = roomAndNoise(said, recipe.level, int(t % 3), pool, takeRandom);
-                    const QString id = QStringLiteral("%1-%2").arg(set.name).arg(t, 4, 10, QLatin1Char('0'));
+                    const QString id =
+                        QStringLiteral("%1-%2").arg(set.name).arg(t, 4, 10, QLatin1Char('0'));
                     const QString file = set.name + u'/' + id + QStringLiteral(".flac");
                     if (!writeSound(out + u'/' + file, {made.sound, kRate})) {
                         failed = true;
@@ -552,17 +571,19 @@ int main(int argc, char** argv)
                     std::lock_guard lock(manifestLock);
                     manifest << id << '\t' << set.name << '\t' << speaker.piece->volume << '\t'
                              << speaker.piece->number << '\t'
-                             << (recipe.level == 0 ? QStringLiteral("clean") : QString::number(recipe.level))
-                             << '\t' << made.noise << '\t' << faultName(recipe.fault) << '\t' << recipe.line
-                             << '\t' << QString::number(double(made.sound.size()) / kRate, 'f', 2) << '\t'
-                             << speaker.voice.describe() << '\t' << made.effects.join(u' ') << '\t' << file
-                             << '\n';
+                             << (recipe.level == 0 ? QStringLiteral("clean")
+                                                   : QString::number(recipe.level))
+                             << '\t' << made.noise << '\t' << faultName(recipe.fault) << '\t'
+                             << recipe.line << '\t'
+                             << QString::number(double(made.sound.size()) / kRate, 'f', 2) << '\t'
+                             << speaker.voice.describe() << '\t' << made.effects.join(u' ') << '\t'
+                             << file << '\n';
                 }
                 const int finished = ++done;
                 if (finished % 10 == 0) {
                     std::lock_guard lock(manifestLock);
-                    std::cerr << set.name.toStdString() << ": " << finished << "/" << speakers.size()
-                              << " voices" << std::endl;
+                    std::cerr << set.name.toStdString() << ": " << finished << "/"
+                              << speakers.size() << " voices" << std::endl;
                 }
             }
         };
@@ -587,7 +608,8 @@ int main(int argc, char** argv)
         for (size_t i = next++; i < modelPieces.size() && !failed; i = next++) {
             const auto [volume, number] = modelPieces[i];
             const Piece& piece = pieces[size_t((volume - 1) * 45 + number - 1)];
-            const QString dir = QStringLiteral("%1/model-lines/%2/%3").arg(out).arg(volume).arg(number);
+            const QString dir =
+                QStringLiteral("%1/model-lines/%2/%3").arg(out).arg(volume).arg(number);
             QDir().mkpath(dir);
             for (int line = 1; line <= 12; ++line) {
                 const auto said = speak(lineSpeech(piece, line + 1), narrationVoice());

@@ -92,7 +92,8 @@ std::vector<Take> readTakes(const QString& folder, const QString& set)
 }
 
 // The pair files the reader plays for a piece, with the syllable counts of their lines.
-std::vector<PairReading> pairReadings(const std::function<QString(int pair)>& path, const Piece& piece)
+std::vector<PairReading> pairReadings(const std::function<QString(int pair)>& path,
+                                      const Piece& piece)
 {
     std::vector<PairReading> pairs;
     for (int pair = 1; pair <= 6; ++pair) {
@@ -115,19 +116,58 @@ bool applyParam(CheckSettings& s, const QString& text)
     if (!ok)
         return false;
     const std::map<QString, std::function<void(double)>> setters = {
-        {QStringLiteral("stayPrice"), [&](double x) { s.stayPrice = float(x); }},
-        {QStringLiteral("skipFramePrice"), [&](double x) { s.skipFramePrice = float(x); }},
-        {QStringLiteral("repeatPrice"), [&](double x) { s.repeatPrice = float(x); }},
-        {QStringLiteral("backPrice"), [&](double x) { s.backPrice = float(x); }},
-        {QStringLiteral("jumpPrice"), [&](double x) { s.jumpPrice = float(x); }},
-        {QStringLiteral("fillerMargin"), [&](double x) { s.fillerMargin = float(x); }},
-        {QStringLiteral("heardMargin"), [&](double x) { s.heardMargin = float(x); }},
-        {QStringLiteral("foundMargin"), [&](double x) { s.foundMargin = float(x); }},
-        {QStringLiteral("minVoiceShare"), [&](double x) { s.minVoiceShare = x; }},
-        {QStringLiteral("minSnrDb"), [&](double x) { s.minSnrDb = x; }},
-        {QStringLiteral("maxFillerShare"), [&](double x) { s.maxFillerShare = x; }},
-        {QStringLiteral("maxTakeFit"), [&](double x) { s.maxTakeFit = x; }},
-        {QStringLiteral("findOrder"), [&](double x) { s.findOrder = x != 0; }},
+        {QStringLiteral("stayPrice"),
+         [&](double x) {
+             s.stayPrice = float(x);
+         }},
+        {QStringLiteral("skipFramePrice"),
+         [&](double x) {
+             s.skipFramePrice = float(x);
+         }},
+        {QStringLiteral("repeatPrice"),
+         [&](double x) {
+             s.repeatPrice = float(x);
+         }},
+        {QStringLiteral("backPrice"),
+         [&](double x) {
+             s.backPrice = float(x);
+         }},
+        {QStringLiteral("jumpPrice"),
+         [&](double x) {
+             s.jumpPrice = float(x);
+         }},
+        {QStringLiteral("fillerMargin"),
+         [&](double x) {
+             s.fillerMargin = float(x);
+         }},
+        {QStringLiteral("heardMargin"),
+         [&](double x) {
+             s.heardMargin = float(x);
+         }},
+        {QStringLiteral("foundMargin"),
+         [&](double x) {
+             s.foundMargin = float(x);
+         }},
+        {QStringLiteral("minVoiceShare"),
+         [&](double x) {
+             s.minVoiceShare = x;
+         }},
+        {QStringLiteral("minSnrDb"),
+         [&](double x) {
+             s.minSnrDb = x;
+         }},
+        {QStringLiteral("maxFillerShare"),
+         [&](double x) {
+             s.maxFillerShare = x;
+         }},
+        {QStringLiteral("maxTakeFit"),
+         [&](double x) {
+             s.maxTakeFit = x;
+         }},
+        {QStringLiteral("findOrder"),
+         [&](double x) {
+             s.findOrder = x != 0;
+         }},
     };
     const auto it = setters.find(kv[0]);
     if (it == setters.end())
@@ -148,13 +188,16 @@ QString fraction(int n, int of)
     return QStringLiteral("%1/%2 (%3 %)").arg(n).arg(of).arg(std::lround(100.0 * n / of));
 }
 
-void printTable(const std::vector<Take>& takes, const std::vector<Outcome>& outcomes, QTextStream& out)
+void printTable(const std::vector<Take>& takes, const std::vector<Outcome>& outcomes,
+                QTextStream& out)
 {
-    out << "| noise | right line on skips | skips judged | false \"not heard\", clean takes | false \"not "
-           "heard\", restarts/repeats/hesitations | abstained, clean takes | abstained, all | CPU s per s "
+    out << "| noise | right line on skips | skips judged | false \"not heard\", clean takes | "
+           "false \"not "
+           "heard\", restarts/repeats/hesitations | abstained, clean takes | abstained, all | CPU "
+           "s per s "
            "of audio |\n|---|---|---|---|---|---|---|---|\n";
-    for (const QString& level : {QStringLiteral("clean"), QStringLiteral("20"), QStringLiteral("15"),
-                                 QStringLiteral("10")}) {
+    for (const QString& level : {QStringLiteral("clean"), QStringLiteral("20"),
+                                 QStringLiteral("15"), QStringLiteral("10")}) {
         int skips = 0, right = 0, skipsJudged = 0, clean = 0, cleanFalse = 0, cleanJudged = 0,
             rrh = 0, rrhFalse = 0, rrhJudged = 0, all = 0, abstained = 0;
         double cpu = 0, seconds = 0;
@@ -184,11 +227,12 @@ void printTable(const std::vector<Take>& takes, const std::vector<Outcome>& outc
         }
         if (all == 0)
             continue;
-        out << "| " << (level == u"clean" ? QStringLiteral("clean") : level + QStringLiteral(" dB")) << " | "
-            << fraction(right, skips) << " | " << fraction(skipsJudged, skips) << " | "
+        out << "| " << (level == u"clean" ? QStringLiteral("clean") : level + QStringLiteral(" dB"))
+            << " | " << fraction(right, skips) << " | " << fraction(skipsJudged, skips) << " | "
             << fraction(cleanFalse, cleanJudged) << " judged | " << fraction(rrhFalse, rrhJudged)
-            << " judged | " << fraction(clean - cleanJudged, clean) << " | " << fraction(abstained, all)
-            << " | " << QString::number(cpu / std::max(seconds, 1e-9), 'f', 4) << " |\n";
+            << " judged | " << fraction(clean - cleanJudged, clean) << " | "
+            << fraction(abstained, all) << " | "
+            << QString::number(cpu / std::max(seconds, 1e-9), 'f', 4) << " |\n";
     }
 
     // Swaps beside skips: whether a swap reads as a line left out, and whether the order finding
@@ -217,10 +261,10 @@ void printTable(const std::vector<Take>& takes, const std::vector<Outcome>& outc
     for (const Take& t : takes)
         swaps += t.fault == u"swap";
     out << "\nSwapped adjacent lines (all levels): " << swaps << " takes, " << swapsJudged
-        << " judged; the right pair named " << fraction(swapFound, swapsJudged) << "; a line called not heard "
-        << fraction(swapAsSkip, swapsJudged) << ". Order named on takes without a swap: "
-        << fraction(orderFalse, othersJudged) << " judged (skips named as swaps: "
-        << fraction(skipAsSwap, skipsJudged) << ").\n";
+        << " judged; the right pair named " << fraction(swapFound, swapsJudged)
+        << "; a line called not heard " << fraction(swapAsSkip, swapsJudged)
+        << ". Order named on takes without a swap: " << fraction(orderFalse, othersJudged)
+        << " judged (skips named as swaps: " << fraction(skipAsSwap, skipsJudged) << ").\n";
 
     std::map<QString, int> reasons;
     for (const Outcome& o : outcomes)
@@ -238,7 +282,8 @@ void dump(const std::vector<Take>& takes, const std::vector<Outcome>& outcomes, 
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     QTextStream out(&file);
-    out << "id\tlevel\tnoise\tfault\tline\tjudged\twhy\twarp\tsnr\tvoice\tfiller\tfit\tcpu\tnot_heard\tdecoded\tline_fits\n";
+    out << "id\tlevel\tnoise\tfault\tline\tjudged\twhy\twarp\tsnr\tvoice\tfiller\tfit\tcpu\tnot_"
+           "heard\tdecoded\tline_fits\n";
     for (size_t i = 0; i < takes.size(); ++i) {
         const Take& t = takes[i];
         const RecitationCheck& c = outcomes[i].check;
@@ -252,11 +297,11 @@ void dump(const std::vector<Take>& takes, const std::vector<Outcome>& outcomes, 
                         .arg(l.startSeconds >= 0 ? QStringLiteral("d") : QStringLiteral("s"))
                         .arg(l.line)
                         .arg(l.fit, 0, 'f', 2);
-        out << t.id << '\t' << t.level << '\t' << t.noise << '\t' << t.fault << '\t' << t.line << '\t'
-            << c.judged() << '\t' << listening::abstentionText(c.abstention) << '\t' << c.warp << '\t'
-            << c.snrDb << '\t' << c.voiceShare << '\t' << c.fillerShare << '\t' << c.takeFit << '\t'
-            << outcomes[i].cpu << '\t' << lost.join(u',') << '\t' << decoded.join(u',') << '\t'
-            << fits.join(u' ') << '\n';
+        out << t.id << '\t' << t.level << '\t' << t.noise << '\t' << t.fault << '\t' << t.line
+            << '\t' << c.judged() << '\t' << listening::abstentionText(c.abstention) << '\t'
+            << c.warp << '\t' << c.snrDb << '\t' << c.voiceShare << '\t' << c.fillerShare << '\t'
+            << c.takeFit << '\t' << outcomes[i].cpu << '\t' << lost.join(u',') << '\t'
+            << decoded.join(u',') << '\t' << fits.join(u' ') << '\n';
     }
 }
 
@@ -266,13 +311,15 @@ void dump(const std::vector<Take>& takes, const std::vector<Outcome>& outcomes, 
 // and the gate's measures on takes that held every line. Then the thresholds that keep all of
 // these takes free of a false "not heard" while naming the most left-out lines, searched over a
 // grid and applied to the measures without running the check again.
-void calibrate(const std::vector<Take>& takes, const std::vector<Outcome>& outcomes, QTextStream& out)
+void calibrate(const std::vector<Take>& takes, const std::vector<Outcome>& outcomes,
+               QTextStream& out)
 {
-    out << "| noise | left-out line, smallest margin | said but left out, largest margin | smallest "
+    out << "| noise | left-out line, smallest margin | said but left out, largest margin | "
+           "smallest "
            "SNR | largest filler share | largest take fit | smallest voice share |\n"
            "|---|---|---|---|---|---|---|\n";
-    for (const QString& level : {QStringLiteral("clean"), QStringLiteral("20"), QStringLiteral("15"),
-                                 QStringLiteral("10")}) {
+    for (const QString& level : {QStringLiteral("clean"), QStringLiteral("20"),
+                                 QStringLiteral("15"), QStringLiteral("10")}) {
         double skipMargin = 1e9, falseMargin = -1e9, snr = 1e9, filler = 0, fit = -1e9, voice = 1e9;
         for (size_t i = 0; i < takes.size(); ++i) {
             const Take& t = takes[i];
@@ -298,8 +345,8 @@ void calibrate(const std::vector<Take>& takes, const std::vector<Outcome>& outco
             return std::abs(x) > 1e8 ? QStringLiteral("none") : QString::number(x, 'f', 2);
         };
         out << "| " << level << " | " << figure(skipMargin) << " | " << figure(falseMargin) << " | "
-            << figure(snr) << " | " << figure(filler) << " | " << figure(fit) << " | " << figure(voice)
-            << " |\n";
+            << figure(snr) << " | " << figure(filler) << " | " << figure(fit) << " | "
+            << figure(voice) << " |\n";
     }
 
     struct Row
@@ -323,8 +370,8 @@ void calibrate(const std::vector<Take>& takes, const std::vector<Outcome>& outco
                     Choice c{foundMargin, minSnr, maxFiller, maxFit};
                     for (const Row& r : rows) {
                         const RecitationCheck& k = *r.check;
-                        const bool judged = k.judged() && k.snrDb >= minSnr && k.fillerShare <= maxFiller &&
-                                            k.takeFit <= maxFit;
+                        const bool judged = k.judged() && k.snrDb >= minSnr &&
+                                            k.fillerShare <= maxFiller && k.takeFit <= maxFit;
                         QList<int> lost;
                         for (const listening::LineFinding& l : k.lines)
                             if (l.startSeconds < 0 && l.fit - k.takeFit > foundMargin)
@@ -351,9 +398,10 @@ void calibrate(const std::vector<Take>& takes, const std::vector<Outcome>& outco
         out << "\nNo thresholds keep the calibration takes free of false alarms.\n";
         return;
     }
-    out << "\nThe grid's first best: foundMargin=" << best->foundMargin << " minSnrDb=" << best->minSnr
-        << " maxFillerShare=" << best->maxFiller << " maxTakeFit=" << best->maxFit << ": the right line on "
-        << best->right << " left-out lines, clean takes abstained " << best->cleanAbstained << "/" << best->clean
+    out << "\nThe grid's first best: foundMargin=" << best->foundMargin
+        << " minSnrDb=" << best->minSnr << " maxFillerShare=" << best->maxFiller
+        << " maxTakeFit=" << best->maxFit << ": the right line on " << best->right
+        << " left-out lines, clean takes abstained " << best->cleanAbstained << "/" << best->clean
         << " (clean and 20 dB). Take thresholds with room to spare between the figures above.\n";
 }
 
@@ -369,7 +417,8 @@ std::vector<float> sayPairs(const std::vector<PairReading>& pairs, int leaveOut)
             const std::optional<qsizetype> cut = listening::splitPair(pair);
             if (!cut)
                 return {};
-            const auto at = std::min(sound.size(), size_t(double(*cut) * listening::kFeatureRate / pair.sound.rate));
+            const auto at = std::min(
+                sound.size(), size_t(double(*cut) * listening::kFeatureRate / pair.sound.rate));
             if (leaveOut == 2 * pair.pair - 1)
                 sound.erase(sound.begin(), sound.begin() + ptrdiff_t(at));
             else
@@ -387,12 +436,13 @@ struct HumanTally
     int leftOut = 0, leftOutJudged = 0, leftOutRight = 0;
     std::map<QString, int> reasons;
 
-    void add(const std::vector<float>& take, const ModelReading& model, const CheckSettings& settings,
-             int leaveOut)
+    void add(const std::vector<float>& take, const ModelReading& model,
+             const CheckSettings& settings, int leaveOut)
     {
         if (take.empty())
             return;
-        const RecitationCheck c = listening::checkRecitation(take, listening::kFeatureRate, model, settings);
+        const RecitationCheck c =
+            listening::checkRecitation(take, listening::kFeatureRate, model, settings);
         if (!c.judged())
             ++reasons[listening::abstentionText(c.abstention)];
         if (leaveOut == 0) {
@@ -410,8 +460,9 @@ struct HumanTally
         QString why;
         for (const auto& [reason, n] : reasons)
             why += QStringLiteral("; abstained as %1: %2").arg(reason).arg(n);
-        return QStringLiteral("whole readings judged %1, a line wrongly not heard on %2; a line left out: "
-                              "judged %3, the right line %4")
+        return QStringLiteral(
+                   "whole readings judged %1, a line wrongly not heard on %2; a line left out: "
+                   "judged %3, the right line %4")
                    .arg(fraction(wholeJudged, whole), fraction(wholeFalse, wholeJudged),
                         fraction(leftOutJudged, leftOut), fraction(leftOutRight, leftOut)) +
                why;
@@ -424,15 +475,21 @@ void humanTakes(const QString& folder, const std::vector<Piece>& pieces,
                 const std::function<std::function<QString(int)>(const Piece&)>& narration,
                 const CheckSettings& settings, QTextStream& out)
 {
-    const QString voice = QDir(folder).exists(QStringLiteral("voice")) ? folder + QStringLiteral("/voice") : folder;
+    const QString voice =
+        QDir(folder).exists(QStringLiteral("voice")) ? folder + QStringLiteral("/voice") : folder;
     HumanTally teacherTakes;
     HumanTally machineTakes;
     int found = 0;
     for (const Piece& piece : pieces) {
         const auto teacherFile = [&](int pair) -> QString {
-            const QString stem = QStringLiteral("%1/%2/%3/%4").arg(voice).arg(piece.volume).arg(pair).arg(piece.number);
-            return QFileInfo::exists(stem + QStringLiteral(".mp3")) ? stem + QStringLiteral(".mp3")
-                                                                      : stem + QStringLiteral(".flac");
+            const QString stem = QStringLiteral("%1/%2/%3/%4")
+                                     .arg(voice)
+                                     .arg(piece.volume)
+                                     .arg(pair)
+                                     .arg(piece.number);
+            return QFileInfo::exists(stem + QStringLiteral(".mp3"))
+                       ? stem + QStringLiteral(".mp3")
+                       : stem + QStringLiteral(".flac");
         };
         bool complete = true;
         for (int pair = 1; pair <= 6; ++pair)
@@ -475,7 +532,8 @@ int main(int argc, char** argv)
     option("app", "an application folder with the narration", "DIR");
     option("source", "the project's data folder", "DIR");
     option("set", "heldout or calibration", "SET");
-    option("templates", "pairs (cut from the narration files) or lines (spoken one by one)", "KIND");
+    option("templates", "pairs (cut from the narration files) or lines (spoken one by one)",
+           "KIND");
     option("human", "a folder holding voice/<volume>/<pair>/<piece>.mp3", "DIR");
     option("jobs", "parallel workers", "N");
     option("dump", "write every take's findings here", "FILE");
@@ -493,11 +551,12 @@ int main(int argc, char** argv)
     }
     const bool calibrating = parser.isSet(QStringLiteral("calibrate"));
     const QString set = calibrating ? QStringLiteral("calibration")
-                                    : parser.value(QStringLiteral("set")).isEmpty()
-                                          ? QStringLiteral("heldout")
-                                          : parser.value(QStringLiteral("set"));
+                        : parser.value(QStringLiteral("set")).isEmpty()
+                            ? QStringLiteral("heldout")
+                            : parser.value(QStringLiteral("set"));
     const bool fromLines = parser.value(QStringLiteral("templates")) == u"lines";
-    const int jobs = std::max(1, parser.isSet(QStringLiteral("jobs")) ? parser.value(QStringLiteral("jobs")).toInt() : 2);
+    const int jobs = std::max(
+        1, parser.isSet(QStringLiteral("jobs")) ? parser.value(QStringLiteral("jobs")).toInt() : 2);
     CheckSettings settings;
     for (const QString& p : parser.values(QStringLiteral("param"))) {
         if (!applyParam(settings, p)) {
@@ -535,8 +594,11 @@ int main(int argc, char** argv)
         if (fromLines) {
             std::vector<listening::MonoSound> lines;
             for (int line = 1; line <= 12; ++line) {
-                auto sound = listening::readMonoSound(
-                    QStringLiteral("%1/model-lines/%2/%3/%4.wav").arg(takesFolder).arg(t.volume).arg(t.piece).arg(line));
+                auto sound = listening::readMonoSound(QStringLiteral("%1/model-lines/%2/%3/%4.wav")
+                                                          .arg(takesFolder)
+                                                          .arg(t.volume)
+                                                          .arg(t.piece)
+                                                          .arg(line));
                 if (!sound) {
                     err << "no model line " << line << " of piece " << t.piece << Qt::endl;
                     return 1;
@@ -547,7 +609,8 @@ int main(int argc, char** argv)
         } else {
             const std::vector<PairReading> pairs = pairReadings(narration(piece), piece);
             if (pairs.empty()) {
-                err << "the narration of piece " << t.piece << " is missing in " << appFolder.root() << Qt::endl;
+                err << "the narration of piece " << t.piece << " is missing in " << appFolder.root()
+                    << Qt::endl;
                 return 1;
             }
             models[key] = ModelReading::fromPairs(pairs);
@@ -570,8 +633,8 @@ int main(int argc, char** argv)
             const std::optional<listening::MonoSound> sound = listening::readMonoSound(t.file, 600);
             if (!sound)
                 continue;
-            outcomes[i].check = listening::checkRecitation(sound->samples, sound->rate,
-                                                           models.at({t.volume, t.piece}), settings);
+            outcomes[i].check = listening::checkRecitation(
+                sound->samples, sound->rate, models.at({t.volume, t.piece}), settings);
             outcomes[i].cpu = threadSeconds() - start;
             if (++done % 50 == 0) {
                 std::lock_guard lock(printing);
@@ -584,15 +647,17 @@ int main(int argc, char** argv)
         workers.emplace_back(work);
     for (std::thread& w : workers)
         w.join();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 
     if (parser.isSet(QStringLiteral("dump")))
         dump(takes, outcomes, parser.value(QStringLiteral("dump")));
     out << "Set: " << set << ", " << takes.size() << " takes; templates "
         << (fromLines ? "spoken line by line" : "cut from the narration's pair files") << ", "
-        << models.size() << " pieces, " << QString::number(templateCpu / std::max<size_t>(1, models.size()), 'f', 3)
-        << " s of processor time each; checking took " << QString::number(wall, 'f', 0) << " s on " << jobs
-        << " workers.\n\n";
+        << models.size() << " pieces, "
+        << QString::number(templateCpu / std::max<size_t>(1, models.size()), 'f', 3)
+        << " s of processor time each; checking took " << QString::number(wall, 'f', 0) << " s on "
+        << jobs << " workers.\n\n";
     if (calibrating)
         calibrate(takes, outcomes, out);
     else

@@ -101,7 +101,8 @@ std::optional<MonoSound> soxEffects(const MonoSound& sound, const QStringList& e
     sf_close(file);
     QProcess sox;
     sox.start(QStringLiteral("sox"),
-              QStringList{in, QStringLiteral("-e"), QStringLiteral("floating-point"), out} + effects);
+              QStringList{in, QStringLiteral("-e"), QStringLiteral("floating-point"), out} +
+                  effects);
     if (!sox.waitForFinished(120'000) || sox.exitCode() != 0)
         return std::nullopt;
     return listening::readMonoSound(out, 600);
@@ -165,7 +166,8 @@ std::vector<Piece> loadPieces(const QString& sourceFolder, QString* error)
     std::vector<Piece> pieces;
     for (const int volume : {1, 2}) {
         const QString name = data::volumeName(volume);
-        const QString versePath = QDir(sourceFolder).filePath(QStringLiteral("verse/") + name + u".txt");
+        const QString versePath =
+            QDir(sourceFolder).filePath(QStringLiteral("verse/") + name + u".txt");
         const std::optional<QString> verseText = data::readSourceFile(versePath, error);
         if (!verseText)
             return {};

@@ -38,7 +38,7 @@ std::vector<float> pinkNoise(size_t count, std::mt19937& random);
 struct Piece
 {
     int volume = 1;
-    int number = 1; // 1..45
+    int number = 1;     // 1..45
     QStringList verse;  // number, heading, twelve lines
     QStringList pinyin; // the companion's fields
 };

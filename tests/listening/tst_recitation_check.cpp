@@ -18,7 +18,8 @@ namespace {
 
 // Three lines of the first piece, as the narration's SSML speaks them.
 const char* const kLines[] = {
-    "<speak>shan1 dui4 shui3 <break time=\"220ms\"/> yu3 dui4 <prosody rate=\"60%\">feng1</prosody></speak>",
+    "<speak>shan1 dui4 shui3 <break time=\"220ms\"/> yu3 dui4 <prosody "
+    "rate=\"60%\">feng1</prosody></speak>",
     "<speak>luo4 ri4 dui4 chang2 <prosody rate=\"60%\">hong2</prosody></speak>",
     "<speak>qing2 chuan1 dui4 yuan3 <prosody rate=\"60%\">xiu4</prosody></speak>",
 };
@@ -67,8 +68,10 @@ private slots:
         QVERIFY(m_scratch.isValid());
         std::vector<MonoSound> model;
         for (int i = 0; i < 3; ++i) {
-            const auto line = speak(kLines[i], kModelVoice, m_scratch.filePath(QStringLiteral("m%1.wav").arg(i)));
-            const auto child = speak(kLines[i], kChildVoice, m_scratch.filePath(QStringLiteral("c%1.wav").arg(i)));
+            const auto line =
+                speak(kLines[i], kModelVoice, m_scratch.filePath(QStringLiteral("m%1.wav").arg(i)));
+            const auto child =
+                speak(kLines[i], kChildVoice, m_scratch.filePath(QStringLiteral("c%1.wav").arg(i)));
             QVERIFY(line && child);
             model.push_back(*line);
             m_child.push_back(*child);
@@ -88,17 +91,23 @@ private slots:
         QTest::newRow("every line") << std::vector<int>{1, 2, 3} << Noise::None << Abstention::None
                                     << QList<int>{} << QList<int>{};
         QTest::newRow("the middle line left out")
-            << std::vector<int>{1, 3} << Noise::None << Abstention::None << QList<int>{2} << QList<int>{};
+            << std::vector<int>{1, 3} << Noise::None << Abstention::None << QList<int>{2}
+            << QList<int>{};
         QTest::newRow("the last line left out")
-            << std::vector<int>{1, 2} << Noise::None << Abstention::None << QList<int>{3} << QList<int>{};
+            << std::vector<int>{1, 2} << Noise::None << Abstention::None << QList<int>{3}
+            << QList<int>{};
         QTest::newRow("a line said twice is no fault")
-            << std::vector<int>{1, 2, 2, 3} << Noise::None << Abstention::None << QList<int>{} << QList<int>{};
+            << std::vector<int>{1, 2, 2, 3} << Noise::None << Abstention::None << QList<int>{}
+            << QList<int>{};
         QTest::newRow("broken off and started again is no fault")
-            << std::vector<int>{0, 1, 2, 3} << Noise::None << Abstention::None << QList<int>{} << QList<int>{};
+            << std::vector<int>{0, 1, 2, 3} << Noise::None << Abstention::None << QList<int>{}
+            << QList<int>{};
         QTest::newRow("two lines the other way round")
-            << std::vector<int>{1, 3, 2} << Noise::None << Abstention::None << QList<int>{} << QList<int>{2, 3};
+            << std::vector<int>{1, 3, 2} << Noise::None << Abstention::None << QList<int>{}
+            << QList<int>{2, 3};
         QTest::newRow("in noise as loud as the voice")
-            << std::vector<int>{1, 2, 3} << Noise::Loud << Abstention::TooNoisy << QList<int>{} << QList<int>{};
+            << std::vector<int>{1, 2, 3} << Noise::Loud << Abstention::TooNoisy << QList<int>{}
+            << QList<int>{};
         QTest::newRow("hardly a word") << std::vector<int>{0} << Noise::None << Abstention::TooShort
                                        << QList<int>{} << QList<int>{};
     }
@@ -115,7 +124,8 @@ private slots:
         std::vector<float> take(size_t(rate / 2), 0.0f);
         for (const int line : said) {
             const std::vector<float>& sound = m_child[size_t(std::max(line, 1) - 1)].samples;
-            take.insert(take.end(), sound.begin(), line == 0 ? sound.begin() + ptrdiff_t(sound.size() / 2) : sound.end());
+            take.insert(take.end(), sound.begin(),
+                        line == 0 ? sound.begin() + ptrdiff_t(sound.size() / 2) : sound.end());
             take.insert(take.end(), size_t(rate * 7 / 10), 0.0f);
         }
         // The voice's power where it speaks (20 ms windows within 20 dB of the loudest), and a
@@ -148,12 +158,14 @@ private slots:
         // higher than the model's, and the pitch with them.
         const RecitationCheck check = checkRecitation(take, rate * 4 / 3, m_model);
         QVERIFY2(check.abstention == abstention,
-                 qPrintable(QStringLiteral("abstained as \"%1\": SNR %2 dB, voice share %3, filler share %4, fit %5")
-                                .arg(abstentionText(check.abstention))
-                                .arg(check.snrDb)
-                                .arg(check.voiceShare)
-                                .arg(check.fillerShare)
-                                .arg(check.takeFit)));
+                 qPrintable(
+                     QStringLiteral(
+                         "abstained as \"%1\": SNR %2 dB, voice share %3, filler share %4, fit %5")
+                         .arg(abstentionText(check.abstention))
+                         .arg(check.snrDb)
+                         .arg(check.voiceShare)
+                         .arg(check.fillerShare)
+                         .arg(check.takeFit)));
         QCOMPARE(check.notHeard(), notHeard);
         QList<int> found;
         for (const OrderFinding& o : check.order)
@@ -161,7 +173,8 @@ private slots:
         QCOMPARE(found, order);
         if (check.judged() && notHeard.isEmpty()) {
             for (const LineFinding& line : check.lines)
-                QVERIFY2(line.heard == LineHeard::Heard, qPrintable(QStringLiteral("line %1").arg(line.line)));
+                QVERIFY2(line.heard == LineHeard::Heard,
+                         qPrintable(QStringLiteral("line %1").arg(line.line)));
         }
     }
 
@@ -178,23 +191,31 @@ private slots:
         const size_t pauseStart = pair.sound.samples.size();
         pair.sound.samples.insert(pair.sound.samples.end(), size_t(first.rate * 6 / 10), 0.0f);
         const size_t pauseEnd = pair.sound.samples.size();
-        pair.sound.samples.insert(pair.sound.samples.end(), second.samples.begin(), second.samples.end());
+        pair.sound.samples.insert(pair.sound.samples.end(), second.samples.begin(),
+                                  second.samples.end());
         pair.firstSyllables = 5;
         pair.secondSyllables = 5;
 
         // The pause as heard: espeak-ng's own silence after the first line and before the
         // second belongs to it.
-        const auto loud = [](float s) { return std::abs(s) > 0.01f; };
-        const size_t voiceEnds = size_t(std::find_if(first.samples.rbegin(), first.samples.rend(), loud).base() -
-                                        first.samples.begin());
+        const auto loud = [](float s) {
+            return std::abs(s) > 0.01f;
+        };
+        const size_t voiceEnds =
+            size_t(std::find_if(first.samples.rbegin(), first.samples.rend(), loud).base() -
+                   first.samples.begin());
         const size_t voiceStarts =
-            pauseEnd + size_t(std::find_if(second.samples.begin(), second.samples.end(), loud) - second.samples.begin());
+            pauseEnd + size_t(std::find_if(second.samples.begin(), second.samples.end(), loud) -
+                              second.samples.begin());
         QVERIFY(voiceEnds < pauseStart);
 
         const std::optional<qsizetype> cut = splitPair(pair);
         QVERIFY(cut);
         QVERIFY2(size_t(*cut) > voiceEnds && size_t(*cut) < voiceStarts,
-                 qPrintable(QStringLiteral("cut at %1, pause %2..%3").arg(*cut).arg(voiceEnds).arg(voiceStarts)));
+                 qPrintable(QStringLiteral("cut at %1, pause %2..%3")
+                                .arg(*cut)
+                                .arg(voiceEnds)
+                                .arg(voiceStarts)));
 
         const ModelReading model = ModelReading::fromPairs(std::span(&pair, 1));
         QCOMPARE(int(model.lines().size()), 2);

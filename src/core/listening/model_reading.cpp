@@ -56,8 +56,8 @@ ModelReading ModelReading::fromPairs(std::span<const PairReading> pairs)
             model.m_silent.append({first, first + 1});
             continue;
         }
-        const auto at = std::min(sound.size(),
-                                 size_t(double(*cut) * kFeatureRate / pair.sound.rate));
+        const auto at =
+            std::min(sound.size(), size_t(double(*cut) * kFeatureRate / pair.sound.rate));
         model.add(first, std::span(sound).first(at));
         model.add(first + 1, std::span(sound).subspan(at));
     }
@@ -107,9 +107,10 @@ std::optional<qsizetype> splitPair(const PairReading& pair)
         --last;
     if (first >= last)
         return std::nullopt;
-    const double share = pair.firstSyllables > 0 && pair.secondSyllables > 0
-                             ? double(pair.firstSyllables) / (pair.firstSyllables + pair.secondSyllables)
-                             : 0.5;
+    const double share =
+        pair.firstSyllables > 0 && pair.secondSyllables > 0
+            ? double(pair.firstSyllables) / (pair.firstSyllables + pair.secondSyllables)
+            : 0.5;
     const double expected = first + share * (last - first);
     const double span = last - first;
     double bestScore = 0;

@@ -40,10 +40,10 @@ class ModelReading
 public:
     struct Line
     {
-        int number = 0;             // verse line 1..12
-        int frames = 0;             // after the pauses are shortened
-        std::vector<float> bands;   // frames × kMelBands, power
-        double voiceDb = -100;      // median level of its voiced frames
+        int number = 0;           // verse line 1..12
+        int frames = 0;           // after the pauses are shortened
+        std::vector<float> bands; // frames × kMelBands, power
+        double voiceDb = -100;    // median level of its voiced frames
         double voicedSeconds = 0;
     };
 

@@ -201,7 +201,8 @@ Comparison compare(const Spectrogram& spectra, const VoiceFrames& voice,
         for (int f = 0; f < line.frames; ++f)
             for (int b = 0; b < kMelBands; ++b) {
                 const size_t i = size_t(f) * kMelBands + size_t(b);
-                lineBands[i] = std::log(float(line.bands[i] * gain + noise[size_t(b)]) + kPowerFloor);
+                lineBands[i] =
+                    std::log(float(line.bands[i] * gain + noise[size_t(b)]) + kPowerFloor);
             }
         c.lineOffset.push_back(c.modelFrames);
         c.modelFrames += line.frames;
@@ -398,7 +399,8 @@ Walk decode(const Comparison& c, const Distances& d, const CheckSettings& s)
             walk.cost = filler[size_t(k)].cost + p;
             history = filler[size_t(k)].history;
         }
-        if (k < lineCount && exitCost[size_t(k)] + s.jumpPrice * float(lineCount - k - 1) < walk.cost) {
+        if (k < lineCount &&
+            exitCost[size_t(k)] + s.jumpPrice * float(lineCount - k - 1) < walk.cost) {
             walk.cost = exitCost[size_t(k)] + s.jumpPrice * float(lineCount - k - 1);
             history = exitSegment[size_t(k)];
         }
@@ -585,13 +587,13 @@ RecitationCheck checkRecitation(std::span<const float> take, int rate, const Mod
         if (best) {
             finding.fit = bestFit;
             finding.heard = bestFit - check.takeFit <= settings.heardMargin ? LineHeard::Heard
-                                                                           : LineHeard::Unsure;
+                                                                            : LineHeard::Unsure;
             finding.startSeconds = seconds(best->first);
             finding.endSeconds = seconds(best->last);
         } else {
             finding.fit = searchFit(c, d, l, settings);
             finding.heard = finding.fit - check.takeFit > settings.foundMargin ? LineHeard::NotHeard
-                                                                                : LineHeard::Unsure;
+                                                                               : LineHeard::Unsure;
         }
         check.lines.push_back(finding);
     }
@@ -609,8 +611,8 @@ RecitationCheck checkRecitation(std::span<const float> take, int rate, const Mod
             if (!earlierBefore && walk.segments[i + 1].line == earlier &&
                 check.lines[size_t(earlier)].heard == LineHeard::Heard &&
                 check.lines[size_t(later)].heard == LineHeard::Heard)
-                check.order.push_back({model.lines()[size_t(earlier)].number,
-                                       model.lines()[size_t(later)].number});
+                check.order.push_back(
+                    {model.lines()[size_t(earlier)].number, model.lines()[size_t(later)].number});
         }
     }
     return check;

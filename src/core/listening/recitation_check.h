@@ -43,11 +43,11 @@ enum class Abstention
 struct CheckSettings
 {
     // The decoder's prices, in the units of the distance between two frames' features.
-    float stayPrice = 0.3f;     // a model frame held over one more take frame
+    float stayPrice = 0.3f;      // a model frame held over one more take frame
     float skipFramePrice = 0.3f; // a model frame passed over
-    float repeatPrice = 4.0f;   // a line said again
-    float backPrice = 8.0f;     // back to an earlier line (a restart)
-    float jumpPrice = 40.0f;    // on past a line, or ending before the last
+    float repeatPrice = 4.0f;    // a line said again
+    float backPrice = 8.0f;      // back to an earlier line (a restart)
+    float jumpPrice = 40.0f;     // on past a line, or ending before the last
     // The filler's cost per frame over the take frame's nearest model frames: low, and lines
     // vanish into it; high, and the decoder forces any sound onto a line.
     float fillerMargin = 0.6f;
@@ -88,7 +88,7 @@ struct LineFinding
 {
     int line = 0; // verse line
     LineHeard heard = LineHeard::Unsure;
-    double fit = 0;    // as in heardMargin, or for a line left out the search's best
+    double fit = 0;           // as in heardMargin, or for a line left out the search's best
     double startSeconds = -1; // where the decoder heard it in the take; -1 when left out
     double endSeconds = -1;
 };
@@ -103,7 +103,8 @@ struct OrderFinding
 struct RecitationCheck
 {
     Abstention abstention = Abstention::None;
-    std::vector<LineFinding> lines; // one per model line, in the model's order; empty when abstained
+    std::vector<LineFinding>
+        lines; // one per model line, in the model's order; empty when abstained
     std::vector<OrderFinding> order;
 
     // What the verdict was drawn from, for the benchmark and for a log line.

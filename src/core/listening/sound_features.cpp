@@ -96,8 +96,8 @@ std::vector<Band> melBank(double warp)
         const int last = std::min(kSpectrumBins - 1, int(std::floor(right / binHz)));
         for (int bin = band.first; bin <= last; ++bin) {
             const double hz = bin * binHz;
-            const double w = hz <= centre ? (hz - left) / (centre - left)
-                                          : (right - hz) / (right - centre);
+            const double w =
+                hz <= centre ? (hz - left) / (centre - left) : (right - hz) / (right - centre);
             band.weights.push_back(float(std::max(0.0, w)));
         }
         // A band narrower than a bin (the lowest ones, at a small warp) still hears its bin.
@@ -138,7 +138,8 @@ Spectrogram spectrogram(std::span<const float> sound)
     static const std::vector<float> window = [] {
         std::vector<float> w(kFrameLength);
         for (int i = 0; i < kFrameLength; ++i)
-            w[size_t(i)] = float(0.54 - 0.46 * std::cos(2 * std::numbers::pi * i / (kFrameLength - 1)));
+            w[size_t(i)] =
+                float(0.54 - 0.46 * std::cos(2 * std::numbers::pi * i / (kFrameLength - 1)));
         return w;
     }();
     // A full-scale sine through the window, so that levels read as dBFS.
@@ -172,7 +173,8 @@ Spectrogram spectrogram(std::span<const float> sound)
                 const float s = sound[size_t(at + i)];
                 const double plain = (s - mean) * window[size_t(i)];
                 heard += plain * plain;
-                const float emphasised = float(s - kPreEmphasis * previous - (1 - kPreEmphasis) * mean);
+                const float emphasised =
+                    float(s - kPreEmphasis * previous - (1 - kPreEmphasis) * mean);
                 previous = s;
                 x[size_t(i)] = {emphasised * window[size_t(i)], 0.0f};
             } else {
@@ -239,13 +241,16 @@ VoiceFrames findVoice(const Spectrogram& spectra)
     }
     voice.voicedCount = int(voicedLevels.size());
     if (!voicedLevels.empty()) {
-        std::nth_element(voicedLevels.begin(), voicedLevels.begin() + ptrdiff_t(voicedLevels.size() / 2),
+        std::nth_element(voicedLevels.begin(),
+                         voicedLevels.begin() + ptrdiff_t(voicedLevels.size() / 2),
                          voicedLevels.end());
         voice.voiceDb = voicedLevels[voicedLevels.size() / 2];
         voicedPower /= double(voicedLevels.size());
-        backgroundPower = background > 0 ? backgroundPower / background : std::pow(10.0, kLevelFloorDb / 10);
-        voice.snrDb = 10 * std::log10(std::max(voicedPower - backgroundPower, backgroundPower * 1e-3) /
-                                      backgroundPower);
+        backgroundPower =
+            background > 0 ? backgroundPower / background : std::pow(10.0, kLevelFloorDb / 10);
+        voice.snrDb =
+            10 * std::log10(std::max(voicedPower - backgroundPower, backgroundPower * 1e-3) /
+                            backgroundPower);
     }
     return voice;
 }

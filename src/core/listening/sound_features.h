@@ -46,8 +46,8 @@ std::vector<float> melBands(const Spectrogram& spectra, double warp);
 struct VoiceFrames
 {
     std::vector<bool> voiced;
-    double floorDb = -100;  // the background's level
-    double voiceDb = -100;  // the median level of voiced frames
+    double floorDb = -100; // the background's level
+    double voiceDb = -100; // the median level of voiced frames
     // The voice's power over the background's, the background taken away from the voiced
     // frames first: in loud noise the frames picked as voiced are loud partly by chance, and
     // their level over the background alone would never read much below the voicing threshold.
