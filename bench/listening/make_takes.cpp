@@ -12,7 +12,7 @@
 
 #include "companion.h"
 
-#include "listening/sound_features.h"
+#include "core/listening/sound_features.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

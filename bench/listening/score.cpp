@@ -12,10 +12,10 @@
 
 #include "take_sounds.h"
 
-#include "common/app_folder.h"
-#include "common/piece_address.h"
-#include "listening/recitation_check.h"
-#include "listening/sound_features.h"
+#include "core/common/app_folder.h"
+#include "core/common/piece_address.h"
+#include "core/listening/recitation_check.h"
+#include "core/listening/sound_features.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -577,7 +577,8 @@ int main(int argc, char** argv)
     };
     const auto narration = [&appFolder](const Piece& piece) {
         return [&appFolder, &piece](int pair) {
-            return appFolder.narrationFile(*volumeFromNumber(piece.volume), pair, piece.number);
+            return appFolder.narrationFile(*primerVolumeFromNumber(piece.volume), pair,
+                                           piece.number);
         };
     };
 

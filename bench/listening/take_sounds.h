@@ -2,7 +2,7 @@
 
 // Sound helpers shared by the take maker and the scorer of the recitation-check benchmark.
 
-#include "listening/model_reading.h"
+#include "core/listening/model_reading.h"
 
 #include <QString>
 #include <QStringList>

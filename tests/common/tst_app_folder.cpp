@@ -153,6 +153,66 @@ private slots:
         QCOMPARE(AppFolder(kApp).narrationFile(Volume::Upper, 6, 45), u"/app/mp3/1/6/45.mp3"_s);
     }
 
+    // Another book's files are laid out under books/<key> as the primer's are in the folder:
+    // its text and narration where the program's library is, the children's and the teacher's
+    // files in the data folder. The teacher's own texts are made in the data folder, so they
+    // are read there too.
+    void everyBookHasAFolderOfItsOwn()
+    {
+        const AppFolder installed(u"/home/child/data"_s, u"/usr/share/yd"_s);
+        const Volume second = *Volume::of(Book::Shenglv, 2);
+        QCOMPARE(installed.volumeFile(second), u"/usr/share/yd/books/shenglv/txt/2.txt"_s);
+        QCOMPARE(installed.bookFile(Book::Shenglv).value_or(QString()),
+                 u"/usr/share/yd/books/shenglv/book.txt"_s);
+        QVERIFY(!installed.bookFile(Book::Primer));
+        QCOMPARE(installed.narrationFile(second, 3, 12),
+                 u"/usr/share/yd/books/shenglv/mp3/2/3/12.mp3"_s);
+        QCOMPARE(installed.companionFile(second),
+                 u"/usr/share/yd/books/shenglv/mp3/2/pinyin.txt"_s);
+        QCOMPARE(
+            installed.statusFile(second, u"小明"_s, *GroupCode::fromNumber(3)).value_or(QString()),
+            u"/home/child/data/books/shenglv/txt/2/小明3.txt"_s);
+        QCOMPARE(installed.recordingFile(second, Player::numbered(2), 3, 12).value_or(QString()),
+                 u"/home/child/data/books/shenglv/wav/2/2/3/12.wav"_s);
+        QCOMPARE(installed.voiceFile(second, 3, 12),
+                 u"/home/child/data/books/shenglv/voice/2/3/12.mp3"_s);
+        const Volume mine = *Volume::of(Book::Mine, 1);
+        QCOMPARE(installed.volumeFile(mine), u"/home/child/data/books/mine/txt/1.txt"_s);
+        QCOMPARE(installed.narrationFile(mine, 1, 1),
+                 u"/home/child/data/books/mine/mp3/1/1/1.mp3"_s);
+        // The primer stays where it always was.
+        QCOMPARE(installed.volumeFile(Volume::Lower), u"/home/child/data/txt/韵对晨读下卷.txt"_s);
+    }
+
+    // What a backup carries: the children's files of every book, nothing of the library, and
+    // nothing under a book folder the program does not know.
+    void childFilesOfEveryBook_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<int>("kind");
+        using K = AppFolder::FileKind;
+        QTest::newRow("primer status") << u"txt/1/小明3.txt"_s << int(K::StatusFile);
+        QTest::newRow("book status") << u"books/shenglv/txt/2/小明3.txt"_s << int(K::StatusFile);
+        QTest::newRow("book recording") << u"books/tangshi/wav/5/1/1/12.wav"_s << int(K::Recording);
+        QTest::newRow("book practice take")
+            << u"books/tangshi/wav/5/1/practice/12/1-20261214-101010.wav"_s << int(K::PracticeTake);
+        QTest::newRow("book text") << u"books/shenglv/txt/2.txt"_s << int(K::Other);
+        QTest::newRow("book narration") << u"books/shenglv/mp3/2/1/1.mp3"_s << int(K::Other);
+        QTest::newRow("unknown book") << u"books/lunyu/txt/1/小明3.txt"_s << int(K::Other);
+        QTest::newRow("primer by key") << u"books/primer/txt/1/小明3.txt"_s << int(K::Other);
+        QTest::newRow("volume 0") << u"books/shenglv/txt/0/小明3.txt"_s << int(K::Other);
+        QTest::newRow("a third primer volume") << u"txt/3/小明3.txt"_s << int(K::Other);
+        QTest::newRow("archived book status")
+            << u"archive/小明-df3ea25a4369-20261214-101010/books/dizigui/txt/1/小明3.txt"_s
+            << int(K::ArchivedChildFile);
+    }
+    void childFilesOfEveryBook()
+    {
+        QFETCH(QString, relative);
+        QFETCH(int, kind);
+        QCOMPARE(int(AppFolder::classify(relative)), kind);
+    }
+
     void journalAndAvatar()
     {
         const AppFolder folder(kApp);

@@ -99,6 +99,31 @@ QList<Player> writeClass(const SandboxFolder& folder, const QDate& today)
     return children;
 }
 
+// The shelf's books as the data tool installs them, from the project's sources: the book file and
+// the volumes in GBK, the reviewed pinyin beside the narration.
+void installBooks(const SandboxFolder& folder)
+{
+    const QDir books(QStringLiteral(YD_SOURCE_ROOT "/data/books"));
+    for (const Book book : kBooks) {
+        const QDir source(books.filePath(bookKey(book)));
+        if (book == Book::Primer || !source.exists(u"book.txt"_s))
+            continue;
+        const auto read = [&source](const QString& name) {
+            QFile file(source.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("cannot read %s", qPrintable(file.fileName()));
+            return QString::fromUtf8(file.readAll()).replace(u"\n"_s, u"\r\n"_s);
+        };
+        folder.writeGbk(*AppFolder::bookName(book), read(u"book.txt"_s));
+        for (int n = 1; source.exists(u"%1.txt"_s.arg(n)); ++n) {
+            const Volume volume = *Volume::of(book, n);
+            folder.writeGbk(AppFolder::volumeName(volume), read(u"%1.txt"_s.arg(n)));
+            folder.writeBytes(AppFolder::installedCompanionName(volume),
+                              read(u"%1.pinyin.txt"_s.arg(n)).toUtf8());
+        }
+    }
+}
+
 // Every control shown and wholly inside its window.
 void checkControls(QWidget* window)
 {
@@ -181,8 +206,34 @@ int main(int argc, char* argv[])
     AppController app(session, {clock, launcher, settings, player, capture, &practiceAudio,
                                 &practiceClock, &files});
 
+    installBooks(folder);
     app.start();
     shoot(app.homeWindow(), out + u"/home-"_s + size + u".png");
+    // The shelf over the home window, and the reader in a book of each shape: its full text
+    // with pinyin, its first pair.
+    QTest::keyClick(app.homeWindow(), Qt::Key_F3);
+    shoot(app.homeWindow(), out + u"/home-shelf-"_s + size + u".png");
+    QTest::keyClick(app.homeWindow()->findChild<QWidget*>(u"frmShelf"_s), Qt::Key_Escape);
+    for (const auto& [tag, name] :
+         {std::pair{u"tangshi:1"_s, u"jueju"_s}, std::pair{u"qianjiashi:6"_s, u"lvshi"_s},
+          std::pair{u"shenglv:1"_s, u"shenglv"_s}, std::pair{u"sanzijing:1"_s, u"sanzijing"_s},
+          std::pair{u"qianziwen:1"_s, u"qianziwen"_s}}) {
+        session.SelectBook(*volumeFromTag(tag));
+        for (const int g : {10, 1}) {
+            app.OpenGroup(QString::number(g));
+            auto* pinyin = app.readerWindow()->findChild<QPushButton*>(u"cmdPinyin"_s);
+            if (g == 10)
+                pinyin->click();
+            shoot(app.readerWindow(),
+                  out + u"/book-%1-group%2-"_s.arg(name).arg(g) + size + u".png");
+            if (g == 10)
+                pinyin->click();
+            app.ReturnHome();
+        }
+        if (name == u"jueju")
+            shoot(app.homeWindow(), out + u"/home-jueju-"_s + size + u".png");
+    }
+    session.SelectBook(Volume::Upper);
     {
         // 恢复… of a backup made before a status file changed: what it would add and replace.
         QTemporaryDir backups;

@@ -1,6 +1,6 @@
 // Which lines of a recitation the check hears, on a three-line piece spoken at test time: the
 // model in the narration's voice, the child's takes in another voice, faster and higher.
-#include "listening/recitation_check.h"
+#include "core/listening/recitation_check.h"
 
 #include <QProcess>
 #include <QRandomGenerator>

@@ -253,8 +253,9 @@ void Session::choose(Volume volume)
 
 std::optional<Volume> Session::rememberedVolume() const
 {
+    // Without a store the choice lasts the run.
     if (!m_settings)
-        return std::nullopt;
+        return m_state.BookName.isPrimer() ? std::nullopt : std::optional(m_state.BookName);
     return yd::rememberedVolume(*m_settings);
 }
 

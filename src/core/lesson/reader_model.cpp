@@ -13,6 +13,7 @@
 #include "core/reader/volume_text.h"
 #include "core/voice/voice_overlay.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -516,6 +517,10 @@ WriteResult ReaderModel::mark(int code)
         // of its last change: the history of what the child knew starts there, not today.
         if (m_history)
             m_history->beforeMarking(m_session.state().player.name(), m_session.clock().now());
+        // Another book's status folder is made at its first marking; the primer's comes with
+        // the program.
+        if (!m_session.state().BookName.isPrimer())
+            QDir().mkpath(QFileInfo(path).absolutePath());
         // On failure the file keeps the old status, and so does everything shown: the piece
         // stays and the board is not recoloured.
         if (const WriteResult written = markPiece(path, piece, code); !written)

@@ -1,8 +1,8 @@
-#include "listening/model_reading.h"
+#include "core/listening/model_reading.h"
 
-#include "listening/sound_features.h"
-#include "reader/audio_convert.h"
-#include "reader/sound_file_reader.h"
+#include "core/listening/sound_features.h"
+#include "core/reader/audio_convert.h"
+#include "core/reader/sound_file_reader.h"
 
 #include <algorithm>
 #include <cmath>

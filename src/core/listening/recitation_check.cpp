@@ -1,6 +1,6 @@
-#include "listening/recitation_check.h"
+#include "core/listening/recitation_check.h"
 
-#include "listening/sound_features.h"
+#include "core/listening/sound_features.h"
 
 #include <algorithm>
 #include <array>

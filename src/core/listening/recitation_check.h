@@ -1,6 +1,6 @@
 #pragma once
 
-#include "listening/model_reading.h"
+#include "core/listening/model_reading.h"
 
 #include <QList>
 #include <QString>

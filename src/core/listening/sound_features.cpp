@@ -1,6 +1,6 @@
-#include "listening/sound_features.h"
+#include "core/listening/sound_features.h"
 
-#include "reader/audio_convert.h"
+#include "core/reader/audio_convert.h"
 
 #include <algorithm>
 #include <array>

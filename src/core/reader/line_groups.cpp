@@ -94,15 +94,15 @@ int characters(const QString& line)
 
 bool isPrimerShape(const QStringList& verseLines)
 {
+    // The primer's lines, punctuation counted: the pattern of 声律启蒙, whose last pair may be a
+    // character or two shorter or longer.
+    static constexpr int kLengths[kMaxVerseLines] = {8, 6, 6, 6, 8, 6, 6, 6, 8, 8, 13, 13};
     if (verseLines.size() < kMaxVerseLines)
         return false;
-    const QList<LineLayout> design = lineGroupFor(GroupCode::fullText()).lines;
-    for (const LineLayout& line : design) {
-        const QString& text = verseLines.at(line.line - 1);
-        // The design's boxes hold its lines at 70 points, give or take a character: the long
-        // pair is drawn a little narrower where it overruns (VerseLabel).
-        if (text.isEmpty() || characters(text) * line.fontPoints * kTwipsPerPoint >
-                                  line.width + line.fontPoints * kTwipsPerPoint)
+    for (int i = 0; i < kMaxVerseLines; ++i) {
+        const int length = characters(verseLines.at(i));
+        const bool lastPair = i >= 10;
+        if (lastPair ? std::abs(length - kLengths[i]) > 2 : length != kLengths[i])
             return false;
     }
     return true;

@@ -458,6 +458,7 @@ void lwdy::showOpening()
 {
     showAvatar();
     Label7->setText(m_model.volumeCaption());
+    fitCaption(Label7, 36);
     Label9->setText(m_model.playerCaption());
     Command11->setText(m_model.voiceCaption());
     Label1->setText(spacedTitle(bookTitle(m_model.volume().book())));

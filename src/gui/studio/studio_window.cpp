@@ -322,9 +322,22 @@ void StudioWindow::showStudio()
     const bool shown = fields.size() >= kFieldsPerPiece;
     lblPiece->setText(shown ? u"第%1首　%2"_s.arg(s.piece()).arg(fields.at(1))
                             : u"第%1首（课文文件里没有这一首）"_s.arg(s.piece()));
+    // The piece as the reader lays out its full text: another shape stands where it fits.
+    const QList<LineLayout> layout =
+        shown ? lineLayoutsFor(GroupCode::fullText(), fields.mid(2), s.volume().book())
+              : QList<LineLayout>();
     for (size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i])
+        if (m_lines[i]) {
             m_lines[i]->setText(shown ? fields.at(qsizetype(i) + 2) : QString());
+            m_lines[i]->hide();
+        }
+    }
+    for (const LineLayout& line : layout) {
+        QLabel* verse = m_lines[size_t(line.line - 1)];
+        m_layout->setBox(verse, QRect(line.left, line.top, line.width, line.height));
+        m_layout->setFontPoints(verse, line.fontPoints);
+        setTextColour(verse, line.colour);
+        verse->show();
     }
 
     const bool recording = s.phase() == VoiceStudio::Phase::Recording;
@@ -335,6 +348,8 @@ void StudioWindow::showStudio()
                           .arg(state.teacher ? u"老师"_s : u"机器"_s)
                           .arg(secondsText(state.seconds)));
         tile->setChecked(pair == s.pair());
+        // A shorter piece has no such pair to record.
+        tile->setEnabled(pair <= s.pairsOfPiece());
         QPalette palette = tile->palette();
         palette.setColor(QPalette::Button, pair == s.pair() ? highlight::model
                                            : state.teacher  ? highlight::attempt
@@ -345,8 +360,8 @@ void StudioWindow::showStudio()
 
     // The band under the chosen pair's two lines.
     QRect box;
-    if (const LineGroup* full = findLineGroup(u"10"_s); full && shown) {
-        for (const LineLayout& line : full->lines) {
+    if (shown) {
+        for (const LineLayout& line : layout) {
             if (line.line == 2 * s.pair() - 1 || line.line == 2 * s.pair())
                 box |= QRect(line.left, line.top, line.width, line.height);
         }
@@ -367,7 +382,7 @@ void StudioWindow::showStudio()
     cmdMachine->setEnabled(!recording && s.pairState(s.pair()).teacher);
     cmdListen->setEnabled(!recording);
     cmdPrevious->setEnabled(s.piece() > 1);
-    cmdNext->setEnabled(s.piece() < voice::kPieces);
+    cmdNext->setEnabled(s.piece() < s.pieceCount());
 
     // Over the verse and the band, which are drawn beneath every control.
     frmConfirm->setVisible(s.confirmingClose());
